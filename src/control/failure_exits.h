@@ -1,0 +1,25 @@
+// The two failure exits. Each ends the run; the run sequence calls them from
+// its one catch site and returns their exit status.
+#pragma once
+
+#include <string>
+
+#include "control/run_state.h"
+
+namespace vantomir {
+
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitLogMissing = 2;
+
+// The message line of the general failure exit, without its line end.
+std::string FailureMessage(int code);
+
+// Taken when the probe of KELDO.LOG fails; nothing has been created.
+int LogMissingExit(Console& screen);
+
+// Taken on any other failure: the message at the cursor, every open file
+// closed, the message line appended to KELDO.LOG.
+int GeneralFailureExit(RunState& run, int code);
+
+}  // namespace vantomir

@@ -1,0 +1,12 @@
+// The two help pages shown for a help word; the run ends after them.
+#pragma once
+
+#include "platform/console.h"
+
+namespace vantomir {
+
+inline constexpr const char* kMakerCredit = "by the Vantomir developers";
+
+void ShowHelpPages(Console& screen);
+
+}  // namespace vantomir

@@ -1,0 +1,189 @@
+#include "control/run_sequence.h"
+
+#include <new>
+
+#include "control/failure_exits.h"
+#include "control/help_pages.h"
+#include "control/switches.h"
+#include "history/first_reporting_day.h"
+#include "history/history_step.h"
+#include "log/event_handlers.h"
+#include "log/selectors.h"
+#include "log/text_ops.h"
+#include "log/traffic_handlers.h"
+#include "platform/failure.h"
+#include "platform/line_reader.h"
+#include "report/todays_report.h"
+
+namespace vantomir {
+
+namespace {
+
+const std::string kBlanks28(28, ' ');
+
+void ShowTitle(Console& screen) {
+  screen.Line(std::string("            VANTOMIR - Keldo.log Analyzer - ") + kMakerCredit);
+  screen.Line("                                 Ver. 1.1");
+  screen.Line(" ");
+  screen.Line(" ");
+}
+
+void ShowLegendAndHeader(RunState& run, std::string_view beginLine) {
+  Console& screen = run.screen;
+  screen.Write(std::string(11, ' '));
+  screen.SetColours(kBrightWhite, kGreen);
+  screen.Write("a");
+  screen.SetColours(kLightGrey, kBlue);
+  screen.Write("= Unpacked Archive   ");
+  screen.SetColours(kBrightWhite, kCyan);
+  screen.Write("u");
+  screen.SetColours(kLightGrey, kBlue);
+  screen.Write("= Unpacked Packet ");
+  screen.SetColours(kBrightWhite, kRed);
+  screen.Write("p");
+  screen.SetColours(kLightGrey, kBlue);
+  screen.Write("= Packed Packet");
+  screen.LineEnd();
+  screen.Line(" ");
+  screen.Line(" ");
+  screen.SetColours(kBrightWhite, kBlue);
+  screen.Line("                --- Reading and logging contents of KELDO.LOG --- ");
+  screen.Line(" ");
+  screen.Write(kBlanks28);
+  screen.WriteLogText(Left(beginLine, 26));
+  screen.LineEnd();
+
+  run.report.Write(kBlanks28);
+  run.report.WriteLine(Left(beginLine, 26));
+  run.report.WriteLine(" ");
+  screen.Line(" ");
+}
+
+void CleanUp(RunState& run) {
+  run.report.Close();
+  for (OutFile& side : run.side) side.Close();
+  for (const char* name : {"CESTATS.DAT", "CINSTATS.DAT", "CONSTATS.DAT"}) run.files.Remove(name);
+  for (const char* name : kSideFileNames) run.files.Remove(name);
+}
+
+void ShowSkippedLines(RunState& run) {
+  if (run.skippedLines == 0) return;
+  run.screen.Line(" ");
+  if (run.skippedLines == 1) {
+    run.screen.Line(" Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(run.firstSkippedLine) + ")");
+  } else {
+    run.screen.Line(" Skipped " + std::to_string(run.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
+                    std::to_string(run.firstSkippedLine) + ")");
+  }
+}
+
+// Reads the log: the scan to the first "BEGIN" line, then the main loop.
+void ReadLog(RunState& run) {
+  LineReader reader(run.files, run.logFile);
+  std::string_view line;
+  bool found = false;
+  while (reader.Next(&line)) {
+    ++run.lineNumber;
+    if (Contains(line, "BEGIN")) {
+      found = true;
+      break;
+    }
+  }
+  if (found) {
+    run.beginFound = true;
+    run.scanBeginLine.assign(line);
+    ShowLegendAndHeader(run, run.scanBeginLine);
+    EstablishFirstReportingDay(run);
+    while (reader.Next(&line)) {
+      ++run.lineNumber;
+      DispatchLine(run, line);
+    }
+  }
+  FileHandle log = run.logFile;
+  run.logFile = -1;
+  run.files.Close(log);
+}
+
+int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
+  Console& screen = run.screen;
+  screen.SetColours(kBrightWhite, kBlue);
+  screen.SetBorder(kBlue);
+  screen.Clear();
+
+  const std::string text = CommandLineText(arguments);
+  if (AsksForHelp(text)) {
+    ShowHelpPages(screen);
+    return kExitNormal;
+  }
+
+  try {
+    run.files.Close(run.files.OpenRead(kLogName));
+  } catch (const Failure&) {
+    return LogMissingExit(screen);
+  }
+  // One run at a time in a directory, before any file is touched.
+  run.files.LockDirectory();
+
+  run.switches = SetReportSwitches(text);
+  ShowTitle(screen);
+
+  for (int i = 0; i < kSideFiles; ++i) run.side[i].Create(run.files, kSideFileNames[i]);
+  run.logFile = run.files.OpenRead(kLogName);
+  run.report.Create(run.files, kReportName);
+
+  ReadLog(run);
+  WriteTodaysReport(run);
+  RunHistoryStep(run);
+  CleanUp(run);
+  ShowSkippedLines(run);
+  return kExitNormal;
+}
+
+}  // namespace
+
+void DispatchLine(RunState& run, std::string_view line) {
+  switch (Classify(line)) {
+    case Selector::kEcho:
+      return HandleEchoLine(run, line);
+    case Selector::kPacketIn:
+      return HandlePacketInLine(run, line);
+    case Selector::kArchiveIn:
+      return HandleArchiveInLine(run, line);
+    case Selector::kPacketOut:
+      return HandlePacketOutLine(run, line);
+    case Selector::kNetmailIn:
+      return HandleNetmailInLine(run, line);
+    case Selector::kNetmailOut:
+      return HandleNetmailOutLine(run, line);
+    case Selector::kForward:
+      return HandleForwardLine(run, line);
+    case Selector::kRemap:
+      return HandleRemapLine(run, line);
+    case Selector::kAreafix:
+      return HandleAreafixLine(run, line);
+    case Selector::kBegin:
+      return HandleBeginLine(run, line);
+    case Selector::kEnd:
+      return HandleEndLine(run, line);
+    case Selector::kError:
+      return HandleErrorLine(run, line);
+    case Selector::kNone:
+      return;
+  }
+}
+
+int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& arguments) {
+  RunState run(fs, screen);
+  int status;
+  try {
+    status = RunSequence(run, arguments);
+  } catch (const Failure& failure) {
+    status = GeneralFailureExit(run, failure.code);
+  } catch (const std::bad_alloc&) {
+    status = GeneralFailureExit(run, kOutOfMemory);
+  }
+  screen.Restore();
+  return status;
+}
+
+}  // namespace vantomir

@@ -1,0 +1,75 @@
+// The six statistics files: plain sequences of fixed-length records, numbered
+// from 1, with no separators. Numbers are little-endian whatever the host:
+// int16 two's complement, single IEEE 754 binary32, double binary64, stored
+// bit for bit. Text fields are left-aligned, cut or filled with blanks to the
+// field width, with no terminator.
+//
+//   ESTATS.DAT    35 bytes  record 1 HistoryHeader, then EchoHistoryRecord
+//   TINSTATS.DAT  35 bytes  InboundHistoryRecord
+//   TONSTATS.DAT  25 bytes  OutboundHistoryRecord
+//   CESTATS.DAT   33 bytes  EchoDayRecord      (one run only)
+//   CINSTATS.DAT  33 bytes  InboundDayRecord   (one run only)
+//   CONSTATS.DAT  23 bytes  OutboundDayRecord  (one run only)
+//
+//   HistoryHeader          0 month int16, 2 day int16, 4 year single, 8..34 zero
+//   EchoHistoryRecord      0 tag text 25, 25 received single, 29 sent single,
+//                          33 firstDay int16
+//   InboundHistoryRecord   0 node text 15, 15 packetBytes double,
+//                          23 archiveBytes double, 31 dupes int16, 33 firstDay int16
+//   OutboundHistoryRecord  0 node text 15, 15 packetBytes double, 23 firstDay int16
+//
+// A day record is the leading part of its history record (33, 33 and 23
+// bytes): the same fields without firstDay. The three kept files must stay
+// readable for decades and across platforms, so nothing here depends on the
+// host's byte order or struct layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantomir {
+
+inline constexpr std::size_t kTagWidth = 25;
+inline constexpr std::size_t kNodeWidth = 15;
+
+struct RecordLayout {
+  const char* keptName;     // the cumulative file
+  const char* dayName;      // the current-day file
+  std::size_t keptLength;   // record length of the cumulative file
+  std::size_t dayLength;    // record length of the current-day file
+  std::size_t keyWidth;
+  std::size_t firstData;    // first record that holds a row
+};
+
+inline constexpr RecordLayout kEchoFiles{"ESTATS.DAT", "CESTATS.DAT", 35, 33, kTagWidth, 2};
+inline constexpr RecordLayout kInboundFiles{"TINSTATS.DAT", "CINSTATS.DAT", 35, 33, kNodeWidth, 1};
+inline constexpr RecordLayout kOutboundFiles{"TONSTATS.DAT", "CONSTATS.DAT", 25, 23, kNodeWidth, 1};
+
+// Field offsets.
+inline constexpr std::size_t kHeaderMonth = 0, kHeaderDay = 2, kHeaderYear = 4;
+inline constexpr std::size_t kEchoReceived = 25, kEchoSent = 29, kEchoFirstDay = 33;
+inline constexpr std::size_t kInboundPackets = 15, kInboundArchives = 23, kInboundDupes = 31, kInboundFirstDay = 33;
+inline constexpr std::size_t kOutboundPackets = 15, kOutboundFirstDay = 23;
+
+void PutInt16(char* at, std::int16_t value);
+void PutSingle(char* at, float value);
+void PutDouble(char* at, double value);
+void PutText(char* at, std::size_t width, std::string_view text);
+std::int16_t GetInt16(const char* at);
+float GetSingle(const char* at);
+double GetDouble(const char* at);
+
+// The number of records in a file of `length` bytes: the quotient rounded to
+// the nearest whole number, an exact half to the even one.
+std::size_t RecordCount(std::size_t length, std::size_t recordLength);
+
+// Record n (from 1) of a file image; bytes the file does not hold read as zero.
+std::string ReadRecord(std::string_view image, std::size_t n, std::size_t recordLength);
+
+// Records 1 to RecordCount of an image, a partly held last record padded with
+// zero bytes, a tail that the rounded count leaves out dropped.
+std::string WholeRecords(std::string_view image, std::size_t recordLength);
+
+}  // namespace vantomir

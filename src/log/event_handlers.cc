@@ -1,0 +1,51 @@
+#include "log/event_handlers.h"
+
+#include "log/text_ops.h"
+
+namespace vantomir {
+
+namespace {
+
+// The tail of a line after its first n characters; empty when the line is
+// shorter, where a plain cut would fail.
+std::string_view Tail(std::string_view line, std::size_t n) {
+  return line.size() > n ? line.substr(n) : std::string_view();
+}
+
+}  // namespace
+
+void HandleBeginLine(RunState& run, std::string_view line) { run.lastBeginLine.assign(Left(line, 26)); }
+
+void HandleEndLine(RunState& run, std::string_view line) { run.lastEndLine.assign(Left(line, 24)); }
+
+void HandleErrorLine(RunState& run, std::string_view line) {
+  if (Contains(line, "! Maximum messages to link")) return;
+  OutFile& out = run.side[kErrorSide];
+  // The begin header is columns 7 to 26 of the latest BEGIN text; a text of
+  // fewer than 7 characters gives an empty header line.
+  if (!run.lastBeginLine.empty()) out.WriteLine(Tail(run.lastBeginLine, 6));
+  out.WriteLine(line);
+}
+
+void HandleForwardLine(RunState& run, std::string_view line) {
+  std::string_view t = Tail(line, 15);
+  Column i = Search(t, "b");
+  // Up to and including the character after the first "b"; the first
+  // character alone when there is no "b".
+  run.side[kForwardSide].WriteLine(Left(t, i + 1));
+}
+
+void HandleRemapLine(RunState& run, std::string_view line) {
+  std::string_view t = Tail(line, 13);
+  Column i = Search(t, "subj:");
+  OutFile& out = run.side[kRemapSide];
+  // The blank before "subj:" and the subject are dropped; without "subj:"
+  // the whole tail is kept.
+  if (i == 0) out.Write(t);
+  else if (i >= 2) out.Write(Left(t, i - 2));
+  out.WriteLine("]");
+}
+
+void HandleAreafixLine(RunState& run, std::string_view line) { run.side[kAreafixSide].WriteLine(line); }
+
+}  // namespace vantomir

@@ -1,0 +1,128 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+
+namespace vantomir {
+
+void RecordingConsole::WriteLogText(std::string_view bytes) { AppendCp437AsUtf8(bytes, &text_); }
+
+namespace {
+
+// Text-mode colour numbers to ANSI colour indexes (0 black ... 7 white).
+int AnsiIndex(int colour) {
+  static const int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kMap[colour & 7];
+}
+
+class HostTerminal : public Console {
+ public:
+  HostTerminal() {
+    const char* term = std::getenv("TERM");
+    const char* noColour = std::getenv("NO_COLOR");
+    smart_ = ::isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
+             (noColour == nullptr || noColour[0] == '\0');
+    buffer_.reserve(kCapacity);
+  }
+
+  void Write(std::string_view text) override {
+    buffer_.append(text);
+    if (buffer_.size() >= kCapacity) Flush();
+  }
+
+  void WriteLogText(std::string_view bytes) override {
+    AppendCp437AsUtf8(bytes, &buffer_);
+    if (buffer_.size() >= kCapacity) Flush();
+  }
+
+  void LineEnd() override { Write("\n"); }
+
+  void SetColours(int foreground, int background) override {
+    if (!smart_ || (foreground == foreground_ && background == background_)) return;
+    foreground_ = foreground;
+    background_ = background;
+    std::string seq = "\x1b[";
+    seq += std::to_string((foreground & 8 ? 90 : 30) + AnsiIndex(foreground));
+    seq += ';';
+    seq += std::to_string((background & 8 ? 100 : 40) + AnsiIndex(background));
+    seq += 'm';
+    Write(seq);
+    touched_ = true;
+  }
+
+  // A terminal has no border colour.
+  void SetBorder(int) override {}
+
+  void Clear() override {
+    if (!smart_) return;
+    Write("\x1b[2J\x1b[H");
+    touched_ = true;
+  }
+
+  void WaitKey() override {
+    Flush();
+    if (::isatty(STDIN_FILENO) != 1) {
+      char c;
+      while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+      }
+      return;
+    }
+    struct termios saved;
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    struct termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key[64];
+    while (::read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+    }
+    // A key that sends several bytes (arrows, function keys) is consumed whole.
+    struct pollfd more = {STDIN_FILENO, POLLIN, 0};
+    while (::poll(&more, 1, 30) > 0 && (more.revents & POLLIN) != 0) {
+      if (::read(STDIN_FILENO, key, sizeof key) <= 0) break;
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+
+  void Flush() override {
+    const char* data = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+      ssize_t put = ::write(STDOUT_FILENO, data, left);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;  // a closed or broken screen does not stop the run
+      data += put;
+      left -= static_cast<std::size_t>(put);
+    }
+    buffer_.clear();
+  }
+
+  void Restore() override {
+    if (touched_) Write("\x1b[0m");
+    Flush();
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 1 << 16;
+  bool smart_ = false;
+  bool touched_ = false;
+  int foreground_ = -1;
+  int background_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace
+
+Console& HostConsole() {
+  static HostTerminal console;
+  return console;
+}
+
+}  // namespace vantomir

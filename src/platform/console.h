@@ -1,0 +1,72 @@
+// The screen: text at the cursor in the colours of the 16-colour text palette.
+//
+// On a terminal (standard output a tty, TERM not "dumb", NO_COLOR unset or
+// empty) colours and clearing are escape sequences, and the terminal's colours
+// are restored at the end. Otherwise the screen is plain text, lines ending in
+// LF, with no escape sequence at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantomir {
+
+enum Colour : int {
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kLightGrey = 7,
+  kBrightWhite = 15,
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Text of the program's own, plain ASCII.
+  virtual void Write(std::string_view text) = 0;
+  // Bytes from the log, shown as their code page 437 glyphs so that no control
+  // byte reaches the terminal.
+  virtual void WriteLogText(std::string_view bytes) = 0;
+  virtual void LineEnd() = 0;
+  virtual void SetColours(int foreground, int background) = 0;
+  virtual void SetBorder(int colour) = 0;
+  virtual void Clear() = 0;
+  // Waits for one key and consumes it without echo.
+  virtual void WaitKey() = 0;
+  virtual void Flush() = 0;
+  // Gives the terminal back its own colours; called once at the end of a run.
+  virtual void Restore() = 0;
+
+  void Line(std::string_view text) {
+    Write(text);
+    LineEnd();
+  }
+};
+
+// The process's standard output and input.
+Console& HostConsole();
+
+// A console that keeps the plain text in memory, for tests.
+class RecordingConsole : public Console {
+ public:
+  void Write(std::string_view text) override { text_.append(text); }
+  void WriteLogText(std::string_view bytes) override;
+  void LineEnd() override { text_.push_back('\n'); }
+  void SetColours(int, int) override {}
+  void SetBorder(int) override {}
+  void Clear() override {}
+  void WaitKey() override { ++keysWaited_; }
+  void Flush() override {}
+  void Restore() override {}
+
+  const std::string& text() const { return text_; }
+  int keysWaited() const { return keysWaited_; }
+
+ private:
+  std::string text_;
+  int keysWaited_ = 0;
+};
+
+}  // namespace vantomir

@@ -1,0 +1,32 @@
+// The one failure type of the program. Every file, text and arithmetic
+// operation that cannot complete throws a Failure carrying the numeric code
+// that the general failure exit shows; the run sequence catches it in one place.
+#pragma once
+
+namespace vantomir {
+
+enum FailureCode : int {
+  kBadArgument = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kDivisionByZero = 11,
+  kBadFileName = 52,
+  kFileNotFound = 53,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kBadFileNameLong = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+struct Failure {
+  int code;
+};
+
+// Maps an errno value of a failed file operation to its failure code.
+int FailureCodeForErrno(int err);
+
+}  // namespace vantomir

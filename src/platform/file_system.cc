@@ -1,0 +1,71 @@
+#include "platform/file_system.h"
+
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace vantomir {
+
+std::string ReadWholeFile(FileSystem& fs, const std::string& name) {
+  std::string contents;
+  if (!ReadFileIfPresent(fs, name, &contents)) throw Failure{kFileNotFound};
+  return contents;
+}
+
+bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents) {
+  FileHandle file;
+  try {
+    file = fs.OpenRead(name);
+  } catch (const Failure& f) {
+    if (f.code == kFileNotFound) return false;
+    throw;
+  }
+  contents->clear();
+  std::vector<char> buffer(1 << 16);
+  try {
+    for (;;) {
+      std::size_t n = fs.Read(file, buffer.data(), buffer.size());
+      if (n == 0) break;
+      contents->append(buffer.data(), n);
+    }
+  } catch (...) {
+    try {
+      fs.Close(file);
+    } catch (const Failure&) {
+    }
+    throw;
+  }
+  fs.Close(file);
+  return true;
+}
+
+void RemoveIfPresent(FileSystem& fs, const std::string& name) {
+  try {
+    fs.Remove(name);
+  } catch (const Failure& f) {
+    if (f.code != kFileNotFound) throw;
+  }
+}
+
+std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents) {
+  const std::string temp = name + ".tmp";
+  // A leftover of a killed run, or anything planted under the name, goes first;
+  // the exclusive create then never follows a link.
+  RemoveIfPresent(fs, temp);
+  FileHandle file = fs.CreateExclusive(temp);
+  try {
+    if (!contents.empty()) fs.Write(file, contents.data(), contents.size());
+    fs.Sync(file);
+  } catch (...) {
+    try {
+      fs.Close(file);
+      RemoveIfPresent(fs, temp);
+    } catch (const Failure&) {
+    }
+    throw;
+  }
+  fs.Close(file);
+  return temp;
+}
+
+}  // namespace vantomir

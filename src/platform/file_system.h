@@ -1,0 +1,60 @@
+// The only road from the program to files. Every operation either succeeds or
+// throws Failure with the code of the system error, so that a test can make
+// any single file operation fail by wrapping this interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vantomir {
+
+using FileHandle = int;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing regular file for reading.
+  virtual FileHandle OpenRead(const std::string& name) = 0;
+  // Creates a file, or truncates an existing one, for writing.
+  virtual FileHandle Create(const std::string& name) = 0;
+  // Creates a new file that must not exist yet; never follows a link.
+  virtual FileHandle CreateExclusive(const std::string& name) = 0;
+  // Opens a file for appending at its end, creating it when missing.
+  virtual FileHandle OpenAppend(const std::string& name) = 0;
+  // Reads up to n bytes; returns 0 only at the end of the file.
+  virtual std::size_t Read(FileHandle file, char* buffer, std::size_t n) = 0;
+  // Writes all n bytes.
+  virtual void Write(FileHandle file, const char* data, std::size_t n) = 0;
+  // Flushes the file's data to the disk.
+  virtual void Sync(FileHandle file) = 0;
+  virtual void Close(FileHandle file) = 0;
+  virtual void Remove(const std::string& name) = 0;
+  // Replaces `to` by `from` in one step.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Flushes the current directory, so that renames survive a power cut.
+  virtual void SyncDirectory() = 0;
+  // Takes an advisory lock on the current directory for the whole run; it is
+  // released when the process ends, however it ends.
+  virtual void LockDirectory() = 0;
+};
+
+// The real file system of the host, in the current directory.
+FileSystem& HostFileSystem();
+
+// Reads a whole file into memory.
+std::string ReadWholeFile(FileSystem& fs, const std::string& name);
+
+// Like ReadWholeFile, but a missing file gives false instead of a failure.
+bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents);
+
+// Removes a file; a file that is not there is no failure.
+void RemoveIfPresent(FileSystem& fs, const std::string& name);
+
+// Writes `contents` as the new version of `name` without ever changing the old
+// version in place: a new file beside it, flushed, then renamed over it. The
+// directory is flushed by the caller once all replacements are renamed.
+std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents);
+
+}  // namespace vantomir

@@ -1,0 +1,48 @@
+// Splits a text file into lines without copying them where it can.
+//
+// A CR ends a line, and an LF that is the very next byte belongs to that line
+// end; an LF that follows no CR ends a line too, so that logs written on Unix
+// systems work. NUL bytes are dropped (CR NUL LF therefore ends two lines).
+// Ctrl-Z is an ordinary character. A file that ends with a line end has no
+// extra empty line after it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace vantomir {
+
+class LineReader {
+ public:
+  LineReader(FileSystem& fs, FileHandle file);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line without its line end; false at the end of the file. The view
+  // stays valid until the next call.
+  bool Next(std::string_view* line);
+
+ private:
+  bool Refill();
+  void AppendWithoutNuls(const char* begin, const char* end);
+
+  FileSystem& fs_;
+  FileHandle file_;
+  char* buffer_;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
+  // Cached positions of the next CR, LF and NUL at or after pos_ (end_ if none).
+  const char* nextCr_ = nullptr;
+  const char* nextLf_ = nullptr;
+  const char* nextNul_ = nullptr;
+  bool eof_ = false;
+  bool skipLeadingLf_ = false;
+  std::string carry_;
+};
+
+}  // namespace vantomir

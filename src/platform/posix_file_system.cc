@@ -1,0 +1,157 @@
+// The host's file system through POSIX calls (Linux and other Unix systems).
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/failure.h"
+#include "platform/file_system.h"
+
+namespace vantomir {
+
+int FailureCodeForErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case EIO:
+      return kDeviceIoError;
+    case ENOTDIR:
+      return kPathNotFound;
+    case ENAMETOOLONG:
+      return kBadFileNameLong;
+    case ENOMEM:
+      return kOutOfMemory;
+    case EWOULDBLOCK:
+      return kFileAlreadyOpen;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+namespace {
+
+[[noreturn]] void Fail() { throw Failure{FailureCodeForErrno(errno)}; }
+
+template <typename Call>
+auto Retry(Call call) {
+  auto result = call();
+  while (result < 0 && errno == EINTR) result = call();
+  return result;
+}
+
+
+class PosixFileSystem : public FileSystem {
+ public:
+  FileHandle OpenRead(const std::string& name) override {
+    int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) Fail();
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+      err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+      err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    }
+    if (err != 0) {
+      ::close(fd);
+      throw Failure{FailureCodeForErrno(err)};
+    }
+    return fd;
+  }
+
+  FileHandle Create(const std::string& name) override {
+    return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+
+  FileHandle CreateExclusive(const std::string& name) override {
+    return OpenWith(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  }
+
+  FileHandle OpenAppend(const std::string& name) override {
+    return OpenWith(name, O_WRONLY | O_CREAT | O_APPEND);
+  }
+
+  std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
+    ssize_t got = Retry([&] { return ::read(file, buffer, n); });
+    if (got < 0) Fail();
+    return static_cast<std::size_t>(got);
+  }
+
+  void Write(FileHandle file, const char* data, std::size_t n) override {
+    while (n > 0) {
+      ssize_t put = Retry([&] { return ::write(file, data, n); });
+      if (put < 0) Fail();
+      if (put == 0) throw Failure{kDiskFull};
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+
+  void Sync(FileHandle file) override {
+    // Never retried: after a failed fsync the kernel may have dropped the data.
+    if (::fsync(file) != 0) Fail();
+  }
+
+  void Close(FileHandle file) override {
+    if (::close(file) != 0 && errno != EINTR) Fail();
+  }
+
+  void Remove(const std::string& name) override {
+    if (::unlink(name.c_str()) != 0) Fail();
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) Fail();
+  }
+
+  void SyncDirectory() override {
+    int fd = Retry([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) Fail();
+    if (::fsync(fd) != 0) {
+      int err = errno;
+      ::close(fd);
+      throw Failure{FailureCodeForErrno(err)};
+    }
+    ::close(fd);
+  }
+
+  void LockDirectory() override {
+    // Kept open for the whole run; the lock goes with the process.
+    int fd = Retry([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) Fail();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      ::close(fd);
+      throw Failure{err == EWOULDBLOCK ? kFileAlreadyOpen : FailureCodeForErrno(err)};
+    }
+  }
+
+ private:
+  static FileHandle OpenWith(const std::string& name, int flags) {
+    int fd = Retry([&] { return ::open(name.c_str(), flags | O_CLOEXEC, 0666); });
+    if (fd < 0) Fail();
+    return fd;
+  }
+};
+
+}  // namespace
+
+FileSystem& HostFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace vantomir

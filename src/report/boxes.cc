@@ -1,0 +1,48 @@
+#include "report/boxes.h"
+
+#include "report/pictures.h"
+
+namespace vantomir {
+
+namespace {
+
+constexpr char kDoubleBar = '\xCD';
+constexpr char kSingleBar = '\xC4';
+constexpr char kDoubleUpright = '\xBA';
+
+void Rule(OutFile& out, char left, char bar, char right) {
+  std::string line(kInnerWidth + 2, bar);
+  line.front() = left;
+  line.back() = right;
+  out.WriteLine(line);
+}
+
+}  // namespace
+
+void WriteTopBorder(OutFile& out) { Rule(out, '\xC9', kDoubleBar, '\xBB'); }
+void WriteDoubleRule(OutFile& out) { Rule(out, '\xCC', kDoubleBar, '\xB9'); }
+void WriteSingleRule(OutFile& out) { Rule(out, '\xC7', kSingleBar, '\xB6'); }
+void WriteBottomBorder(OutFile& out) { Rule(out, '\xC8', kDoubleBar, '\xBC'); }
+void WriteBottomLine(OutFile& out) { Rule(out, '\xC8', kSingleBar, '\xBC'); }
+void WriteEmptyFramedLine(OutFile& out) { Rule(out, kDoubleUpright, ' ', kDoubleUpright); }
+
+void WriteFramedLine(OutFile& out, std::string_view inner) {
+  out.Put(kDoubleUpright);
+  out.Write(inner);
+  out.Put(kDoubleUpright);
+  out.Write("\r\n");
+}
+
+void WriteBlankLine(OutFile& out) { out.WriteLine(" "); }
+
+InnerLine& InnerLine::Field(std::size_t width, std::string_view text) {
+  AppendText(&text_, width, text);
+  return *this;
+}
+
+InnerLine& InnerLine::Number(std::string_view picture, double value) {
+  AppendNumber(&text_, picture, value);
+  return *this;
+}
+
+}  // namespace vantomir

@@ -1,0 +1,26 @@
+// Field pictures: how every value of the report is laid out in its field.
+//
+// A numeric picture is a run of "#", possibly followed by ",", one position
+// per character. The value is rounded to a whole number, halves away from
+// zero; "," puts separators between groups of three digits; a negative value
+// gets "-" before its first digit; the result is right-aligned. A value that
+// needs more positions than the field is printed in full after "%" when it
+// needs at most four more, and otherwise as "%", a blank (or "-"), the
+// field's width minus one significant digits, "E", the exponent's sign and
+// two digits. A value that rounds to zero prints as "0", without a sign.
+//
+// A text picture of w positions cuts a text to w characters or fills it with
+// blanks on the right.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantomir {
+
+void AppendNumber(std::string* out, std::string_view picture, double value);
+std::string FormatNumber(std::string_view picture, double value);
+
+void AppendText(std::string* out, std::size_t width, std::string_view text);
+
+}  // namespace vantomir
