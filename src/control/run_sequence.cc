@@ -182,6 +182,7 @@ int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& 
   } catch (const std::bad_alloc&) {
     status = GeneralFailureExit(run, kOutOfMemory);
   }
+  fs.UnlockDirectory();
   screen.Restore();
   return status;
 }

@@ -65,7 +65,43 @@ double BasedNumber(Cursor& in, bool hex) {
 
 }  // namespace
 
+namespace {
+
+// The common case, a whole number of up to 15 digits with blanks around or
+// inside it; false when the text needs the general conversion.
+bool ShortWholeNumber(std::string_view text, double* value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && IsSkipped(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  } else if (p < end && *p == '&') {
+    return false;
+  }
+  std::uint64_t whole = 0;
+  int digits = 0;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (IsDigit(c)) {
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++digits > 15) return false;
+    } else if (!IsSkipped(c)) {
+      if (c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd') return false;
+      break;
+    }
+  }
+  const double magnitude = static_cast<double>(whole);
+  *value = digits == 0 ? 0.0 : negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 double LeadingNumber(std::string_view text) {
+  double quick;
+  if (ShortWholeNumber(text, &quick)) return quick;
   Cursor in(text);
   char c = in.Peek();
   if (c == '&') {

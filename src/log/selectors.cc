@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "log/text_ops.h"
 
 namespace vantomir {
@@ -47,14 +51,12 @@ Selector Classify(std::string_view line) {
   auto better = [&](Selector s) {
     if (best == Selector::kNone || static_cast<int>(s) < static_cast<int>(best)) best = s;
   };
-  const std::size_t n = line.size();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (bytes[i + 1] != ' ' || !kLead.mark[bytes[i]]) continue;
-    switch (bytes[i]) {
+  // Tests the texts that can start at position i; true when "+ EC" is found,
+  // which outranks everything.
+  auto at = [&](std::size_t i) {
+    switch (line[i]) {
       case '+':
-        if (At(line, i, "+ EC")) return Selector::kEcho;
-        break;
+        return At(line, i, "+ EC");
       case '&':
         if (At(line, i, "&  Unpa")) better(Selector::kArchiveIn);
         break;
@@ -73,6 +75,32 @@ Selector Classify(std::string_view line) {
         if (At(line, i, "* AF")) better(Selector::kAreafix);
         break;
     }
+    return false;
+  };
+  const std::size_t n = line.size();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time: a mark character with a blank after it.
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+    __m128i mark = _mm_cmpeq_epi8(here, _mm_set1_epi8('+'));
+    mark = _mm_or_si128(mark, _mm_cmpeq_epi8(here, _mm_set1_epi8('&')));
+    mark = _mm_or_si128(mark, _mm_cmpeq_epi8(here, _mm_set1_epi8('>')));
+    mark = _mm_or_si128(mark, _mm_cmpeq_epi8(here, _mm_set1_epi8('#')));
+    mark = _mm_or_si128(mark, _mm_cmpeq_epi8(here, _mm_set1_epi8('%')));
+    mark = _mm_or_si128(mark, _mm_cmpeq_epi8(here, _mm_set1_epi8('*')));
+    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(mark, _mm_cmpeq_epi8(next, blank))));
+    while (hits != 0) {
+      if (at(i + static_cast<std::size_t>(__builtin_ctz(hits)))) return Selector::kEcho;
+      hits &= hits - 1;
+    }
+  }
+#endif
+  for (; i + 1 < n; ++i) {
+    if (bytes[i + 1] == ' ' && kLead.mark[bytes[i]] && at(i)) return Selector::kEcho;
   }
   // "   @" ranks between the echo test and all other "contains" tests.
   if (BeginsWith(line, "   @")) return Selector::kPacketIn;

@@ -1,5 +1,7 @@
 #include "log/tables.h"
 
+#include <cstring>
+
 #include "log/arithmetic.h"
 
 namespace vantomir {
@@ -9,12 +11,61 @@ std::size_t TableShape::RowsInUse() const {
   return rows > 0 ? static_cast<std::size_t>(rows) : 0;
 }
 
-std::size_t KeyIndex::Find(std::string_view key) const {
-  auto it = rows_.find(key);
-  return it == rows_.end() ? 0 : it->second;
+std::uint64_t HashKey(std::string_view key) {
+  // Eight bytes at a time, multiplied and folded; keys are short texts.
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = key.size() * kMul;
+  const char* p = key.data();
+  std::size_t n = key.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  h *= kMul;
+  return h ^ (h >> 32);
 }
 
-void KeyIndex::Add(std::string_view key, std::size_t row) { rows_.emplace(std::string(key), row); }
+std::size_t KeyIndex::Find(std::string_view key, const std::vector<std::string>& keys) const {
+  if (slots_.empty()) return 0;
+  const std::uint64_t hash = HashKey(key);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.row == 0) return 0;
+    if (slot.hash == hash && keys[slot.row] == key) return slot.row;
+  }
+}
+
+void KeyIndex::Add(std::string_view key, std::size_t row) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const std::uint64_t hash = HashKey(key);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].row != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, row};
+  ++used_;
+}
+
+void KeyIndex::Grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.row == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].row != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
 
 void EchoTable::Resize(std::size_t rows) {
   tag.resize(rows + 1);
@@ -42,7 +93,7 @@ namespace {
 // Shared by the three tables: the key column and whatever appends a row.
 template <typename Table, typename Keys, typename Append>
 std::size_t FindOrAppend(Table& table, Keys& keys, std::string_view key, Append append) {
-  std::size_t row = table.index.Find(key);
+  std::size_t row = table.index.Find(key, keys);
   if (row == 0) {
     keys.emplace_back(key);
     append();

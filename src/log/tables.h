@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vantomir {
@@ -23,20 +22,27 @@ struct TableShape {
   std::size_t RowsInUse() const;
 };
 
+// Finds a key's row through open addressing over the table's own key column,
+// so that a lookup costs one hash and usually one comparison.
 class KeyIndex {
  public:
-  // The row whose key equals `key`, or 0.
-  std::size_t Find(std::string_view key) const;
+  // The row (1 to keys.size() - 1) whose key equals `key`, or 0.
+  std::size_t Find(std::string_view key, const std::vector<std::string>& keys) const;
+  // Records that `key`, not yet present, is in `row`.
   void Add(std::string_view key, std::size_t row);
-  void Clear() { rows_.clear(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t row = 0;  // 0: empty
   };
-  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> rows_;
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
+
+std::uint64_t HashKey(std::string_view key);
 
 struct EchoTable : TableShape {
   std::vector<std::string> tag{1};

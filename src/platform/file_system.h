@@ -35,9 +35,11 @@ class FileSystem {
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Flushes the current directory, so that renames survive a power cut.
   virtual void SyncDirectory() = 0;
-  // Takes an advisory lock on the current directory for the whole run; it is
-  // released when the process ends, however it ends.
+  // Takes an advisory lock on the current directory, so that only one run at
+  // a time works in it; fails with code 55 while another run holds it. The
+  // lock goes with the process however it ends, so a killed run blocks nobody.
   virtual void LockDirectory() = 0;
+  virtual void UnlockDirectory() = 0;
 };
 
 // The real file system of the host, in the current directory.

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantomir {
 
 namespace {
@@ -12,9 +16,24 @@ constexpr std::size_t kBlock = 1 << 20;
 // Page alignment lets the kernel copy blocks at full speed.
 constexpr std::size_t kAlign = 4096;
 
-const char* Find(const char* from, const char* end, char c) {
-  const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-  return hit ? static_cast<const char*>(hit) : end;
+// The first CR, LF or NUL at or after `from`, or `end`.
+const char* FindStop(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  for (; end - from >= 16; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                                       _mm_cmpeq_epi8(block, nul));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return from + __builtin_ctz(mask);
+  }
+#endif
+  for (; from < end; ++from) {
+    if (*from == '\r' || *from == '\n' || *from == '\0') return from;
+  }
+  return end;
 }
 
 }  // namespace
@@ -40,23 +59,12 @@ bool LineReader::Refill() {
     skipLeadingLf_ = false;
     if (*pos_ == '\n') ++pos_;
   }
-  nextCr_ = Find(pos_, end_, '\r');
-  nextLf_ = Find(pos_, end_, '\n');
-  nextNul_ = Find(pos_, end_, '\0');
   return true;
-}
-
-void LineReader::AppendWithoutNuls(const char* begin, const char* end) {
-  while (begin < end) {
-    const char* nul = Find(begin, end, '\0');
-    carry_.append(begin, static_cast<std::size_t>(nul - begin));
-    begin = nul + (nul < end ? 1 : 0);
-  }
 }
 
 bool LineReader::Next(std::string_view* line) {
   carry_.clear();
-  bool started = false;  // bytes of this line were seen in an earlier block
+  bool started = false;  // bytes of this line are already in carry_
   for (;;) {
     if (pos_ == end_) {
       if (!Refill()) {
@@ -66,22 +74,18 @@ bool LineReader::Next(std::string_view* line) {
       }
       if (pos_ == end_) continue;
     }
-    if (nextCr_ < pos_) nextCr_ = Find(pos_, end_, '\r');
-    if (nextLf_ < pos_) nextLf_ = Find(pos_, end_, '\n');
-    const char* stop = nextCr_ < nextLf_ ? nextCr_ : nextLf_;
-    if (nextNul_ < pos_) nextNul_ = Find(pos_, end_, '\0');
-    const bool hasNul = nextNul_ < stop;
-    if (stop == end_) {
-      // The line goes on in the next block.
-      AppendWithoutNuls(pos_, end_);
+    const char* stop = FindStop(pos_, end_);
+    if (stop == end_ || *stop == '\0') {
+      // The line goes on after a dropped NUL or in the next block.
+      carry_.append(pos_, static_cast<std::size_t>(stop - pos_));
       started = true;
-      pos_ = end_;
+      pos_ = stop == end_ ? end_ : stop + 1;
       continue;
     }
-    if (!started && !hasNul) {
+    if (!started) {
       *line = std::string_view(pos_, static_cast<std::size_t>(stop - pos_));
     } else {
-      AppendWithoutNuls(pos_, stop);
+      carry_.append(pos_, static_cast<std::size_t>(stop - pos_));
       *line = carry_;
     }
     pos_ = stop + 1;

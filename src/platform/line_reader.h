@@ -29,17 +29,12 @@ class LineReader {
 
  private:
   bool Refill();
-  void AppendWithoutNuls(const char* begin, const char* end);
 
   FileSystem& fs_;
   FileHandle file_;
   char* buffer_;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
-  // Cached positions of the next CR, LF and NUL at or after pos_ (end_ if none).
-  const char* nextCr_ = nullptr;
-  const char* nextLf_ = nullptr;
-  const char* nextNul_ = nullptr;
   bool eof_ = false;
   bool skipLeadingLf_ = false;
   std::string carry_;

@@ -129,7 +129,6 @@ class PosixFileSystem : public FileSystem {
   }
 
   void LockDirectory() override {
-    // Kept open for the whole run; the lock goes with the process.
     int fd = Retry([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) Fail();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -137,6 +136,13 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       throw Failure{err == EWOULDBLOCK ? kFileAlreadyOpen : FailureCodeForErrno(err)};
     }
+    lock_ = fd;
+  }
+
+  void UnlockDirectory() override {
+    if (lock_ < 0) return;
+    ::close(lock_);
+    lock_ = -1;
   }
 
  private:
@@ -145,6 +151,8 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) Fail();
     return fd;
   }
+
+  int lock_ = -1;
 };
 
 }  // namespace

@@ -1,0 +1,173 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/failure.h"
+
+namespace vantomir::testing {
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vantomir-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& name, const std::string& contents) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + name);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool FileExists(const std::string& name) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+}
+
+std::string DosLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string Columns(const std::vector<std::pair<int, std::string>>& pieces) {
+  std::string line;
+  for (const auto& [column, text] : pieces) {
+    const std::size_t at = static_cast<std::size_t>(column - 1);
+    if (line.size() < at) line.resize(at, ' ');
+    line.resize(at);
+    line += text;
+  }
+  return line;
+}
+
+ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
+                          const std::string& input) {
+  int toChild[2];
+  int fromChild[2];
+  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(toChild[0], 0);
+    ::dup2(fromChild[1], 1);
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::unsetenv("NO_COLOR");
+    ::setenv("TERM", "dumb", 1);
+    std::vector<char*> argv;
+    std::string binary = VANTOMIR_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  if (!input.empty()) {
+    ssize_t ignored = ::write(toChild[1], input.data(), input.size());
+    (void)ignored;
+  }
+  ::close(toChild[1]);
+  ProgramResult result;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+  ::close(fromChild[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+void FaultInjectingFileSystem::Step(const char* kind) {
+  ++count_;
+  log_.emplace_back(kind);
+  if (failAt_ != 0 && (count_ == failAt_ || (sticky_ && count_ > failAt_))) {
+    throw Failure{FailureCodeForErrno(errno_)};
+  }
+}
+
+FileHandle FaultInjectingFileSystem::OpenRead(const std::string& name) {
+  Step("open");
+  return inner_.OpenRead(name);
+}
+FileHandle FaultInjectingFileSystem::Create(const std::string& name) {
+  Step("open");
+  return inner_.Create(name);
+}
+FileHandle FaultInjectingFileSystem::CreateExclusive(const std::string& name) {
+  Step("open");
+  return inner_.CreateExclusive(name);
+}
+FileHandle FaultInjectingFileSystem::OpenAppend(const std::string& name) {
+  Step("open");
+  return inner_.OpenAppend(name);
+}
+std::size_t FaultInjectingFileSystem::Read(FileHandle file, char* buffer, std::size_t n) {
+  Step("read");
+  return inner_.Read(file, buffer, n);
+}
+void FaultInjectingFileSystem::Write(FileHandle file, const char* data, std::size_t n) {
+  Step("write");
+  inner_.Write(file, data, n);
+}
+void FaultInjectingFileSystem::Sync(FileHandle file) {
+  Step("fsync");
+  inner_.Sync(file);
+}
+void FaultInjectingFileSystem::Close(FileHandle file) {
+  // A close that fails still releases the handle, as close(2) does.
+  try {
+    Step("close");
+  } catch (...) {
+    inner_.Close(file);
+    throw;
+  }
+  inner_.Close(file);
+}
+void FaultInjectingFileSystem::Remove(const std::string& name) {
+  Step("remove");
+  inner_.Remove(name);
+}
+void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
+  Step("rename");
+  inner_.Rename(from, to);
+}
+void FaultInjectingFileSystem::SyncDirectory() {
+  Step("fsync");
+  inner_.SyncDirectory();
+}
+void FaultInjectingFileSystem::LockDirectory() {
+  Step("lock");
+  inner_.LockDirectory();
+}
+
+}  // namespace vantomir::testing

@@ -1,0 +1,91 @@
+// Shared helpers of the tests: a scratch directory that the test works in,
+// small file helpers, a run of the built program, and a file system that
+// fails chosen operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vantomir::testing {
+
+// Makes a fresh directory, changes into it, and on destruction changes back
+// and removes it with everything in it.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+void WriteFile(const std::string& name, const std::string& contents);
+std::string ReadFile(const std::string& name);
+bool FileExists(const std::string& name);
+
+// Lines joined with CR LF, the last one ended too.
+std::string DosLines(const std::vector<std::string>& lines);
+
+// A line with each piece starting at its 1-based column, blanks between.
+std::string Columns(const std::vector<std::pair<int, std::string>>& pieces);
+
+struct ProgramResult {
+  int status = -1;      // exit status, or -1 if killed by a signal
+  std::string output;   // standard output
+};
+
+// Runs the built vantomir in `directory` with the arguments, standard input
+// given by `input` (closed right after it is written), standard output
+// captured, TERM and NO_COLOR cleared.
+ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
+                          const std::string& input = "");
+
+// Forwards every call to another file system and counts them; the operation
+// numbered `failAt` (from 1) fails with `errnoCode`, and with `sticky` every
+// operation from then on fails too.
+class FaultInjectingFileSystem : public FileSystem {
+ public:
+  explicit FaultInjectingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  void FailAt(std::uint64_t operation, int errnoCode, bool sticky = false) {
+    failAt_ = operation;
+    errno_ = errnoCode;
+    sticky_ = sticky;
+  }
+  std::uint64_t operations() const { return count_; }
+  // The kind of each operation so far ("open", "read", "write", ...).
+  const std::vector<std::string>& log() const { return log_; }
+
+  FileHandle OpenRead(const std::string& name) override;
+  FileHandle Create(const std::string& name) override;
+  FileHandle CreateExclusive(const std::string& name) override;
+  FileHandle OpenAppend(const std::string& name) override;
+  std::size_t Read(FileHandle file, char* buffer, std::size_t n) override;
+  void Write(FileHandle file, const char* data, std::size_t n) override;
+  void Sync(FileHandle file) override;
+  void Close(FileHandle file) override;
+  void Remove(const std::string& name) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void SyncDirectory() override;
+  void LockDirectory() override;
+  void UnlockDirectory() override { inner_.UnlockDirectory(); }
+
+ private:
+  void Step(const char* kind);
+
+  FileSystem& inner_;
+  std::uint64_t count_ = 0;
+  std::uint64_t failAt_ = 0;
+  int errno_ = 0;
+  bool sticky_ = false;
+  std::vector<std::string> log_;
+};
+
+}  // namespace vantomir::testing
