@@ -5,6 +5,7 @@
 
 namespace vantomir {
 
+inline constexpr const char* kVersion = VANTOMIR_VERSION;
 inline constexpr const char* kMakerCredit = "by the Vantomir developers";
 
 void ShowHelpPages(Console& screen);

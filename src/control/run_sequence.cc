@@ -106,11 +106,18 @@ void ReadLog(RunState& run) {
 
 int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   Console& screen = run.screen;
+  const std::string text = CommandLineText(arguments);
+  // Without this, "--version" would run the whole analysis with every
+  // section switched off.
+  if (AsksForVersion(text)) {
+    screen.Line(std::string("VANTOMIR ") + kVersion);
+    return kExitNormal;
+  }
+
   screen.SetColours(kBrightWhite, kBlue);
   screen.SetBorder(kBlue);
   screen.Clear();
 
-  const std::string text = CommandLineText(arguments);
   if (AsksForHelp(text)) {
     ShowHelpPages(screen);
     return kExitNormal;

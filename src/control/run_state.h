@@ -39,7 +39,7 @@ struct RunningTotals {
 enum SideFile : int { kErrorSide = 0, kForwardSide, kRemapSide, kAreafixSide, kSideFiles };
 
 inline constexpr std::array<const char*, kSideFiles> kSideFileNames = {"KELDO.ERR", "FORWARD.ERR", "REMAP.ERR",
-                                                                        "AF.ERR"};
+                                                                       "AF.ERR"};
 inline constexpr const char* kLogName = "KELDO.LOG";
 inline constexpr const char* kReportName = "KELDO.RPT";
 

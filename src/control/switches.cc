@@ -24,6 +24,8 @@ bool AsksForHelp(std::string_view text) {
   return Contains(text, "?") || Contains(text, "HELP") || Contains(text, "/H") || Contains(text, "-H");
 }
 
+bool AsksForVersion(std::string_view text) { return Contains(text, "--VERSION") && !AsksForHelp(text); }
+
 ReportSwitches SetReportSwitches(std::string_view text) {
   ReportSwitches s;
   auto all = [&s] { s.echo = s.inbound = s.outbound = s.errors = s.areafix = s.remap = s.forward = true; };

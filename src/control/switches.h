@@ -16,6 +16,9 @@ std::string CommandLineText(const std::vector<std::string>& arguments);
 // Help is asked for by "?", "HELP", "/H" or "-H" anywhere in the text.
 bool AsksForHelp(std::string_view text);
 
+// "--VERSION" anywhere, and no help word.
+bool AsksForVersion(std::string_view text);
+
 // Plain substring tests: a text that contains a switch word turns it on.
 ReportSwitches SetReportSwitches(std::string_view text);
 

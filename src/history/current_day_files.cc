@@ -46,8 +46,7 @@ std::string OutboundDayImage(const OutboundTable& t) {
 }
 
 void WriteCurrentDayFiles(RunState& run) {
-  const std::string images[3] = {EchoDayImage(run.echo), InboundDayImage(run.inbound),
-                                 OutboundDayImage(run.outbound)};
+  const std::string images[3] = {EchoDayImage(run.echo), InboundDayImage(run.inbound), OutboundDayImage(run.outbound)};
   const char* names[3] = {kEchoFiles.dayName, kInboundFiles.dayName, kOutboundFiles.dayName};
   // All three are opened new and empty before the first record is written.
   FileHandle files[3] = {-1, -1, -1};

@@ -43,8 +43,7 @@ float GetSingle(const char* at) { return std::bit_cast<float>(GetLittle<std::uin
 double GetDouble(const char* at) { return std::bit_cast<double>(GetLittle<std::uint64_t>(at)); }
 
 std::size_t RecordCount(std::size_t length, std::size_t recordLength) {
-  return static_cast<std::size_t>(
-      RoundHalfEven(static_cast<double>(length) / static_cast<double>(recordLength)));
+  return static_cast<std::size_t>(RoundHalfEven(static_cast<double>(length) / static_cast<double>(recordLength)));
 }
 
 std::string ReadRecord(std::string_view image, std::size_t n, std::size_t recordLength) {

@@ -35,12 +35,12 @@ inline constexpr std::size_t kTagWidth = 25;
 inline constexpr std::size_t kNodeWidth = 15;
 
 struct RecordLayout {
-  const char* keptName;     // the cumulative file
-  const char* dayName;      // the current-day file
-  std::size_t keptLength;   // record length of the cumulative file
-  std::size_t dayLength;    // record length of the current-day file
+  const char* keptName;    // the cumulative file
+  const char* dayName;     // the current-day file
+  std::size_t keptLength;  // record length of the cumulative file
+  std::size_t dayLength;   // record length of the current-day file
   std::size_t keyWidth;
-  std::size_t firstData;    // first record that holds a row
+  std::size_t firstData;  // first record that holds a row
 };
 
 inline constexpr RecordLayout kEchoFiles{"ESTATS.DAT", "CESTATS.DAT", 35, 33, kTagWidth, 2};

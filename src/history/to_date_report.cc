@@ -50,9 +50,10 @@ void WriteReportingDays(RunState& run) {
 void WriteEchoBox(RunState& run, double& echoDaySum) {
   OutFile& out = run.report;
   const EchoTable& t = run.echo;
-  WriteBoxHead(out, InnerLine().Blanks(21).Text("TO DATE Report by Echo Message Count").Blanks(20).str(),
-               {InnerLine().Blanks(39).Text("Rcvd       Sent        In").Blanks(13).str(),
-                InnerLine().Blanks(10).Text("Echo Tag").Blanks(23).Text("In        Out     (Avg/Day)").Blanks(9).str()});
+  WriteBoxHead(
+      out, InnerLine().Blanks(21).Text("TO DATE Report by Echo Message Count").Blanks(20).str(),
+      {InnerLine().Blanks(39).Text("Rcvd       Sent        In").Blanks(13).str(),
+       InnerLine().Blanks(10).Text("Echo Tag").Blanks(23).Text("In        Out     (Avg/Day)").Blanks(9).str()});
   const std::size_t rows = std::min(t.RowsInUse(), t.Size());
   for (std::size_t i = 1; i <= rows; ++i) {
     InnerLine line;
@@ -110,9 +111,11 @@ void WriteInboundBox(RunState& run, double& nodeDaySum) {
   OutFile& out = run.report;
   const InboundTable& t = run.inbound;
   WriteBlankLine(out);
-  WriteBoxHead(
-      out, InnerLine().Blanks(23).Text("TO DATE Report by Inbound Node ").Blanks(23).str(),
-      {InnerLine().Blanks(2).Text("Node No.         Pkt Bytes In     AvgPkt/Day       Arc Bytes In    Dupes   ").str()});
+  WriteBoxHead(out, InnerLine().Blanks(23).Text("TO DATE Report by Inbound Node ").Blanks(23).str(),
+               {InnerLine()
+                    .Blanks(2)
+                    .Text("Node No.         Pkt Bytes In     AvgPkt/Day       Arc Bytes In    Dupes   ")
+                    .str()});
   const std::size_t rows = std::min(t.RowsInUse(), t.Size());
   for (std::size_t i = 1; i <= rows; ++i) {
     InnerLine line;

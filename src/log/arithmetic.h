@@ -9,9 +9,7 @@
 namespace vantomir {
 
 // True when the value rounds to a finite single-precision value.
-inline bool FitsSingle(double value) {
-  return std::isfinite(value) && std::isfinite(static_cast<float>(value));
-}
+inline bool FitsSingle(double value) { return std::isfinite(value) && std::isfinite(static_cast<float>(value)); }
 
 // Rounds to single precision; an infinite, NaN or too large value fails.
 float ToSingle(double value);

@@ -41,8 +41,10 @@ void HandleRemapLine(RunState& run, std::string_view line) {
   OutFile& out = run.side[kRemapSide];
   // The blank before "subj:" and the subject are dropped; without "subj:"
   // the whole tail is kept.
-  if (i == 0) out.Write(t);
-  else if (i >= 2) out.Write(Left(t, i - 2));
+  if (i == 0)
+    out.Write(t);
+  else if (i >= 2)
+    out.Write(Left(t, i - 2));
   out.WriteLine("]");
 }
 

@@ -67,9 +67,12 @@ Selector Classify(std::string_view line) {
         if (At(line, i, "# Netma")) better(Selector::kNetmailIn);
         break;
       case '%':
-        if (At(line, i, "% PACK: F")) better(Selector::kNetmailOut);
-        else if (At(line, i, "% FORWA")) better(Selector::kForward);
-        else if (At(line, i, "% REMAP")) better(Selector::kRemap);
+        if (At(line, i, "% PACK: F"))
+          better(Selector::kNetmailOut);
+        else if (At(line, i, "% FORWA"))
+          better(Selector::kForward);
+        else if (At(line, i, "% REMAP"))
+          better(Selector::kRemap);
         break;
       case '*':
         if (At(line, i, "* AF")) better(Selector::kAreafix);

@@ -8,18 +8,18 @@ namespace vantomir {
 
 enum class Selector {
   kNone,
-  kEcho,         // contains "+ EC"
-  kPacketIn,     // begins with "   @"
-  kArchiveIn,    // contains "&  Unpa"
-  kPacketOut,    // contains ">  Pack"
-  kNetmailIn,    // contains "# Netma"
-  kNetmailOut,   // contains "% PACK: F"
-  kForward,      // contains "% FORWA"
-  kRemap,        // contains "% REMAP"
-  kAreafix,      // contains "* AF"
-  kBegin,        // begins with "BE"
-  kEnd,          // begins with "EN"
-  kError,        // begins with "!"
+  kEcho,        // contains "+ EC"
+  kPacketIn,    // begins with "   @"
+  kArchiveIn,   // contains "&  Unpa"
+  kPacketOut,   // contains ">  Pack"
+  kNetmailIn,   // contains "# Netma"
+  kNetmailOut,  // contains "% PACK: F"
+  kForward,     // contains "% FORWA"
+  kRemap,       // contains "% REMAP"
+  kAreafix,     // contains "* AF"
+  kBegin,       // begins with "BE"
+  kEnd,         // begins with "EN"
+  kError,       // begins with "!"
 };
 
 // The same answer as testing the selectors one after the other, in one pass.

@@ -39,9 +39,7 @@ inline Column Search(std::string_view text, Column p, std::string_view what) {
 }
 inline Column Search(std::string_view text, std::string_view what) { return Search(text, 1, what); }
 
-inline bool Contains(std::string_view text, std::string_view what) {
-  return text.find(what) != std::string_view::npos;
-}
+inline bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
 inline bool BeginsWith(std::string_view text, std::string_view what) {
   return text.size() >= what.size() && text.substr(0, what.size()) == what;

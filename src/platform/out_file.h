@@ -19,8 +19,10 @@ class OutFile {
   bool IsOpen() const { return fs_ != nullptr; }
 
   void Write(std::string_view text) {
-    if (buffer_.size() + text.size() > kCapacity) Spill(text);
-    else buffer_.append(text);
+    if (buffer_.size() + text.size() > kCapacity)
+      Spill(text);
+    else
+      buffer_.append(text);
   }
   void Put(char c) {
     if (buffer_.size() >= kCapacity) Flush();

@@ -1,10 +1,11 @@
 // The host's file system through POSIX calls (Linux and other Unix systems).
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -52,7 +53,6 @@ auto Retry(Call call) {
   return result;
 }
 
-
 class PosixFileSystem : public FileSystem {
  public:
   FileHandle OpenRead(const std::string& name) override {
@@ -72,17 +72,13 @@ class PosixFileSystem : public FileSystem {
     return fd;
   }
 
-  FileHandle Create(const std::string& name) override {
-    return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC);
-  }
+  FileHandle Create(const std::string& name) override { return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC); }
 
   FileHandle CreateExclusive(const std::string& name) override {
     return OpenWith(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   }
 
-  FileHandle OpenAppend(const std::string& name) override {
-    return OpenWith(name, O_WRONLY | O_CREAT | O_APPEND);
-  }
+  FileHandle OpenAppend(const std::string& name) override { return OpenWith(name, O_WRONLY | O_CREAT | O_APPEND); }
 
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
     ssize_t got = Retry([&] { return ::read(file, buffer, n); });

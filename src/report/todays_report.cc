@@ -63,9 +63,13 @@ void WriteOutboundSection(RunState& run) {
   if (t.count != 0) {
     const std::size_t rows = std::min(t.RowsInUse(), t.Size());
     for (std::size_t i = 1; i <= rows; ++i) {
-      WriteFramedLine(
-          out,
-          InnerLine().Blanks(24).Field(15, t.node[i]).Blanks(1).Number("###########,", t.packetBytes[i]).Blanks(25).str());
+      WriteFramedLine(out, InnerLine()
+                               .Blanks(24)
+                               .Field(15, t.node[i])
+                               .Blanks(1)
+                               .Number("###########,", t.packetBytes[i])
+                               .Blanks(25)
+                               .str());
       AddToSingle(run.totals.outboundPackets, t.packetBytes[i]);
     }
     WriteEmptyFramedLine(out);

@@ -25,8 +25,7 @@ ScopedTempDir::ScopedTempDir() {
 ScopedTempDir::~ScopedTempDir() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -99,7 +98,8 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
   ProgramResult result;
   char buffer[65536];
   ssize_t n;
-  while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0)
+    result.output.append(buffer, static_cast<std::size_t>(n));
   ::close(fromChild[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

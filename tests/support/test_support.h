@@ -37,8 +37,8 @@ std::string DosLines(const std::vector<std::string>& lines);
 std::string Columns(const std::vector<std::pair<int, std::string>>& pieces);
 
 struct ProgramResult {
-  int status = -1;      // exit status, or -1 if killed by a signal
-  std::string output;   // standard output
+  int status = -1;     // exit status, or -1 if killed by a signal
+  std::string output;  // standard output
 };
 
 // Runs the built vantomir in `directory` with the arguments, standard input
