@@ -1,14 +1,10 @@
 #include "platform/console.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/terminal_io.h"
 
 namespace vantomir {
 
@@ -27,7 +23,8 @@ class HostTerminal : public Console {
   HostTerminal() {
     const char* term = std::getenv("TERM");
     const char* noColour = std::getenv("NO_COLOR");
-    smart_ = ::isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
+    const bool terminal = PrepareTerminalOutput();
+    smart_ = terminal && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
              (noColour == nullptr || noColour[0] == '\0');
     buffer_.reserve(kCapacity);
   }
@@ -68,40 +65,11 @@ class HostTerminal : public Console {
 
   void WaitKey() override {
     Flush();
-    if (::isatty(STDIN_FILENO) != 1) {
-      char c;
-      while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
-      }
-      return;
-    }
-    struct termios saved;
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    struct termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char key[64];
-    while (::read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
-    }
-    // A key that sends several bytes (arrows, function keys) is consumed whole.
-    struct pollfd more = {STDIN_FILENO, POLLIN, 0};
-    while (::poll(&more, 1, 30) > 0 && (more.revents & POLLIN) != 0) {
-      if (::read(STDIN_FILENO, key, sizeof key) <= 0) break;
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    WaitForKey();
   }
 
   void Flush() override {
-    const char* data = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-      ssize_t put = ::write(STDOUT_FILENO, data, left);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) break;  // a closed or broken screen does not stop the run
-      data += put;
-      left -= static_cast<std::size_t>(put);
-    }
+    WriteToScreen(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
 

@@ -39,11 +39,9 @@ const char* FindStop(const char* from, const char* end) {
 }  // namespace
 
 LineReader::LineReader(FileSystem& fs, FileHandle file)
-    : fs_(fs), file_(file), buffer_(static_cast<char*>(std::aligned_alloc(kAlign, kBlock))) {
-  if (buffer_ == nullptr) throw std::bad_alloc();
-}
+    : fs_(fs), file_(file), buffer_(static_cast<char*>(::operator new (kBlock, std::align_val_t{kAlign}))) {}
 
-LineReader::~LineReader() { std::free(buffer_); }
+LineReader::~LineReader() { ::operator delete (buffer_, std::align_val_t{kAlign}); }
 
 bool LineReader::Refill() {
   if (eof_) return false;

@@ -1,0 +1,21 @@
+// The host's standard output and input as the console needs them.
+#pragma once
+
+#include <cstddef>
+
+namespace vantomir {
+
+// True when standard output is a terminal that takes escape sequences for
+// colours; on Windows this also switches the console to them and to UTF-8.
+bool PrepareTerminalOutput();
+
+// Writes all bytes to standard output; a closed or broken screen does not
+// stop the run, so errors are dropped.
+void WriteToScreen(const char* data, std::size_t size);
+
+// Waits for one key without echo, consuming all bytes of a key that sends
+// several; when standard input is not a terminal, reads one byte (the end of
+// the input also ends the wait).
+void WaitForKey();
+
+}  // namespace vantomir

@@ -1,0 +1,47 @@
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/terminal_io.h"
+
+namespace vantomir {
+
+bool PrepareTerminalOutput() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void WriteToScreen(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(STDOUT_FILENO, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+void WaitForKey() {
+  char key[64];
+  if (::isatty(STDIN_FILENO) != 1) {
+    while (::read(STDIN_FILENO, key, 1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  struct termios saved;
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  while (::read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+  }
+  // The rest of a key that sends several bytes (arrows, function keys).
+  struct pollfd more = {STDIN_FILENO, POLLIN, 0};
+  while (::poll(&more, 1, 30) > 0 && (more.revents & POLLIN) != 0) {
+    if (::read(STDIN_FILENO, key, sizeof key) <= 0) break;
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace vantomir

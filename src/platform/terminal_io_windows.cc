@@ -1,0 +1,42 @@
+#include <conio.h>
+#include <io.h>
+#include <windows.h>
+
+#include "platform/terminal_io.h"
+
+namespace vantomir {
+
+bool PrepareTerminalOutput() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out == INVALID_HANDLE_VALUE || !::GetConsoleMode(out, &mode)) return false;
+  ::SetConsoleOutputCP(CP_UTF8);
+  return ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT) != 0;
+}
+
+void WriteToScreen(const char* data, std::size_t size) {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (size > 0) {
+    DWORD put = 0;
+    DWORD chunk = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
+    if (!::WriteFile(out, data, chunk, &put, nullptr) || put == 0) return;
+    data += put;
+    size -= put;
+  }
+}
+
+void WaitForKey() {
+  HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (in != INVALID_HANDLE_VALUE && ::GetConsoleMode(in, &mode)) {
+    int c = ::_getch();
+    // Function and arrow keys arrive as a prefix and a second code.
+    if (c == 0 || c == 0xE0) ::_getch();
+    return;
+  }
+  char byte;
+  DWORD got = 0;
+  ::ReadFile(in, &byte, 1, &got, nullptr);
+}
+
+}  // namespace vantomir

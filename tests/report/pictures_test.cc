@@ -1,0 +1,115 @@
+#include "report/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace vantomir {
+namespace {
+
+struct NumberCase {
+  const char* picture;
+  double value;
+  const char* expected;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.picture << "\" " << c.value; }
+
+class NumericPicture : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumericPicture, LaysOutValue) {
+  const NumberCase& c = GetParam();
+  EXPECT_EQ(FormatNumber(c.picture, c.value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounding, NumericPicture,
+                         ::testing::Values(NumberCase{"####", 2.5, "   3"}, NumberCase{"####", 3.5, "   4"},
+                                           NumberCase{"####", 2.4999, "   2"}, NumberCase{"####", 0.5, "   1"},
+                                           NumberCase{"####", -2.5, "  -3"}, NumberCase{"####", -0.5, "  -1"},
+                                           // Rounds to zero: no sign, one digit at the right.
+                                           NumberCase{"####", -0.4, "   0"}, NumberCase{"####", 0.4, "   0"},
+                                           NumberCase{"####", 0, "   0"}, NumberCase{"#######,", 0, "       0"},
+                                           NumberCase{"#######,", -0.0, "       0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Separators, NumericPicture,
+    ::testing::Values(NumberCase{"#######,", 999, "     999"}, NumberCase{"#######,", 1000, "   1,000"},
+                      NumberCase{"#######,", 999999, " 999,999"}, NumberCase{"#######,", -1234, "  -1,234"},
+                      NumberCase{"#######,", -999999, "-999,999"}, NumberCase{"##########,", 1234567, "  1,234,567"},
+                      // Without "," no separator, whatever the size.
+                      NumberCase{"####", 1234, "1234"}, NumberCase{"####", -123, "-123"},
+                      NumberCase{"######,", 999999, "999,999"}, NumberCase{"######,", -99999, "-99,999"}));
+
+// Up to four positions beyond the field: "%" and the value in full.
+INSTANTIATE_TEST_SUITE_P(
+    OverflowInFull, NumericPicture,
+    ::testing::Values(NumberCase{"#######,", 1000000, "%1,000,000"}, NumberCase{"#######,", 1234567, "%1,234,567"},
+                      // Rounding up is what pushes it over the field.
+                      NumberCase{"#######,", 999999.5, "%1,000,000"}, NumberCase{"#######,", 999999999, "%999,999,999"},
+                      NumberCase{"#######,", -999999999, "%-999,999,999"}, NumberCase{"######,", -999999, "%-999,999"},
+                      NumberCase{"####", 12345, "%12345"}, NumberCase{"####", -9999, "%-9999"},
+                      NumberCase{"####", 12345678, "%12345678"}, NumberCase{"####", 99999999, "%99999999"},
+                      NumberCase{"####", -9999999, "%-9999999"},
+                      NumberCase{"##########,", 137438953472.0, "%137,438,953,472"}));
+
+// Five or more beyond: "%", sign place, width - 1 significant digits, exponent.
+INSTANTIATE_TEST_SUITE_P(
+    OverflowExponent, NumericPicture,
+    ::testing::Values(NumberCase{"####", 123456789, "% 123E+06"}, NumberCase{"####", 123456789.4, "% 123E+06"},
+                      NumberCase{"####", 123556789, "% 124E+06"}, NumberCase{"####", -123456789, "%-123E+06"},
+                      NumberCase{"####", 100000000, "% 100E+06"},
+                      // A carry that adds a digit drops the last one and raises the exponent.
+                      NumberCase{"####", 9999999999.0, "% 100E+08"}, NumberCase{"####", -99999999, "%-100E+06"},
+                      NumberCase{"#######,", 12345678901.0, "% 1234568E+04"},
+                      NumberCase{"#######,", 1000000000, "% 1000000E+03"},
+                      NumberCase{"#######,", -1000000000, "%-1000000E+03"},
+                      NumberCase{"#######,", 99999995000.0, "% 1000000E+05"}));
+
+// Single-precision values as the tallies hold them.
+INSTANTIATE_TEST_SUITE_P(
+    SinglePrecision, NumericPicture,
+    ::testing::Values(NumberCase{"###########,", static_cast<float>(16777216), "  16,777,216"},
+                      // 16,777,217 has no single-precision form: it is stored as 16,777,216.
+                      NumberCase{"###########,", static_cast<float>(16777217), "  16,777,216"},
+                      NumberCase{"#######,", static_cast<float>(16777216), "%16,777,216"},
+                      NumberCase{"####", std::numeric_limits<float>::max(), "% 340E+36"},
+                      NumberCase{"#############,", std::numeric_limits<float>::max(), "% 3402823466385E+26"},
+                      NumberCase{"#############,", -std::numeric_limits<float>::max(), "%-3402823466385E+26"}));
+
+TEST(NumericPicture, AppendsAfterExistingText) {
+  std::string line = "ab";
+  AppendNumber(&line, "######,", 1234);
+  AppendNumber(&line, "####", 7);
+  EXPECT_EQ(line, "ab  1,234   7");
+}
+
+struct TextCase {
+  std::size_t width;
+  const char* text;
+  const char* expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.width << " \"" << c.text << '"'; }
+
+class TextPicture : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextPicture, CutsOrFillsOnTheRight) {
+  const TextCase& c = GetParam();
+  std::string line = "|";
+  AppendText(&line, c.width, c.text);
+  EXPECT_EQ(line, std::string("|") + c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TextPicture,
+                         ::testing::Values(TextCase{25, "", "                         "},
+                                           TextCase{25, "FIDONEWS ", "FIDONEWS                 "},
+                                           TextCase{25, "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+                                           TextCase{25, "THIS.IS.A.VERY.LONG.ECHO.TAGS ", "THIS.IS.A.VERY.LONG.ECHO."},
+                                           TextCase{15, "2:250/12345678901 ", "2:250/123456789"},
+                                           TextCase{20, "2:250/1.12345678901234567", "2:250/1.123456789012"},
+                                           TextCase{17, "[Total Bytes]", "[Total Bytes]    "},
+                                           TextCase{3, "  x", "  x"}));
+
+}  // namespace
+}  // namespace vantomir
