@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "log/arithmetic.h"
+#include "log/tables.h"
 #include "platform/failure.h"
 
 namespace vantomir {
@@ -37,10 +36,6 @@ void AddValues(const RecordLayout& layout, char* kept, const char* day) {
   }
 }
 
-struct ViewHash {
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 }  // namespace
 
 void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept) {
@@ -60,32 +55,94 @@ void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept) {
   }
 }
 
+namespace {
+
+// Record numbers of a growing image by key field, with open addressing; a
+// key is compared against the image itself, so nothing is copied.
+class RecordIndex {
+ public:
+  RecordIndex(const std::string& image, const RecordLayout& layout, std::size_t expected)
+      : image_(image), layout_(layout) {
+    std::size_t size = 64;
+    while (size < expected * 2) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+
+  // The first record whose key field equals `key`, or 0.
+  std::size_t Find(std::string_view key) const {
+    const std::uint64_t hash = HashKey(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.record == 0) return 0;
+      if (slot.hash == hash && KeyOf(slot.record) == key) return slot.record;
+    }
+  }
+
+  // Adds a record whose key is not present yet.
+  void Add(std::size_t record) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Insert(Slot{HashKey(KeyOf(record)), record});
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t record = 0;  // 0: empty
+  };
+
+  std::string_view KeyOf(std::size_t record) const {
+    return std::string_view(image_.data() + (record - 1) * layout_.keptLength, layout_.keyWidth);
+  }
+
+  void Insert(Slot slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].record != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.record != 0) Insert(slot);
+    }
+  }
+
+  const std::string& image_;
+  const RecordLayout& layout_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 std::string MergeKeptFile(const RecordLayout& layout, const std::string& kept, const std::string& day,
                           float firstDayNumber) {
   const std::size_t L = layout.keptLength;
-  const std::string original = WholeRecords(kept, L);
-  std::string image = original;
+  std::string image = WholeRecords(kept, L);
   bool lengthZero = kept.empty();
-
-  // Key fields of records firstData..h, each mapped to its first record; the
-  // views point into `original` and, for appended rows, into `appendedKeys`,
-  // neither of which moves its characters.
-  std::unordered_map<std::string_view, std::size_t, ViewHash> index;
-  std::deque<std::string> appendedKeys;
   const std::size_t c = RecordCount(day.size(), layout.dayLength);
-  index.reserve(original.size() / L + c);
-  for (std::size_t j = layout.firstData; j <= original.size() / L; ++j) {
-    index.emplace(std::string_view(original.data() + (j - 1) * L, layout.keyWidth), j);
+  const std::string dayRecords = WholeRecords(day, layout.dayLength);
+
+  // Each key field maps to its first record from the first data record on;
+  // rows appended later are added as they come, so later rows find them.
+  RecordIndex index(image, layout, image.size() / L + c);
+  for (std::size_t j = layout.firstData; j <= image.size() / L; ++j) {
+    const std::string_view key(image.data() + (j - 1) * L, layout.keyWidth);
+    if (index.Find(key) == 0) index.Add(j);
   }
 
   std::optional<std::int16_t> stamp;
   for (std::size_t i = 1; i <= c; ++i) {
-    const std::string row = ReadRecord(day, i, layout.dayLength);
-    const std::string_view key(row.data(), layout.keyWidth);
+    const char* row = dayRecords.data() + (i - 1) * layout.dayLength;
+    const std::string_view key(row, layout.keyWidth);
     std::size_t target = layout.firstData;
     if (!lengthZero) {
-      if (auto it = index.find(key); it != index.end()) {
-        AddValues(layout, &image[(it->second - 1) * L], row.data());
+      if (std::size_t found = index.Find(key); found != 0) {
+        AddValues(layout, &image[(found - 1) * L], row);
         continue;
       }
       target = image.size() / L + 1;
@@ -93,11 +150,11 @@ std::string MergeKeptFile(const RecordLayout& layout, const std::string& kept, c
     if (!stamp) stamp = ToInt16(firstDayNumber);
     if (image.size() < target * L) image.resize(target * L, '\0');
     char* at = &image[(target - 1) * L];
-    std::memcpy(at, row.data(), layout.dayLength);
+    std::memcpy(at, row, layout.dayLength);
     PutInt16(at + layout.dayLength, *stamp);
     lengthZero = false;
     // A row that lands before the first data record is never searched again.
-    if (target >= layout.firstData) index.emplace(appendedKeys.emplace_back(key), target);
+    if (target >= layout.firstData) index.Add(target);
   }
   return image;
 }
@@ -140,11 +197,7 @@ void ConsolidateHistory(RunState& run) {
     }
   } catch (...) {
     for (std::size_t i = renamed; i < 3; ++i) {
-      if (temps[i].empty()) continue;
-      try {
-        RemoveIfPresent(run.files, temps[i]);
-      } catch (...) {
-      }
+      if (!temps[i].empty()) DiscardReplacement(run.files, temps[i]);
     }
     throw;
   }

@@ -23,8 +23,13 @@ void EstablishFirstReportingDay(RunState& run) {
     // Made in full before anything is written, then put in place by rename,
     // so that a failure leaves no half-made ESTATS.DAT.
     image = MakeHistoryHeader(run.scanBeginLine);
-    std::string temp = WriteReplacement(run.files, kEchoFiles.keptName, image);
-    run.files.Rename(temp, kEchoFiles.keptName);
+    const std::string temp = WriteReplacement(run.files, kEchoFiles.keptName, image);
+    try {
+      run.files.Rename(temp, kEchoFiles.keptName);
+    } catch (...) {
+      DiscardReplacement(run.files, temp);
+      throw;
+    }
     run.files.SyncDirectory();
   }
   std::string header = ReadRecord(image, 1, kEchoFiles.keptLength);

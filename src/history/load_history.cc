@@ -22,14 +22,22 @@ float ReloadedCount(std::size_t length, std::size_t recordLength, double less) {
   return ToSingle(static_cast<double>(length) / static_cast<double>(recordLength) - less);
 }
 
+// Record j of an image, in place when the file holds it whole.
+std::string_view RecordView(const std::string& image, std::size_t j, std::size_t L, std::string& scratch) {
+  if (j * L <= image.size()) return std::string_view(image.data() + (j - 1) * L, L);
+  scratch = ReadRecord(image, j, L);
+  return scratch;
+}
+
 void LoadEcho(RunState& run) {
   const std::string image = ReadWholeFile(run.files, kEchoFiles.keptName);
   const std::size_t L = kEchoFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
   EchoTable& t = run.echo;
+  std::string scratch;
   t.Resize(n > 1 ? n - 1 : 0);
   for (std::size_t j = 2; j <= n; ++j) {
-    const std::string r = ReadRecord(image, j, L);
+    const std::string_view r = RecordView(image, j, L, scratch);
     t.tag[j - 1].assign(r.data(), kTagWidth);
     t.received[j - 1] = GetSingle(&r[kEchoReceived]);
     t.sent[j - 1] = GetSingle(&r[kEchoSent]);
@@ -45,9 +53,10 @@ void LoadInbound(RunState& run) {
   const std::size_t L = kInboundFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
   InboundTable& t = run.inbound;
+  std::string scratch;
   t.Resize(n);
   for (std::size_t j = 1; j <= n; ++j) {
-    const std::string r = ReadRecord(image, j, L);
+    const std::string_view r = RecordView(image, j, L, scratch);
     t.node[j].assign(r.data(), kNodeWidth);
     t.packetBytes[j] = ToSingle(GetDouble(&r[kInboundPackets]));
     t.archiveBytes[j] = ToSingle(GetDouble(&r[kInboundArchives]));
@@ -63,9 +72,10 @@ void LoadOutbound(RunState& run) {
   const std::size_t L = kOutboundFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
   OutboundTable& t = run.outbound;
+  std::string scratch;
   t.Resize(n);
   for (std::size_t j = 1; j <= n; ++j) {
-    const std::string r = ReadRecord(image, j, L);
+    const std::string_view r = RecordView(image, j, L, scratch);
     t.node[j].assign(r.data(), kNodeWidth);
     t.packetBytes[j] = ToSingle(GetDouble(&r[kOutboundPackets]));
     t.firstDay[j] = GetInt16(&r[kOutboundFirstDay]);

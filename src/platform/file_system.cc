@@ -53,19 +53,28 @@ std::string WriteReplacement(FileSystem& fs, const std::string& name, const std:
   // the exclusive create then never follows a link.
   RemoveIfPresent(fs, temp);
   FileHandle file = fs.CreateExclusive(temp);
+  bool open = true;
   try {
     if (!contents.empty()) fs.Write(file, contents.data(), contents.size());
     fs.Sync(file);
+    open = false;
+    fs.Close(file);
   } catch (...) {
-    try {
-      fs.Close(file);
-      RemoveIfPresent(fs, temp);
-    } catch (const Failure&) {
-    }
+    DiscardReplacement(fs, temp, open ? file : -1);
     throw;
   }
-  fs.Close(file);
   return temp;
+}
+
+void DiscardReplacement(FileSystem& fs, const std::string& temp, FileHandle file) noexcept {
+  try {
+    if (file >= 0) fs.Close(file);
+  } catch (...) {
+  }
+  try {
+    RemoveIfPresent(fs, temp);
+  } catch (...) {
+  }
 }
 
 }  // namespace vantomir

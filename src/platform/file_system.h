@@ -59,4 +59,8 @@ void RemoveIfPresent(FileSystem& fs, const std::string& name);
 // directory is flushed by the caller once all replacements are renamed.
 std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents);
 
+// Removes a replacement that will not be renamed (closing it first when it is
+// still open); errors are dropped, as this runs on the way out of a failure.
+void DiscardReplacement(FileSystem& fs, const std::string& temp, FileHandle file = -1) noexcept;
+
 }  // namespace vantomir

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace vantomir {
 
@@ -9,6 +10,18 @@ namespace {
 
 // The decimal digits of a whole number held in a double, exactly.
 std::string WholeDigits(double whole) {
+  if (whole < 9.2e18) {
+    // Every count the report shows in practice: plain integer digits.
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    auto n = static_cast<std::uint64_t>(whole);
+    do {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    return std::string(p, end);
+  }
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0);
   return std::string(buffer, result.ptr);

@@ -1,0 +1,152 @@
+// A run that fails at any one file operation leaves each kept file exactly as
+// it was or exactly as an undisturbed run makes it, and the next run mends the
+// rest.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "control/run_sequence.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "support/test_support.h"
+
+namespace vantomir {
+namespace {
+
+using testing::Columns;
+using testing::DosLines;
+using testing::FaultInjectingFileSystem;
+using testing::FileExists;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+const char* const kKept[3] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
+
+// The three kept files; an absent one is nullopt.
+using KeptFiles = std::vector<std::optional<std::string>>;
+
+KeptFiles Snapshot() {
+  KeptFiles files;
+  for (const char* name : kKept) files.push_back(FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt);
+  return files;
+}
+
+void Restore(const KeptFiles& files) {
+  for (int i = 0; i < 3; ++i) {
+    if (files[i]) WriteFile(kKept[i], *files[i]);
+  }
+}
+
+bool AnyTemporaryFile() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().extension() == ".tmp") return true;
+  }
+  return false;
+}
+
+std::string Echo(const std::string& tag, int received, int sent) {
+  return Columns({{1, "+ ECHO"}, {13, tag}, {45, std::to_string(received)}, {57, std::to_string(sent)}});
+}
+
+// Every pair of files has rows to merge on both days, old keys and new ones.
+const std::string kDay1 = DosLines({"BEGIN 12/14/1994 03:00:01 Keldo toss", "   @ O=2:250/1.0 S=100b",
+                                    Echo("FIDONEWS", 12, 3), Echo("SYSOP", 4, 0), "&  Unpacking from 2:250/1; 2048b",
+                                    ">  Packing     2:250/2 (512b)", "END 12/14/1994 03:04:27 toss done"});
+const std::string kDay2 = DosLines({"BEGIN 12/15/1994 03:00:01 Keldo toss", "   @ O=2:250/1.0 S=50b",
+                                    Echo("FIDONEWS", 5, 1), Echo("COOKING", 2, 0), "   @ O=2:250/4.0 S=70b",
+                                    ">  Packing     2:250/2 (100b)", ">  Packing     2:250/3 (300b)",
+                                    "END 12/15/1994 03:02:00 toss done"});
+
+int RunDay(FileSystem& fs, const std::string& log, std::string* screen = nullptr) {
+  WriteFile("KELDO.LOG", log);
+  RecordingConsole console;
+  int status = RunProgram(fs, console, {});
+  if (screen) *screen = console.text();
+  return status;
+}
+
+struct Scenario {
+  const char* name;
+  bool secondDay;  // fail on the second day of a history, or on its very first
+  bool sticky;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class MergeFailure : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(MergeFailure, EachKeptFileIsOldOrNewAfterAFailureAtAnyOperation) {
+  const Scenario& scenario = GetParam();
+  KeptFiles before;
+  KeptFiles after;
+  std::vector<std::string> kinds;
+  const std::string& log = scenario.secondDay ? kDay2 : kDay1;
+  {
+    ScopedTempDir reference;
+    if (scenario.secondDay) ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
+    before = Snapshot();
+    FaultInjectingFileSystem counting(HostFileSystem());
+    ASSERT_EQ(RunDay(counting, log), 0);
+    after = Snapshot();
+    kinds = counting.log();
+  }
+  // The header is made before the log is read: a failed first run may leave it alone.
+  const std::string header = after[0]->substr(0, 35);
+
+  std::size_t probeOps = 0;  // the log probe: any failure there is "can't find KELDO.LOG"
+  while (probeOps < kinds.size() && kinds[probeOps] != "lock") ++probeOps;
+  ASSERT_LT(probeOps, kinds.size());
+
+  const int errnos[3] = {ENOSPC, EIO, EACCES};
+  const int codes[3] = {61, 57, 70};
+  for (std::size_t n = 1; n <= kinds.size(); ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n) + " (" + kinds[n - 1] + ")");
+    const int which = static_cast<int>(n % 3);
+    ScopedTempDir dir;
+    Restore(before);
+    FaultInjectingFileSystem faulty(HostFileSystem());
+    faulty.FailAt(n, errnos[which], scenario.sticky);
+    std::string screen;
+    const int status = RunDay(faulty, log, &screen);
+
+    if (n <= probeOps) {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(screen.find("Can't find KELDO.LOG."), std::string::npos);
+    } else {
+      EXPECT_EQ(status, 1);
+      const std::string message = " An error of type  " + std::to_string(codes[which]) +
+                                  "  in module VANTOMIR {MAIN} has occurred.\n";
+      EXPECT_NE(screen.find(message), std::string::npos) << screen;
+    }
+    const KeptFiles left = Snapshot();
+    bool allOld = true;
+    for (int i = 0; i < 3; ++i) {
+      const bool old = left[i] == before[i];
+      const bool headerOnly = i == 0 && !before[0] && left[0] == header;
+      EXPECT_TRUE(old || left[i] == after[i] || headerOnly) << kKept[i];
+      allOld = allOld && old;
+    }
+    // With every later operation failing too, not even a removal can succeed.
+    if (!scenario.sticky) EXPECT_FALSE(AnyTemporaryFile());
+
+    ASSERT_EQ(RunDay(HostFileSystem(), log), 0);
+    EXPECT_FALSE(AnyTemporaryFile());
+    if (allOld) EXPECT_EQ(Snapshot(), after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, MergeFailure,
+                         ::testing::Values(Scenario{"SecondDayOnce", true, false},
+                                           Scenario{"SecondDayFromThenOn", true, true},
+                                           Scenario{"FirstDayOnce", false, false},
+                                           Scenario{"FirstDayFromThenOn", false, true}),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vantomir
