@@ -70,6 +70,10 @@ struct RunState {
 
   RunningTotals totals;
 
+  // The kept files as the merge left them (echo, inbound, outbound), so the
+  // reload need not read them again.
+  std::array<std::string, 3> keptImages;
+
   OutFile report;
   std::array<OutFile, kSideFiles> side;
   FileHandle logFile = -1;  // KELDO.LOG while the log is read

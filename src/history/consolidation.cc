@@ -39,10 +39,16 @@ void AddValues(const RecordLayout& layout, char* kept, const char* day) {
 }  // namespace
 
 void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept) {
-  const std::string image = WholeRecords(kept, layout.keptLength);
-  const std::size_t records = image.size() / layout.keptLength;
+  const std::size_t records = RecordCount(kept.size(), layout.keptLength);
+  std::string partial;
   for (std::size_t j = layout.firstData; j <= records; ++j) {
-    const char* r = image.data() + (j - 1) * layout.keptLength;
+    const char* r;
+    if (j * layout.keptLength <= kept.size()) {
+      r = kept.data() + (j - 1) * layout.keptLength;
+    } else {
+      partial = ReadRecord(kept, j, layout.keptLength);
+      r = partial.data();
+    }
     bool sound = true;
     if (&layout == &kEchoFiles) {
       sound = std::isfinite(GetSingle(r + kEchoReceived)) && std::isfinite(GetSingle(r + kEchoSent));
@@ -57,64 +63,54 @@ void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept) {
 
 namespace {
 
-// Record numbers of a growing image by key field, with open addressing; a
-// key is compared against the image itself, so nothing is copied.
-class RecordIndex {
+// The day's distinct key fields, each with the first cumulative record that
+// holds it (0 while none does). The day is small next to the history, so the
+// history is scanned once against this compact table instead of being indexed.
+class DayKeys {
  public:
-  RecordIndex(const std::string& image, const RecordLayout& layout, std::size_t expected)
-      : image_(image), layout_(layout) {
+  DayKeys(const std::string& dayRecords, const RecordLayout& layout, std::size_t rows)
+      : records_(dayRecords), layout_(layout), firstRecord_(rows + 1, 0) {
     std::size_t size = 64;
-    while (size < expected * 2) size *= 2;
+    while (size < rows * 2) size *= 2;
     slots_.assign(size, Slot{});
-  }
-
-  // The first record whose key field equals `key`, or 0.
-  std::size_t Find(std::string_view key) const {
-    const std::uint64_t hash = HashKey(key);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.record == 0) return 0;
-      if (slot.hash == hash && KeyOf(slot.record) == key) return slot.record;
+    for (std::size_t i = 1; i <= rows; ++i) {
+      const std::string_view key = Key(i);
+      const std::uint64_t hash = HashKey(key);
+      std::size_t at = Probe(key, hash);
+      if (slots_[at].row == 0) slots_[at] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(i)};
     }
   }
 
-  // Adds a record whose key is not present yet.
-  void Add(std::size_t record) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    Insert(Slot{HashKey(KeyOf(record)), record});
-    ++used_;
+  std::string_view Key(std::size_t row) const {
+    return std::string_view(records_.data() + (row - 1) * layout_.dayLength, layout_.keyWidth);
+  }
+
+  // The record slot shared by every day row with this key field, or null.
+  std::size_t* Find(std::string_view key) {
+    const Slot& slot = slots_[Probe(key, HashKey(key))];
+    return slot.row == 0 ? nullptr : &firstRecord_[slot.row];
   }
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t record = 0;  // 0: empty
+    std::uint32_t tag = 0;
+    std::uint32_t row = 0;  // the first day row with the key; 0: empty
   };
 
-  std::string_view KeyOf(std::size_t record) const {
-    return std::string_view(image_.data() + (record - 1) * layout_.keptLength, layout_.keyWidth);
-  }
-
-  void Insert(Slot slot) {
+  // The slot holding `key`, or the empty slot where it would go.
+  std::size_t Probe(std::string_view key, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].record != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
-
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (slot.record != 0) Insert(slot);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.row == 0 || (slot.tag == tag && Key(slot.row) == key)) return i;
     }
   }
 
-  const std::string& image_;
+  const std::string& records_;
   const RecordLayout& layout_;
   std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  std::vector<std::size_t> firstRecord_;
 };
 
 }  // namespace
@@ -127,22 +123,22 @@ std::string MergeKeptFile(const RecordLayout& layout, const std::string& kept, c
   const std::size_t c = RecordCount(day.size(), layout.dayLength);
   const std::string dayRecords = WholeRecords(day, layout.dayLength);
 
-  // Each key field maps to its first record from the first data record on;
-  // rows appended later are added as they come, so later rows find them.
-  RecordIndex index(image, layout, image.size() / L + c);
-  for (std::size_t j = layout.firstData; j <= image.size() / L; ++j) {
-    const std::string_view key(image.data() + (j - 1) * L, layout.keyWidth);
-    if (index.Find(key) == 0) index.Add(j);
+  // The first record from the first data record on that holds each day key.
+  DayKeys keys(dayRecords, layout, c);
+  const std::size_t held = image.size() / L;
+  for (std::size_t j = layout.firstData; j <= held; ++j) {
+    std::size_t* record = keys.Find(std::string_view(image.data() + (j - 1) * L, layout.keyWidth));
+    if (record != nullptr && *record == 0) *record = j;
   }
 
   std::optional<std::int16_t> stamp;
   for (std::size_t i = 1; i <= c; ++i) {
     const char* row = dayRecords.data() + (i - 1) * layout.dayLength;
-    const std::string_view key(row, layout.keyWidth);
+    std::size_t* record = keys.Find(keys.Key(i));
     std::size_t target = layout.firstData;
     if (!lengthZero) {
-      if (std::size_t found = index.Find(key); found != 0) {
-        AddValues(layout, &image[(found - 1) * L], row);
+      if (*record != 0) {
+        AddValues(layout, &image[(*record - 1) * L], row);
         continue;
       }
       target = image.size() / L + 1;
@@ -153,8 +149,9 @@ std::string MergeKeptFile(const RecordLayout& layout, const std::string& kept, c
     std::memcpy(at, row, layout.dayLength);
     PutInt16(at + layout.dayLength, *stamp);
     lengthZero = false;
-    // A row that lands before the first data record is never searched again.
-    if (target >= layout.firstData) index.Add(target);
+    // Later rows with the same key find the new record; one that lands
+    // before the first data record is never searched again.
+    if (target >= layout.firstData) *record = target;
   }
   return image;
 }
@@ -173,16 +170,14 @@ void ConsolidateHistory(RunState& run) {
   }
   for (int i = 0; i < 3; ++i) CheckKeptNumbers(*layouts[i], kept[i]);
 
-  // Everything is worked out before the first file is written.
+  // Everything is worked out before the first file is written. A kept file
+  // is rewritten when its day has rows, and created empty when missing.
   std::string merged[3];
   bool rewrite[3];
   for (int i = 0; i < 3; ++i) {
-    rewrite[i] = RecordCount(day[i].size(), layouts[i]->dayLength) >= 1;
-    if (rewrite[i]) {
-      merged[i] = MergeKeptFile(*layouts[i], kept[i], day[i], run.firstDayNumber);
-    } else if (!present[i]) {
-      rewrite[i] = true;  // a missing kept file is created empty
-    }
+    const bool dayRows = RecordCount(day[i].size(), layouts[i]->dayLength) >= 1;
+    merged[i] = dayRows ? MergeKeptFile(*layouts[i], kept[i], day[i], run.firstDayNumber) : std::move(kept[i]);
+    rewrite[i] = dayRows || !present[i];
   }
 
   // All new versions are written and flushed before the first rename.
@@ -202,6 +197,7 @@ void ConsolidateHistory(RunState& run) {
     throw;
   }
   if (rewrite[0] || rewrite[1] || rewrite[2]) run.files.SyncDirectory();
+  for (int i = 0; i < 3; ++i) run.keptImages[i] = std::move(merged[i]);
 }
 
 }  // namespace vantomir

@@ -30,7 +30,7 @@ std::string_view RecordView(const std::string& image, std::size_t j, std::size_t
 }
 
 void LoadEcho(RunState& run) {
-  const std::string image = ReadWholeFile(run.files, kEchoFiles.keptName);
+  const std::string& image = run.keptImages[0];
   const std::size_t L = kEchoFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
   EchoTable& t = run.echo;
@@ -49,7 +49,7 @@ void LoadEcho(RunState& run) {
 }
 
 void LoadInbound(RunState& run) {
-  const std::string image = ReadWholeFile(run.files, kInboundFiles.keptName);
+  const std::string& image = run.keptImages[1];
   const std::size_t L = kInboundFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
   InboundTable& t = run.inbound;
@@ -68,7 +68,7 @@ void LoadInbound(RunState& run) {
 }
 
 void LoadOutbound(RunState& run) {
-  const std::string image = ReadWholeFile(run.files, kOutboundFiles.keptName);
+  const std::string& image = run.keptImages[2];
   const std::size_t L = kOutboundFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
   OutboundTable& t = run.outbound;

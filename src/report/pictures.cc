@@ -9,38 +9,29 @@ namespace vantomir {
 namespace {
 
 // The decimal digits of a whole number held in a double, exactly.
-std::string WholeDigits(double whole) {
+// The decimal digits of a whole number held in a double, exactly, into
+// `buffer` (at least 400 characters); returns their count.
+std::size_t WholeDigits(double whole, char* buffer) {
   if (whole < 9.2e18) {
     // Every count the report shows in practice: plain integer digits.
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    auto n = static_cast<std::uint64_t>(whole);
+    char reversed[24];
+    std::size_t n = 0;
+    auto value = static_cast<std::uint64_t>(whole);
     do {
-      *--p = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    return std::string(p, end);
+      reversed[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    for (std::size_t i = 0; i < n; ++i) buffer[i] = reversed[n - 1 - i];
+    return n;
   }
-  char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0);
-  return std::string(buffer, result.ptr);
-}
-
-std::string WithSeparators(const std::string& digits) {
-  std::string out;
-  out.reserve(digits.size() + digits.size() / 3);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
+  auto result = std::to_chars(buffer, buffer + 400, whole, std::chars_format::fixed, 0);
+  return static_cast<std::size_t>(result.ptr - buffer);
 }
 
 // "%", the sign place, `keep` significant digits rounded halves away from
 // zero, "E" and a signed two-digit exponent.
-std::string ExponentForm(const std::string& digits, bool negative, std::size_t keep) {
-  std::string mantissa = digits.substr(0, keep);
+std::string ExponentForm(std::string_view digits, bool negative, std::size_t keep) {
+  std::string mantissa(digits.substr(0, keep));
   int exponent = static_cast<int>(digits.size() - keep);
   if (digits[keep] >= '5') {
     int i = static_cast<int>(keep) - 1;
@@ -73,17 +64,23 @@ void AppendNumber(std::string* out, std::string_view picture, double value) {
   double whole = std::round(value);  // halves away from zero
   if (whole == 0 || std::isnan(whole)) whole = 0;
   const bool negative = whole < 0;
-  std::string digits = WholeDigits(std::fabs(whole));
-  std::string body = separators ? WithSeparators(digits) : digits;
-  if (negative) body.insert(body.begin(), '-');
-  if (body.size() <= width) {
-    out->append(width - body.size(), ' ');
-    *out += body;
-  } else if (body.size() - width <= 4) {
-    out->push_back('%');
-    *out += body;
-  } else {
+  char buffer[400];
+  const std::string_view digits(buffer, WholeDigits(std::fabs(whole), buffer));
+  const std::size_t groups = separators ? (digits.size() - 1) / 3 : 0;
+  const std::size_t needed = digits.size() + groups + (negative ? 1 : 0);
+  if (needed > width + 4) {
     *out += ExponentForm(digits, negative, width - 1);
+    return;
+  }
+  if (needed <= width) {
+    out->append(width - needed, ' ');
+  } else {
+    out->push_back('%');
+  }
+  if (negative) out->push_back('-');
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (separators && i > 0 && (digits.size() - i) % 3 == 0) out->push_back(',');
+    out->push_back(digits[i]);
   }
 }
 

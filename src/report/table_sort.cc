@@ -1,7 +1,7 @@
 #include "report/table_sort.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,9 +22,27 @@ std::size_t SortedRows(const TableShape& shape, std::size_t held) {
 // The new order of rows 1 to n, by key; std::string compares bytes as
 // unsigned values and puts a prefix first.
 std::vector<std::size_t> Order(const std::vector<std::string>& keys, std::size_t n) {
+  // The first eight bytes as one big-endian number decide most comparisons
+  // without touching the keys; equal prefixes fall back to the whole keys.
+  struct Entry {
+    std::uint64_t prefix;
+    std::size_t row;
+  };
+  std::vector<Entry> entries(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& key = keys[i + 1];
+    std::uint64_t prefix = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+    }
+    entries[i] = Entry{prefix, i + 1};
+  }
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return keys[a.row] < keys[b.row];
+  });
   std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{1});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
   return order;
 }
 

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Measures vantomir against the machine's own limits, side by side in one run.
+
+Every figure is a ratio to a reference measured in the same run (the machines
+are shared and noisy): the 1 GiB log against `wc -l` on it, a typical day
+against `cat KELDO.LOG > /dev/null`, and the history merge against itself at
+a tenth of the size. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N]
+"""
+import argparse
+import os
+import random
+import resource
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def timed(command, cwd, repeats, shell=False):
+    """Best wall time of several runs, and the peak resident set in KiB."""
+    best = None
+    peak = 0
+    for _ in range(repeats):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        start = time.perf_counter()
+        with open(os.devnull, "wb") as sink:
+            subprocess.run(command, cwd=cwd, stdout=sink, stderr=sink, check=True, shell=shell)
+        elapsed = time.perf_counter() - start
+        peak = max(peak, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, before)
+        best = elapsed if best is None else min(best, elapsed)
+    return best, peak
+
+
+def peak_rss_kib(command, cwd):
+    """Peak resident set of one run, read from its own rusage."""
+    pid = os.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        fd = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(fd, 1)
+        os.dup2(fd, 2)
+        os.execv(command[0], command)
+    _, status, usage = os.wait4(pid, 0)
+    if status != 0:
+        raise RuntimeError("run failed")
+    return usage.ru_maxrss
+
+
+def history_files(directory, rows, seed):
+    """ESTATS.DAT, TINSTATS.DAT and TONSTATS.DAT with `rows` records each."""
+    rnd = random.Random(seed)
+    header = struct.pack("<hhf", 12, 1, 1996.0) + bytes(27)
+    with open(os.path.join(directory, "ESTATS.DAT"), "wb") as out:
+        out.write(header)
+        for i in range(rows):
+            out.write(("H%d" % i).ljust(25).encode() + struct.pack("<ffh", rnd.randrange(1000), rnd.randrange(100), 1430))
+    for name in ("TINSTATS.DAT", "TONSTATS.DAT"):
+        with open(os.path.join(directory, name), "wb") as out:
+            for i in range(rows):
+                node = ("9:%d/%d" % (i // 1000, i % 1000)).ljust(15).encode()
+                if name == "TINSTATS.DAT":
+                    out.write(node + struct.pack("<ddhh", rnd.randrange(10**6), rnd.randrange(10**6), 3, 1430))
+                else:
+                    out.write(node + struct.pack("<dh", rnd.randrange(10**6), 1430))
+
+
+def day_log(path, rows, history_rows):
+    """A day with `rows` distinct tags and nodes, half of them already in the history."""
+    lines = ["BEGIN 12/01/1996 03:00:00 Keldo"]
+    for i in range(rows):
+        key = i * 2 if i % 2 == 0 and i * 2 < history_rows else history_rows + i
+        tag = ("H%d" % key)
+        lines.append(("+ ECHO      " + tag + " ").ljust(44) + "%4d" % (i % 300) + "        " + "%4d" % (i % 7))
+        node = "9:%d/%d" % (key // 1000, key % 1000)
+        lines.append("   @ O=%s.0 S=%db" % (node, 1000 + i))
+        lines.append(">  Packing     %s (%db)" % (node, 500 + i))
+    lines.append("END 12/20/1996 03:10:00 done")
+    with open(path, "wb") as out:
+        out.write(("\r\n".join(lines) + "\r\n").encode())
+
+
+def fresh(directory, log, rows):
+    for name in os.listdir(directory):
+        os.remove(os.path.join(directory, name))
+    shutil.copy(log, os.path.join(directory, "KELDO.LOG"))
+    if rows:
+        history_files(directory, rows, 3)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("vantomir")
+    parser.add_argument("make_log")
+    parser.add_argument("--log-bytes", type=int, default=1 << 30)
+    parser.add_argument("--repeats", type=int, default=3)
+    args = parser.parse_args()
+    vantomir = os.path.abspath(args.vantomir)
+    scratch = tempfile.mkdtemp(prefix="vantomir-bench-")
+    results = []
+
+    def report(name, value, target, met):
+        results.append(met)
+        print("%-44s %-28s %-22s %s" % (name, value, target, "met" if met else "NOT MET"))
+
+    try:
+        # 1 and 3: a big log, page cache warm for both.
+        big = os.path.join(scratch, "big")
+        os.mkdir(big)
+        with open(os.path.join(big, "KELDO.LOG"), "wb") as out:
+            subprocess.run([args.make_log, str(args.log_bytes), "400", "300", "1"], stdout=out, check=True)
+        size = os.path.getsize(os.path.join(big, "KELDO.LOG"))
+        subprocess.run(["cat", "KELDO.LOG"], cwd=big, stdout=subprocess.DEVNULL, check=True)
+        wc, _ = timed(["wc", "-l", "KELDO.LOG"], big, args.repeats)
+        runs = []
+        for _ in range(args.repeats):
+            for name in ("ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"):
+                if os.path.exists(os.path.join(big, name)):
+                    os.remove(os.path.join(big, name))
+            runs.append(timed([vantomir], big, 1)[0])
+        run = min(runs)
+        print("log of %.0f MiB: vantomir %.3f s (%.0f MB/s), wc -l %.3f s" % (size / 2**20, run, size / run / 1e6, wc))
+        report("1. whole run / wc -l on the big log", "%.2f" % (run / wc), "<= 4", run / wc <= 4)
+        rss_big = peak_rss_kib([vantomir], big)
+        small = os.path.join(scratch, "quarter")
+        os.mkdir(small)
+        with open(os.path.join(small, "KELDO.LOG"), "wb") as out:
+            subprocess.run([args.make_log, str(args.log_bytes // 4), "400", "300", "1"], stdout=out, check=True)
+        rss_small = peak_rss_kib([vantomir], small)
+        report("3. peak RSS, big log", "%.1f MiB" % (rss_big / 1024), "< 32 MiB", rss_big < 32 * 1024)
+        report("3. peak RSS, big / quarter-size log", "%.2f" % (rss_big / rss_small), "~1 (no growth)",
+               rss_big / rss_small < 1.25)
+        shutil.rmtree(big)
+        shutil.rmtree(small)
+
+        # 2: history scaling.
+        times = {}
+        for rows, history in ((10000, 100000), (100000, 1000000)):
+            work = os.path.join(scratch, "history%d" % rows)
+            os.mkdir(work)
+            log = os.path.join(scratch, "day%d.log" % rows)
+            day_log(log, rows, history)
+            best = None
+            for _ in range(args.repeats):
+                fresh(work, log, history)
+                elapsed = timed([vantomir], work, 1)[0]
+                best = elapsed if best is None else min(best, elapsed)
+            times[rows] = best
+            shutil.rmtree(work)
+        print("history merge: %.3f s (10k into 100k), %.3f s (100k into 1M)" % (times[10000], times[100000]))
+        report("2. 100k day rows into 1M history rows", "%.2f s" % times[100000], "<= 3 s", times[100000] <= 3)
+        report("2. ten times the rows / the time", "%.2f" % (times[100000] / times[10000]), "<= 12",
+               times[100000] / times[10000] <= 12)
+
+        # 4: a typical day.
+        typical = os.path.join(scratch, "typical")
+        os.mkdir(typical)
+        log = os.path.join(scratch, "typical.log")
+        with open(log, "wb") as out:
+            subprocess.run([args.make_log, "400000", "300", "150", "5"], stdout=out, check=True)
+        best = None
+        for _ in range(max(args.repeats, 5)):
+            fresh(typical, log, 3000)
+            elapsed = timed([vantomir], typical, 1)[0]
+            best = elapsed if best is None else min(best, elapsed)
+        cat, _ = timed("cat KELDO.LOG > /dev/null", typical, max(args.repeats, 5), shell=True)
+        print("typical day: vantomir %.4f s, cat %.4f s" % (best, cat))
+        report("4. typical day / cat KELDO.LOG", "%.2f" % (best / cat), "<= 3", best / cat <= 3)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("%d of %d targets met" % (sum(results), len(results)))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
