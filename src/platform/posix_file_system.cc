@@ -35,8 +35,6 @@ int FailureCodeForErrno(int err) {
       return kBadFileNameLong;
     case ENOMEM:
       return kOutOfMemory;
-    case EWOULDBLOCK:
-      return kFileAlreadyOpen;
     default:
       return kPathFileAccessError;
   }

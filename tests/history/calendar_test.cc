@@ -22,26 +22,27 @@ TEST_P(DayNumbers, FollowTheHistoryCalendar) {
   EXPECT_EQ(DayNumber(c.year, c.month, c.day), c.number) << c.year << "-" << c.month << "-" << c.day;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dates, DayNumbers,
-    ::testing::Values(DateCase{1993, 1, 1, 1}, DateCase{1994, 5, 14, 499}, DateCase{1994, 12, 14, 713},
-                      DateCase{1996, 2, 29, 1155}, DateCase{1996, 3, 1, 1156}, DateCase{1996, 12, 31, 1461},
-                      DateCase{1997, 1, 1, 1461},  // earlier leap days are not counted
-                      DateCase{1997, 3, 1, 1520},  // 1 March 1996 + 364
-                      DateCase{2000, 3, 1, 2616},  // no exception for centuries
-                      DateCase{0, 0, 0, -727445}, DateCase{2082, 10, 9, 32767}, DateCase{2082, 10, 10, 32768},
-                      // Month 13 adds no days-before but still its leap day.
-                      DateCase{1996, 13, 1, 1097}, DateCase{1995, 13, 1, 731},
-                      // A fractional month matches no month but is above 2.
-                      DateCase{1996, 2.5f, 1, 1097},
-                      // The year is rounded halves to even for the leap test only.
-                      DateCase{1996.5f, 3, 1, 1338.5f}, DateCase{1994.5f, 3, 1, 607.5f},
-                      DateCase{1994, 5, 14.5f, 499.5f},
-                      // Only multiples of 4 are leap years, negative ones included.
-                      DateCase{-4, 3, 1, -728844}, DateCase{-3, 3, 1, -728480},
-                      // Each step is rounded to single: 17522555 -> 17522556, +334,
-                      // +1 -> 17522892, +31 -> 17522924 (one rounding would give 17522920).
-                      DateCase{50000, 12, 31, 17522924}));
+INSTANTIATE_TEST_SUITE_P(Dates, DayNumbers,
+                         ::testing::Values(DateCase{1993, 1, 1, 1}, DateCase{1994, 5, 14, 499},
+                                           DateCase{1994, 12, 14, 713}, DateCase{1996, 2, 29, 1155},
+                                           DateCase{1996, 3, 1, 1156}, DateCase{1996, 12, 31, 1461},
+                                           DateCase{1997, 1, 1, 1461},  // earlier leap days are not counted
+                                           DateCase{1997, 3, 1, 1520},  // 1 March 1996 + 364
+                                           DateCase{2000, 3, 1, 2616},  // no exception for centuries
+                                           DateCase{0, 0, 0, -727445}, DateCase{2082, 10, 9, 32767},
+                                           DateCase{2082, 10, 10, 32768},
+                                           // Month 13 adds no days-before but still its leap day.
+                                           DateCase{1996, 13, 1, 1097}, DateCase{1995, 13, 1, 731},
+                                           // A fractional month matches no month but is above 2.
+                                           DateCase{1996, 2.5f, 1, 1097},
+                                           // The year is rounded halves to even for the leap test only.
+                                           DateCase{1996.5f, 3, 1, 1338.5f}, DateCase{1994.5f, 3, 1, 607.5f},
+                                           DateCase{1994, 5, 14.5f, 499.5f},
+                                           // Only multiples of 4 are leap years, negative ones included.
+                                           DateCase{-4, 3, 1, -728844}, DateCase{-3, 3, 1, -728480},
+                                           // Each step is rounded to single: 17522555 -> 17522556, +334,
+                                           // +1 -> 17522892, +31 -> 17522924 (one rounding would give 17522920).
+                                           DateCase{50000, 12, 31, 17522924}));
 
 TEST(DayNumbers, ReportingDaysOverAYearAcrossALeapDay) {
   EXPECT_EQ(DayNumber(1997, 3, 1) - DayNumber(1996, 3, 1), 364);
@@ -63,9 +64,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Values, DayNumberOverflow,
-                         ::testing::Values(DateCase{kNaN, 1, 1, 0}, DateCase{kInf, 1, 1, 0},
-                                           DateCase{-kInf, 3, 1, 0}, DateCase{1994, 1, kNaN, 0},
-                                           DateCase{1994, 1, -kInf, 0},
+                         ::testing::Values(DateCase{kNaN, 1, 1, 0}, DateCase{kInf, 1, 1, 0}, DateCase{-kInf, 3, 1, 0},
+                                           DateCase{1994, 1, kNaN, 0}, DateCase{1994, 1, -kInf, 0},
                                            // year x 365 leaves the single range
                                            DateCase{1e36f, 1, 1, 0}));
 

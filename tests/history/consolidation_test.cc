@@ -92,13 +92,12 @@ TEST(MergeKeptFile, KeysAreWholeFieldsAfterCuttingAndFilling) {
 }
 
 TEST(MergeKeptFile, ByteTotalsGrowInSinglePrecisionSteps) {
-  const std::string kept = InKept("A", 16777216, 20000000, 3, 700) + InKept("B", 3, 0, 30000, 700) +
-                           InKept("C", 0, 0, -30000, 700);
+  const std::string kept =
+      InKept("A", 16777216, 20000000, 3, 700) + InKept("B", 3, 0, 30000, 700) + InKept("C", 0, 0, -30000, 700);
   const std::string day = InDay("A", 1, 3, 2) + InDay("B", 2, 0, 10000) + InDay("C", 0, 0, -10000);
   // 16,777,216 + 1 stays; 20,000,000 + 3 becomes 20,000,004; dupes saturate.
   EXPECT_EQ(MergeKeptFile(kInboundFiles, kept, day, kFirst),
-            InKept("A", 16777216, 20000004, 5, 700) + InKept("B", 5, 0, 32767, 700) +
-                InKept("C", 0, 0, -32768, 700));
+            InKept("A", 16777216, 20000004, 5, 700) + InKept("B", 5, 0, 32767, 700) + InKept("C", 0, 0, -32768, 700));
 
   EXPECT_EQ(MergeKeptFile(kOutboundFiles, OutKept("X", 20000000, 700) + OutKept("Y", 16777216, 700),
                           OutDay("X", 3) + OutDay("Y", 1), kFirst),
@@ -166,10 +165,7 @@ TEST(MergeKeptFile, SumsBeyondSinglePrecisionAreOverflow) {
               MergeKeptFile(kEchoFiles, Header() + EchoKept("A ", big, 0, 700), EchoDay("A ", big, 0), kFirst);
             }),
             6);
-  EXPECT_EQ(FailureCode([&] {
-              MergeKeptFile(kOutboundFiles, OutKept("X", 3e38, 700), OutDay("X", 1e38), kFirst);
-            }),
-            6);
+  EXPECT_EQ(FailureCode([&] { MergeKeptFile(kOutboundFiles, OutKept("X", 3e38, 700), OutDay("X", 1e38), kFirst); }), 6);
 }
 
 TEST(CheckKeptNumbers, SoundFilesPass) {
@@ -178,10 +174,9 @@ TEST(CheckKeptNumbers, SoundFilesPass) {
   const std::string header = I16(12) + I16(14) + F32(nan) + std::string(27, '\0');
   EXPECT_EQ(FailureCode([&] { CheckKeptNumbers(kEchoFiles, header + EchoKept("A ", 3, 1, 700)); }), 0);
   EXPECT_EQ(FailureCode([&] { CheckKeptNumbers(kEchoFiles, ""); }), 0);
-  EXPECT_EQ(FailureCode([&] {
-              CheckKeptNumbers(kInboundFiles, InKept("A", std::numeric_limits<float>::max(), 0, 0, 700));
-            }),
-            0);
+  EXPECT_EQ(
+      FailureCode([&] { CheckKeptNumbers(kInboundFiles, InKept("A", std::numeric_limits<float>::max(), 0, 0, 700)); }),
+      0);
   EXPECT_EQ(FailureCode([&] { CheckKeptNumbers(kOutboundFiles, OutKept("A", 1e30, 700)); }), 0);
 }
 

@@ -54,7 +54,8 @@ std::string Right(long value, std::size_t width) {
 
 // Log lines in the columns the handlers read.
 std::string Echo(const std::string& tag, int received, int sent) {
-  return Columns({{1, "+ ECHO"}, {13, tag}, {45, Right(received, 4)}, {49, " in,"}, {57, Right(sent, 4)}, {61, " out"}});
+  return Columns(
+      {{1, "+ ECHO"}, {13, tag}, {45, Right(received, 4)}, {49, " in,"}, {57, Right(sent, 4)}, {61, " out"}});
 }
 std::string Dupes(const std::string& tag, int n) {
   return Columns({{1, "+ ECHO"}, {13, tag}, {33, "dupes only"}, {62, "Dupes=" + std::to_string(n)}});
@@ -87,9 +88,7 @@ std::string ToDateHeading(const std::string& days) {
          "  Total Reporting Days = " + days + " " + kBox + "\r\n" + Blanks(23) + "\xC8" + std::string(30, '\xCD') +
          "\xBC\r\n";
 }
-std::string ClosingLines(const std::string& endText) {
-  return " \r\n \r\n" + Blanks(28) + endText + "\r\n \r\n \r\n";
-}
+std::string ClosingLines(const std::string& endText) { return " \r\n \r\n" + Blanks(28) + endText + "\r\n \r\n \r\n"; }
 // An echo row of the "TO DATE" box from its printed fields.
 std::string ToDateEchoRow(const std::string& tag, const std::string& rcvd, const std::string& sent,
                           const std::string& avg) {
@@ -108,10 +107,9 @@ bool AnyTemporaryFile() {
 }
 
 const std::string kDay1 = Day("12/14/1994", {PacketIn("250/1", 100), Echo("ZULU", 3, 1), Echo("ALPHA", 12, 0),
-                                             ArchiveIn("2:250/1", 2048), Dupes("ALPHA", 2),
-                                             PacketOut("2:250/2", 512)});
-const std::string kDay2 = Day("12/15/1994", {Echo("ZULU", 2, 4), Echo("BRAVO", 7, 0), PacketIn("250/1", 50),
-                                             ArchiveIn("2:250/5", 1000)});
+                                             ArchiveIn("2:250/1", 2048), Dupes("ALPHA", 2), PacketOut("2:250/2", 512)});
+const std::string kDay2 =
+    Day("12/15/1994", {Echo("ZULU", 2, 4), Echo("BRAVO", 7, 0), PacketIn("250/1", 50), ArchiveIn("2:250/5", 1000)});
 
 class HistoryRun : public ::testing::Test {
  protected:
@@ -137,8 +135,8 @@ TEST_F(HistoryRun, FirstRunCreatesTheKeptFilesInDayOrder) {
             Header(12, 14, 1994) + EchoKept("ALPHA ", 12, 0, 713) + EchoKept("ZULU ", 3, 1, 713));
   EXPECT_EQ(ReadFile("TINSTATS.DAT"), InKept("250/1", 100, 0, 0, 713) + InKept("2:250/1", 0, 2048, 2, 713));
   EXPECT_EQ(ReadFile("TONSTATS.DAT"), OutKept("2:250/2 ", 512, 713));
-  for (const char* gone : {"CESTATS.DAT", "CINSTATS.DAT", "CONSTATS.DAT", "KELDO.ERR", "FORWARD.ERR", "REMAP.ERR",
-                           "AF.ERR"}) {
+  for (const char* gone :
+       {"CESTATS.DAT", "CINSTATS.DAT", "CONSTATS.DAT", "KELDO.ERR", "FORWARD.ERR", "REMAP.ERR", "AF.ERR"}) {
     EXPECT_FALSE(FileExists(gone)) << gone;
   }
   EXPECT_FALSE(AnyTemporaryFile());
@@ -151,8 +149,8 @@ TEST_F(HistoryRun, SecondRunAddsToKnownKeysAndAppendsNewOnes) {
   // New rows carry the first reporting day, not the day they first appeared.
   EXPECT_EQ(ReadFile("ESTATS.DAT"), Header(12, 14, 1994) + EchoKept("ALPHA ", 12, 0, 713) +
                                         EchoKept("ZULU ", 5, 5, 713) + EchoKept("BRAVO ", 7, 0, 713));
-  EXPECT_EQ(ReadFile("TINSTATS.DAT"), InKept("250/1", 150, 0, 0, 713) + InKept("2:250/1", 0, 2048, 2, 713) +
-                                          InKept("2:250/5", 0, 1000, 0, 713));
+  EXPECT_EQ(ReadFile("TINSTATS.DAT"),
+            InKept("250/1", 150, 0, 0, 713) + InKept("2:250/1", 0, 2048, 2, 713) + InKept("2:250/5", 0, 1000, 0, 713));
   EXPECT_EQ(ReadFile("TONSTATS.DAT"), outboundBefore);
 }
 
@@ -214,8 +212,8 @@ TEST_F(HistoryRun, NoTotalsStillMergesButReportsNoHistory) {
   ASSERT_EQ(second.status, 0);
   EXPECT_EQ(ReadFile("ESTATS.DAT"), Header(12, 14, 1994) + EchoKept("ALPHA ", 12, 0, 713) +
                                         EchoKept("ZULU ", 5, 5, 713) + EchoKept("BRAVO ", 7, 0, 713));
-  EXPECT_EQ(ReadFile("TINSTATS.DAT"), InKept("250/1", 150, 0, 0, 713) + InKept("2:250/1", 0, 2048, 2, 713) +
-                                          InKept("2:250/5", 0, 1000, 0, 713));
+  EXPECT_EQ(ReadFile("TINSTATS.DAT"),
+            InKept("250/1", 150, 0, 0, 713) + InKept("2:250/1", 0, 2048, 2, 713) + InKept("2:250/5", 0, 1000, 0, 713));
   // No section is named, so the day's part is empty too.
   EXPECT_EQ(ReadFile("KELDO.RPT"),
             Blanks(28) + "BEGIN 12/15/1994 03:00:01 \r\n \r\n" + ClosingLines("END 12/15/1994 03:04:27 "));
@@ -240,8 +238,8 @@ TEST_F(HistoryRun, AYearOfDailyRunsWithAHundredEchoRows) {
   int runs = 0;
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= kMonthDays[month - 1]; ++day) {
-      const std::string date = (month < 10 ? "0" : "") + std::to_string(month) + "/" + (day < 10 ? "0" : "") +
-                               std::to_string(day) + "/1995";
+      const std::string date =
+          (month < 10 ? "0" : "") + std::to_string(month) + "/" + (day < 10 ? "0" : "") + std::to_string(day) + "/1995";
       ASSERT_EQ(RunDay(Day(date, echoes), {"ECHO"}).status, 0) << date;
       ++runs;
     }
@@ -276,13 +274,12 @@ TEST_P(HistoryRunWithoutEnd, TodayIsTheDateOfTheLatestBeginText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, HistoryRunWithoutEnd,
-    ::testing::Values(
-        NoEndCase{"ScanLineOnly", {BeginLine("12/14/1994"), Echo("A", 4, 0)}, "   1", "     4"},
-        // A later line beginning "BE" wins over the one that ended the scan.
-        NoEndCase{"LaterBegin",
-                  {BeginLine("12/14/1994"), Echo("A", 4, 0), "BEGIN 12/16/1994 15:30:00 second pass"},
-                  "   3",
-                  "     1"}),
+    ::testing::Values(NoEndCase{"ScanLineOnly", {BeginLine("12/14/1994"), Echo("A", 4, 0)}, "   1", "     4"},
+                      // A later line beginning "BE" wins over the one that ended the scan.
+                      NoEndCase{"LaterBegin",
+                                {BeginLine("12/14/1994"), Echo("A", 4, 0), "BEGIN 12/16/1994 15:30:00 second pass"},
+                                "   3",
+                                "     1"}),
     [](const ::testing::TestParamInfo<NoEndCase>& info) { return info.param.name; });
 
 struct BackwardsCase {
@@ -350,8 +347,8 @@ TEST_F(HistoryRun, EchoFileUnderHalfARecordGivesAnEmptyBoxWithAverageZero) {
       "\xB9\r\n" + Framed(Blanks(39) + "Rcvd       Sent        In" + Blanks(13)) +
       Framed(Blanks(10) + "Echo Tag" + Blanks(23) + "In        Out     (Avg/Day)" + Blanks(9)) + "\xC7" +
       std::string(77, '\xC4') + "\xB6\r\n" + Framed(Blanks(77)) +
-      ToDateEchoRow("[Echo Totals]", "       0", "       0", "     0") + "\xC8" + std::string(77, '\xC4') +
-      "\xBC\r\n" + ClosingLines("END 12/15/1994 03:04:27 ");
+      ToDateEchoRow("[Echo Totals]", "       0", "       0", "     0") + "\xC8" + std::string(77, '\xC4') + "\xBC\r\n" +
+      ClosingLines("END 12/15/1994 03:04:27 ");
   EXPECT_TRUE(EndsWith(ReadFile("KELDO.RPT"), expected)) << ReadFile("KELDO.RPT");
 }
 
@@ -395,8 +392,8 @@ TEST_F(HistoryRun, YearThatDoesNotFitASingleCreatesNoEchoFile) {
 }
 
 TEST_F(HistoryRun, DamagedKeptNumberStopsTheMergeBeforeAnyChange) {
-  const std::string echo = Header(12, 14, 1994) + EchoKept("A", 1, 0, 713) +
-                           EchoKept("B", std::bit_cast<float>(0x7FC00000u), 0, 713);
+  const std::string echo =
+      Header(12, 14, 1994) + EchoKept("A", 1, 0, 713) + EchoKept("B", std::bit_cast<float>(0x7FC00000u), 0, 713);
   const std::string outbound = OutKept("X", 1, 713);
   WriteFile("ESTATS.DAT", echo);
   WriteFile("TONSTATS.DAT", outbound);

@@ -58,10 +58,10 @@ std::string Echo(const std::string& tag, int received, int sent) {
 const std::string kDay1 = DosLines({"BEGIN 12/14/1994 03:00:01 Keldo toss", "   @ O=2:250/1.0 S=100b",
                                     Echo("FIDONEWS", 12, 3), Echo("SYSOP", 4, 0), "&  Unpacking from 2:250/1; 2048b",
                                     ">  Packing     2:250/2 (512b)", "END 12/14/1994 03:04:27 toss done"});
-const std::string kDay2 = DosLines({"BEGIN 12/15/1994 03:00:01 Keldo toss", "   @ O=2:250/1.0 S=50b",
-                                    Echo("FIDONEWS", 5, 1), Echo("COOKING", 2, 0), "   @ O=2:250/4.0 S=70b",
-                                    ">  Packing     2:250/2 (100b)", ">  Packing     2:250/3 (300b)",
-                                    "END 12/15/1994 03:02:00 toss done"});
+const std::string kDay2 =
+    DosLines({"BEGIN 12/15/1994 03:00:01 Keldo toss", "   @ O=2:250/1.0 S=50b", Echo("FIDONEWS", 5, 1),
+              Echo("COOKING", 2, 0), "   @ O=2:250/4.0 S=70b", ">  Packing     2:250/2 (100b)",
+              ">  Packing     2:250/3 (300b)", "END 12/15/1994 03:02:00 toss done"});
 
 int RunDay(FileSystem& fs, const std::string& log, std::string* screen = nullptr) {
   WriteFile("KELDO.LOG", log);
@@ -120,8 +120,8 @@ TEST_P(MergeFailure, EachKeptFileIsOldOrNewAfterAFailureAtAnyOperation) {
       EXPECT_NE(screen.find("Can't find KELDO.LOG."), std::string::npos);
     } else {
       EXPECT_EQ(status, 1);
-      const std::string message = " An error of type  " + std::to_string(codes[which]) +
-                                  "  in module VANTOMIR {MAIN} has occurred.\n";
+      const std::string message =
+          " An error of type  " + std::to_string(codes[which]) + "  in module VANTOMIR {MAIN} has occurred.\n";
       EXPECT_NE(screen.find(message), std::string::npos) << screen;
     }
     const KeptFiles left = Snapshot();

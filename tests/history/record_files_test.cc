@@ -65,12 +65,12 @@ TEST(CurrentDayImages, InboundRecordWidensBytesAndRoundsDupesToEven) {
   FindOrAdd(t, "x");
   t.dupes[4] = -40000;
 
-  const std::string expected =
-      Field("2:250/1", 15) + Bytes({0, 0, 0, 0, 0, 0, 0x59, 0x40}) + Bytes({0, 0, 0, 0, 0, 0, 0xA0, 0x40}) +
-      Bytes({0x02, 0x00}) +  //
-      Field("250/1", 15) + Bytes({0x00, 0x00, 0x00, 0xA0, 0x99, 0x99, 0xB9, 0x3F}) + Zeros(8) + Bytes({0x04, 0x00}) +
-      "123456789012345" + Bytes({0, 0, 0, 0, 0, 0, 0x70, 0x41}) + Zeros(8) + Bytes({0xFF, 0x7F}) +  //
-      Field("x", 15) + Zeros(16) + Bytes({0x00, 0x80});
+  const std::string expected = Field("2:250/1", 15) + Bytes({0, 0, 0, 0, 0, 0, 0x59, 0x40}) +
+                               Bytes({0, 0, 0, 0, 0, 0, 0xA0, 0x40}) + Bytes({0x02, 0x00}) +  //
+                               Field("250/1", 15) + Bytes({0x00, 0x00, 0x00, 0xA0, 0x99, 0x99, 0xB9, 0x3F}) + Zeros(8) +
+                               Bytes({0x04, 0x00}) + "123456789012345" + Bytes({0, 0, 0, 0, 0, 0, 0x70, 0x41}) +
+                               Zeros(8) + Bytes({0xFF, 0x7F}) +  //
+                               Field("x", 15) + Zeros(16) + Bytes({0x00, 0x80});
   EXPECT_EQ(InboundDayImage(t), expected);
 }
 
