@@ -54,6 +54,7 @@ class DamageTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(kKept[i]), i == which ? damaged : history_[i]) << what;
   }
 
+  ScopedTempDir dir_;
   std::string history_[3];
   std::string screen_;
 };
