@@ -1,0 +1,114 @@
+#include "control/switches.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vantomir {
+namespace {
+
+TEST(CommandLineText, JoinsArgumentsAndUpperCasesLetters) {
+  EXPECT_EQ(CommandLineText({}), "");
+  EXPECT_EQ(CommandLineText({"echo"}), "ECHO");
+  EXPECT_EQ(CommandLineText({"all", "NoDaily"}), "ALL NODAILY");
+  EXPECT_EQ(CommandLineText({"a", "", "b"}), "A  B");
+  // Only a to z change.
+  EXPECT_EQ(CommandLineText({"-h/x?1_\xe4\xc4z"}), "-H/X?1_\xe4\xc4Z");
+}
+
+TEST(CommandLineText, DropsLeadingBlanksAndKeepsTrailingOnesAndTabs) {
+  EXPECT_EQ(CommandLineText({"   "}), "");
+  EXPECT_EQ(CommandLineText({"", ""}), "");
+  EXPECT_EQ(CommandLineText({"", "echo"}), "ECHO");
+  EXPECT_EQ(CommandLineText({"  in  ", " out"}), "IN    OUT");
+  EXPECT_EQ(CommandLineText({"echo "}), "ECHO ");
+  EXPECT_EQ(CommandLineText({"\t"}), "\t");
+  EXPECT_EQ(CommandLineText({" \techo"}), "\tECHO");
+}
+
+TEST(CommandLineText, EndsBeforeTheFirstCarriageReturnOrNul) {
+  EXPECT_EQ(CommandLineText({"echo\rinbound"}), "ECHO");
+  EXPECT_EQ(CommandLineText({"echo", "\rout"}), "ECHO ");
+  EXPECT_EQ(CommandLineText({std::string("in\0out", 6)}), "IN");
+  EXPECT_EQ(CommandLineText({"\r", "echo"}), "");
+  EXPECT_EQ(CommandLineText({"ab\ncd"}), "AB\nCD");
+}
+
+TEST(AsksForHelp, AnyHelpTextAnywhere) {
+  for (const char* text : {"?", "HELP", "/H", "-H", "ECHO?", "-HELP", "/HOLD", "X-HX", "ALL HELP", "HELPECHO"}) {
+    EXPECT_TRUE(AsksForHelp(text)) << text;
+  }
+  for (const char* text : {"", "H", "HEL", "HEL P", "\\H", "/ H", "- H", "ECHO", "ALL NODAILY"}) {
+    EXPECT_FALSE(AsksForHelp(text)) << text;
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/h"}, {"-help"}, {"Help"}, {"echo", "?"}, {"/hold"}}) {
+    EXPECT_TRUE(AsksForHelp(CommandLineText(args))) << args[0];
+  }
+}
+
+struct SwitchCase {
+  std::string text;
+  // echo, inbound, outbound, errors, areafix, remap, forward, daily, totals
+  std::string on;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+std::string Flags(const ReportSwitches& s) {
+  std::string flags;
+  for (bool b : {s.echo, s.inbound, s.outbound, s.errors, s.areafix, s.remap, s.forward, s.daily, s.totals}) {
+    flags.push_back(b ? '1' : '0');
+  }
+  return flags;
+}
+
+class SwitchWords : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(SwitchWords, SetTheSwitches) { EXPECT_EQ(Flags(SetReportSwitches(GetParam().text)), GetParam().on); }
+
+INSTANTIATE_TEST_SUITE_P(Examples, SwitchWords,
+                         ::testing::Values(SwitchCase{"", "111111111"}, SwitchCase{"ALL", "111111111"},
+                                           SwitchCase{"ALL NODAILY", "111111101"}, SwitchCase{"NODAILY", "000000001"},
+                                           SwitchCase{"NOTOTALS", "000000010"},
+                                           SwitchCase{"NODAILY NOTOTALS", "000000000"},
+                                           SwitchCase{"NODAILYNOTOTALS", "000000000"},
+                                           SwitchCase{"ALLNOTOTALS", "111111110"},
+                                           // A command line of a tab alone is not empty.
+                                           SwitchCase{"\t", "000000011"}, SwitchCase{" ", "000000011"}));
+
+INSTANTIATE_TEST_SUITE_P(SectionWords, SwitchWords,
+                         ::testing::Values(SwitchCase{"ECHO", "100000011"}, SwitchCase{"INBOUND", "010000011"},
+                                           SwitchCase{"OUTBOUND", "001000011"}, SwitchCase{"ERRORS", "000100011"},
+                                           SwitchCase{"AREAFIX", "000010011"}, SwitchCase{"REMAP", "000001011"},
+                                           SwitchCase{"FORWARD", "000000111"},
+                                           // The shorter texts the words are found by.
+                                           SwitchCase{"IN", "010000011"}, SwitchCase{"OUT", "001000011"},
+                                           SwitchCase{"ERR", "000100011"}, SwitchCase{"AREA", "000010011"},
+                                           SwitchCase{"FORWAR", "000000011"}, SwitchCase{"REMA", "000000011"},
+                                           SwitchCase{"ECH", "000000011"}));
+
+// Plain substring tests: no separators, no whole words, no order.
+INSTANTIATE_TEST_SUITE_P(Substrings, SwitchWords,
+                         ::testing::Values(SwitchCase{"NOECHO", "100000011"}, SwitchCase{"MAIN", "010000011"},
+                                           SwitchCase{"ECHOINOUT", "111000011"}, SwitchCase{"OUTIN ECHO", "111000011"},
+                                           SwitchCase{"ECHO NOTOTALS", "100000010"},
+                                           SwitchCase{"NOTOTALS ECHO", "100000010"},
+                                           SwitchCase{"FORWARDERR", "000100111"}, SwitchCase{"REMAPAREA", "000011011"},
+                                           SwitchCase{"BALLOON", "111111111"}, SwitchCase{"NODAILYALL", "111111101"},
+                                           SwitchCase{"ECHO,INBOUND", "110000011"}, SwitchCase{"XYZ", "000000011"},
+                                           SwitchCase{"NO DAILY", "000000011"}, SwitchCase{"NOTOTAL", "000000011"}));
+
+// The switch words work in any case once the command line is read.
+TEST(SwitchWords, AnyLetterCaseThroughTheCommandLine) {
+  EXPECT_EQ(Flags(SetReportSwitches(CommandLineText({"all", "nodaily"}))), "111111101");
+  EXPECT_EQ(Flags(SetReportSwitches(CommandLineText({"Echo", "reMap"}))), "100001011");
+  EXPECT_EQ(Flags(SetReportSwitches(CommandLineText({"   "}))), "111111111");
+  EXPECT_EQ(Flags(SetReportSwitches(CommandLineText({}))), "111111111");
+  EXPECT_EQ(Flags(SetReportSwitches(CommandLineText({"\t"}))), "000000011");
+}
+
+}  // namespace
+}  // namespace vantomir

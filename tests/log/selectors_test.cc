@@ -1,0 +1,108 @@
+#include "log/selectors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vantomir {
+namespace {
+
+struct SelectorCase {
+  std::string line;
+  Selector expected;
+};
+
+void PrintTo(const SelectorCase& c, std::ostream* os) {
+  *os << '"' << c.line << "\" -> " << static_cast<int>(c.expected);
+}
+
+class ClassifyLine : public ::testing::TestWithParam<SelectorCase> {};
+
+TEST_P(ClassifyLine, PicksTheFirstSelectorInOrder) {
+  const SelectorCase& c = GetParam();
+  EXPECT_EQ(Classify(c.line), c.expected);
+  EXPECT_EQ(ClassifyInOrder(c.line), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSelectorAlone, ClassifyLine,
+    ::testing::Values(
+        SelectorCase{"xx+ ECHO", Selector::kEcho}, SelectorCase{"   @ O=2:250/1", Selector::kPacketIn},
+        SelectorCase{"12:00 &  Unpacked", Selector::kArchiveIn}, SelectorCase{"12:00 >  Packed", Selector::kPacketOut},
+        SelectorCase{"12:00 # Netmail", Selector::kNetmailIn}, SelectorCase{"12:00 % PACK: FOO", Selector::kNetmailOut},
+        SelectorCase{"12:00 % FORWARD", Selector::kForward}, SelectorCase{"12:00 % REMAP", Selector::kRemap},
+        SelectorCase{"12:00 * AF", Selector::kAreafix}, SelectorCase{"BEGIN", Selector::kBegin},
+        SelectorCase{"BE", Selector::kBegin}, SelectorCase{"END", Selector::kEnd}, SelectorCase{"EN", Selector::kEnd},
+        SelectorCase{"! error", Selector::kError}, SelectorCase{"!", Selector::kError}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NoSelector, ClassifyLine,
+    ::testing::Values(SelectorCase{"", Selector::kNone}, SelectorCase{"plain text", Selector::kNone},
+                      // Exact, case-sensitive texts.
+                      SelectorCase{"+ ec", Selector::kNone}, SelectorCase{"+EC", Selector::kNone},
+                      SelectorCase{"% Remap", Selector::kNone}, SelectorCase{"%  FORWA", Selector::kNone},
+                      SelectorCase{"% PACK: f", Selector::kNone}, SelectorCase{"&  Unp", Selector::kNone},
+                      SelectorCase{"Begin", Selector::kNone}, SelectorCase{"B", Selector::kNone},
+                      // "begins with" texts anywhere but at the start.
+                      SelectorCase{"xBE", Selector::kNone}, SelectorCase{" EN", Selector::kNone},
+                      SelectorCase{" !", Selector::kNone}, SelectorCase{"  @", Selector::kNone},
+                      SelectorCase{"    @", Selector::kNone}, SelectorCase{"x  @", Selector::kNone},
+                      SelectorCase{"+ E", Selector::kNone}, SelectorCase{"*AF", Selector::kNone}));
+
+// Lines that match several selectors go to the one tried first, wherever the
+// texts stand in the line.
+INSTANTIATE_TEST_SUITE_P(
+    SeveralSelectors, ClassifyLine,
+    ::testing::Values(
+        SelectorCase{"!+ EC", Selector::kEcho}, SelectorCase{"   @ * AF", Selector::kPacketIn},
+        SelectorCase{"   @ + EC", Selector::kEcho}, SelectorCase{"   @ &  Unpa", Selector::kPacketIn},
+        SelectorCase{"   @ % PACK: F", Selector::kPacketIn}, SelectorCase{"* AF &  Unpa", Selector::kArchiveIn},
+        SelectorCase{">  Pack &  Unpa", Selector::kArchiveIn}, SelectorCase{"# Netma >  Pack", Selector::kPacketOut},
+        SelectorCase{"% PACK: F # Netma", Selector::kNetmailIn},
+        SelectorCase{"% FORWA % PACK: F", Selector::kNetmailOut}, SelectorCase{"% REMAP % FORWA", Selector::kForward},
+        SelectorCase{"* AF % REMAP", Selector::kRemap}, SelectorCase{"BE* AF", Selector::kAreafix},
+        SelectorCase{"EN% FORWA", Selector::kForward}, SelectorCase{"!% REMAP", Selector::kRemap},
+        SelectorCase{"BE! x", Selector::kBegin}, SelectorCase{"ENBE", Selector::kEnd},
+        SelectorCase{"% PACK: % FORWA", Selector::kForward}, SelectorCase{"%% REMAP", Selector::kRemap},
+        SelectorCase{"++ EC", Selector::kEcho},
+        // Far into a long line, past the first sixteen characters.
+        SelectorCase{std::string(40, 'x') + "% REMAP" + std::string(20, 'y') + "+ EC", Selector::kEcho},
+        SelectorCase{std::string(31, ' ') + "* AF" + std::string(33, '-') + "&  Unpa", Selector::kArchiveIn},
+        SelectorCase{"!" + std::string(100, '%') + "% PACK: F", Selector::kNetmailOut},
+        SelectorCase{"   @" + std::string(13, ' ') + "+ EC", Selector::kEcho},
+        SelectorCase{"BE" + std::string(14, ' ') + "* AF", Selector::kAreafix}));
+
+// The one-pass Classify against the plain tests in order, on lines built from
+// the selector texts, pieces of them and noise, at every length and offset.
+TEST(SelectorOrder, OnePassAgreesWithTestsInOrderOnRandomLines) {
+  const std::vector<std::string> pieces = {
+      "+ EC", "   @", "&  Unpa", ">  Pack", "# Netma", "% PACK: F", "% FORWA", "% REMAP", "* AF", "BE", "EN",
+      "!",    "+ E",  "&  Unp",  ">  Pac",  "# Net",   "% PACK: ",  "% FORW",  "% REMA",  "* A",  "B",  "E",
+      " ",    "  ",   "@",       "%",       "+",       "&",         ">",       "#",       "*",    "\t", "x"};
+  const std::string noise = " +&>#%*@!BENCFAPRUKM:ab\x01\xff";
+  std::mt19937_64 random(20240611);
+  int matched = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    const int parts = static_cast<int>(random() % 12);
+    for (int p = 0; p < parts; ++p) {
+      if (random() % 3 == 0) {
+        line += noise[random() % noise.size()];
+      } else {
+        line += pieces[random() % pieces.size()];
+      }
+    }
+    const Selector expected = ClassifyInOrder(line);
+    if (expected != Selector::kNone) ++matched;
+    ASSERT_EQ(Classify(line), expected) << "line \"" << line << "\"";
+  }
+  // The lines must exercise the selectors, not only miss them.
+  EXPECT_GT(matched, 50000);
+}
+
+}  // namespace
+}  // namespace vantomir
