@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -121,8 +122,10 @@ TEST_P(MergeFailure, EachKeptFileIsOldOrNewAfterAFailureAtAnyOperation) {
     } else {
       EXPECT_EQ(status, 1);
       const std::string message =
-          " An error of type  " + std::to_string(codes[which]) + "  in module VANTOMIR {MAIN} has occurred.\n";
-      EXPECT_NE(screen.find(message), std::string::npos) << screen;
+          " An error of type  " + std::to_string(codes[which]) + "  in module VANTOMIR {MAIN} has occurred.";
+      EXPECT_NE(screen.find(message + "\n"), std::string::npos) << screen;
+      // The exit's own append fails too when every operation from N on fails.
+      EXPECT_EQ(ReadFile("KELDO.LOG"), scenario.sticky ? log : log + message + "\r\n");
     }
     const KeptFiles left = Snapshot();
     bool allOld = true;
@@ -139,6 +142,7 @@ TEST_P(MergeFailure, EachKeptFileIsOldOrNewAfterAFailureAtAnyOperation) {
     EXPECT_FALSE(AnyTemporaryFile());
     if (allOld) EXPECT_EQ(Snapshot(), after);
   }
+  std::printf("%s: %zu fault points\n", scenario.name, kinds.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, MergeFailure,
