@@ -1,0 +1,67 @@
+// Micro-benchmarks of the hot pieces: line classification, LeadingNumber,
+// the numeric pictures and FindOrAdd.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "log/leading_number.h"
+#include "log/selectors.h"
+#include "log/tables.h"
+#include "report/pictures.h"
+
+namespace {
+
+const std::vector<std::string> kLines = {
+    "+ ECHO      AREA.17                 msgs          12        3 out",
+    "   @ O=2:5001/77.0 S=123456b packet",
+    "&  Unpacking from 2:5002/31; 204800b archive",
+    ">  Packing     2:5003/9 (51234b)",
+    "  81234 scanning outbound, nothing to do for 2:5004/12",
+    "# Netmail   for 2:5001/1                      3",
+};
+
+void BM_Classify(benchmark::State& state) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vantomir::Classify(kLines[i++ % kLines.size()]));
+  }
+}
+BENCHMARK(BM_Classify);
+
+void BM_LeadingNumber(benchmark::State& state) {
+  const std::vector<std::string> texts = {"  12", " 300", "123456", "&H1F", "1.5E3", "    "};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vantomir::LeadingNumber(texts[i++ % texts.size()]));
+  }
+}
+BENCHMARK(BM_LeadingNumber);
+
+void BM_NumericPicture(benchmark::State& state) {
+  std::string out;
+  double value = 1234567;
+  for (auto _ : state) {
+    out.clear();
+    vantomir::AppendNumber(&out, "##########,", value);
+    value += 1;
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_NumericPicture);
+
+void BM_FindOrAdd(benchmark::State& state) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < state.range(0); ++i) keys.push_back("AREA." + std::to_string(i * 7919 % 100003) + " ");
+  vantomir::EchoTable table;
+  for (const std::string& key : keys) vantomir::FindOrAdd(table, key);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vantomir::FindOrAdd(table, keys[i++ % keys.size()]));
+  }
+}
+BENCHMARK(BM_FindOrAdd)->Arg(400)->Arg(100000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
