@@ -27,6 +27,14 @@ using testing::WriteFile;
 
 const char* const kKept[3] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
 
+// Under the sanitizers every run is several times slower; the plain build
+// makes the full count.
+#ifdef VANTOMIR_SANITIZED
+constexpr int kDefaultKills = 40;
+#else
+constexpr int kDefaultKills = 200;
+#endif
+
 // A day with many keys, half of them already in the history, so that the
 // merge and the report take long enough to be killed in the middle.
 std::string BigDay(int rows) {
@@ -74,7 +82,7 @@ TEST(KillTest, EveryKeptFileIsOldOrNewAfterAKill) {
   const long runMicros = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
 
   const char* wanted = std::getenv("VANTOMIR_KILLS");
-  const int kills = wanted != nullptr ? std::atoi(wanted) : 200;
+  const int kills = wanted != nullptr ? std::atoi(wanted) : kDefaultKills;
   std::mt19937 random(12345);
   int sawOld = 0, sawNew = 0, damaged = 0;
   for (int k = 0; k < kills; ++k) {
