@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -78,7 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
                         kEnd}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
+// The lock and the links below are those of the POSIX build; another build
+// under test (the Windows one under Wine) locks and links its own way.
+bool TestingAnotherBuild() {
+  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
+  return command != nullptr && *command != '\0';
+}
+
 TEST(OneRunAtATime, ASecondRunEndsWithCode55AndChangesNothing) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX lock";
   ScopedTempDir dir;
   const std::string log = kBegin + kEnd;
   WriteFile("KELDO.LOG", log);
@@ -103,6 +112,7 @@ TEST(OneRunAtATime, ASecondRunEndsWithCode55AndChangesNothing) {
 }
 
 TEST(TemporaryFiles, APlantedLinkIsNotFollowed) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX links";
   ScopedTempDir dir;
   WriteFile("KELDO.LOG", kBegin + "+ ECHO      T" + std::string(31, ' ') + "   5\r\n" + kEnd);
   WriteFile("victim", "precious");

@@ -79,13 +79,20 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::unsetenv("NO_COLOR");
     ::setenv("TERM", "dumb", 1);
+    // VANTOMIR_TEST_COMMAND runs another build instead, e.g. the Windows
+    // one under Wine: "wine /path/to/vantomir.exe".
+    std::vector<std::string> words;
+    if (const char* command = std::getenv("VANTOMIR_TEST_COMMAND"); command != nullptr && *command != '\0') {
+      std::istringstream split(command);
+      for (std::string word; split >> word;) words.push_back(word);
+    } else {
+      words.push_back(VANTOMIR_BINARY);
+    }
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    std::string binary = VANTOMIR_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& a : copies) argv.push_back(a.data());
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(toChild[0]);
