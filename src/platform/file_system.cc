@@ -48,7 +48,7 @@ void RemoveIfPresent(FileSystem& fs, const std::string& name) {
 }
 
 std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents) {
-  const std::string temp = name + ".tmp";
+  std::string temp = name + ".tmp";
   // A leftover of a killed run, or anything planted under the name, goes first;
   // the exclusive create then never follows a link.
   RemoveIfPresent(fs, temp);
