@@ -23,14 +23,6 @@ float TotalsAverage(float count, double daySum, float total) {
   return ToSingle(static_cast<double>(count) / daySum * static_cast<double>(total));
 }
 
-void WriteBoxHead(OutFile& out, std::string_view title, std::initializer_list<std::string_view> headings) {
-  WriteTopBorder(out);
-  WriteFramedLine(out, title);
-  WriteDoubleRule(out);
-  for (std::string_view heading : headings) WriteFramedLine(out, heading);
-  WriteSingleRule(out);
-}
-
 void WriteReportingDays(RunState& run) {
   OutFile& out = run.report;
   const std::string indent(23, ' ');

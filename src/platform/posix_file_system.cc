@@ -12,34 +12,6 @@
 
 namespace vantomir {
 
-int FailureCodeForErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case EIO:
-      return kDeviceIoError;
-    case ENOTDIR:
-      return kPathNotFound;
-    case ENAMETOOLONG:
-      return kBadFileNameLong;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:
-      return kPathFileAccessError;
-  }
-}
-
 namespace {
 
 [[noreturn]] void Fail() { throw Failure{FailureCodeForErrno(errno)}; }

@@ -47,33 +47,6 @@ int FailureCodeForWindowsError(DWORD err) {
   }
 }
 
-int FailureCodeForErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOSPC:
-    case EFBIG:
-      return kDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case EIO:
-      return kDeviceIoError;
-    case ENOTDIR:
-      return kPathNotFound;
-    case ENAMETOOLONG:
-      return kBadFileNameLong;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:
-      return kPathFileAccessError;
-  }
-}
-
 namespace {
 
 [[noreturn]] void Fail() { throw Failure{FailureCodeForWindowsError(::GetLastError())}; }

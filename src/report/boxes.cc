@@ -35,6 +35,14 @@ void WriteFramedLine(OutFile& out, std::string_view inner) {
 
 void WriteBlankLine(OutFile& out) { out.WriteLine(" "); }
 
+void WriteBoxHead(OutFile& out, std::string_view title, std::initializer_list<std::string_view> headings) {
+  WriteTopBorder(out);
+  WriteFramedLine(out, title);
+  WriteDoubleRule(out);
+  for (std::string_view heading : headings) WriteFramedLine(out, heading);
+  WriteSingleRule(out);
+}
+
 InnerLine& InnerLine::Field(std::size_t width, std::string_view text) {
   AppendText(&text_, width, text);
   return *this;

@@ -2,6 +2,7 @@
 // character, 77 inner positions, a frame character; lines end with CR LF.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ void WriteBottomLine(OutFile& out);    // ╚─╝, the end of a "TO DATE" box
 void WriteEmptyFramedLine(OutFile& out);
 // ║, the inner characters as given (wider when a value overflowed), ║.
 void WriteFramedLine(OutFile& out, std::string_view inner);
+// The heading part of a box: top border, title line, double rule, the
+// heading lines, single rule.
+void WriteBoxHead(OutFile& out, std::string_view title, std::initializer_list<std::string_view> headings);
+
 // A line that holds a single blank.
 void WriteBlankLine(OutFile& out);
 

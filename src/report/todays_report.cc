@@ -8,19 +8,6 @@
 
 namespace vantomir {
 
-namespace {
-
-// Heading part of a box: top border, title, double rule, headings, rule.
-void WriteBoxHead(OutFile& out, std::string_view title, std::initializer_list<std::string_view> headings) {
-  WriteTopBorder(out);
-  WriteFramedLine(out, title);
-  WriteDoubleRule(out);
-  for (std::string_view heading : headings) WriteFramedLine(out, heading);
-  WriteSingleRule(out);
-}
-
-}  // namespace
-
 void WriteEchoSection(RunState& run) {
   OutFile& out = run.report;
   const EchoTable& t = run.echo;
