@@ -24,16 +24,15 @@ void AddValues(const RecordLayout& layout, char* kept, const char* day) {
     return;
   }
   // Byte totals are doubles on disk but grow in single-precision steps.
-  const bool inbound = &layout == &kInboundFiles;
-  std::vector<std::size_t> doubles = {kOutboundPackets};
-  if (inbound) doubles = {kInboundPackets, kInboundArchives};
-  for (std::size_t at : doubles) {
-    PutDouble(kept + at, ToSingle(GetDouble(day + at) + GetDouble(kept + at)));
+  auto addBytes = [&](std::size_t at) { PutDouble(kept + at, ToSingle(GetDouble(day + at) + GetDouble(kept + at))); };
+  if (&layout == &kOutboundFiles) {
+    addBytes(kOutboundPackets);
+    return;
   }
-  if (inbound) {
-    int sum = GetInt16(day + kInboundDupes) + GetInt16(kept + kInboundDupes);
-    PutInt16(kept + kInboundDupes, SaturateInt16(sum));
-  }
+  addBytes(kInboundPackets);
+  addBytes(kInboundArchives);
+  const int dupes = GetInt16(day + kInboundDupes) + GetInt16(kept + kInboundDupes);
+  PutInt16(kept + kInboundDupes, SaturateInt16(dupes));
 }
 
 }  // namespace
