@@ -26,6 +26,7 @@ class HostTerminal : public Console {
     const bool terminal = PrepareTerminalOutput();
     smart_ = terminal && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
              (noColour == nullptr || noColour[0] == '\0');
+    if (smart_) RestoreColoursOnSignal();
     buffer_.reserve(kCapacity);
   }
 

@@ -9,6 +9,10 @@ namespace vantomir {
 // colours; on Windows this also switches the console to them and to UTF-8.
 bool PrepareTerminalOutput();
 
+// Makes an interrupted run (Ctrl-C, a hang-up, a termination request) give
+// the terminal back its own colours before it ends.
+void RestoreColoursOnSignal();
+
 // Writes all bytes to standard output; a closed or broken screen does not
 // stop the run, so errors are dropped.
 void WriteToScreen(const char* data, std::size_t size);

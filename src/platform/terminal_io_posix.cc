@@ -1,14 +1,32 @@
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 #include "platform/terminal_io.h"
 
 namespace vantomir {
 
 bool PrepareTerminalOutput() { return ::isatty(STDOUT_FILENO) == 1; }
+
+namespace {
+
+void ResetAndReraise(int signal) {
+  static const char kReset[] = "\x1b[0m";
+  ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  (void)ignored;
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+}  // namespace
+
+void RestoreColoursOnSignal() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, ResetAndReraise);
+}
 
 void WriteToScreen(const char* data, std::size_t size) {
   while (size > 0) {

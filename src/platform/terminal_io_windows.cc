@@ -14,6 +14,19 @@ bool PrepareTerminalOutput() {
   return ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT) != 0;
 }
 
+namespace {
+
+BOOL WINAPI ResetOnBreak(DWORD) {
+  static const char kReset[] = "\x1b[0m";
+  DWORD put = 0;
+  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), kReset, sizeof kReset - 1, &put, nullptr);
+  return FALSE;  // the default handler then ends the process
+}
+
+}  // namespace
+
+void RestoreColoursOnSignal() { ::SetConsoleCtrlHandler(ResetOnBreak, TRUE); }
+
 void WriteToScreen(const char* data, std::size_t size) {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   while (size > 0) {
