@@ -18,14 +18,14 @@ void ResetAndReraise(int signal) {
   static const char kReset[] = "\x1b[0m";
   ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
   (void)ignored;
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  (void)::signal(signal, SIG_DFL);
+  (void)::raise(signal);
 }
 
 }  // namespace
 
 void RestoreColoursOnSignal() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, ResetAndReraise);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) (void)::signal(signal, ResetAndReraise);
 }
 
 void WriteToScreen(const char* data, std::size_t size) {
