@@ -47,8 +47,9 @@ void WriteEchoBox(RunState& run, double& echoDaySum) {
       {InnerLine().Blanks(39).Text("Rcvd       Sent        In").Blanks(13).str(),
        InnerLine().Blanks(10).Text("Echo Tag").Blanks(23).Text("In        Out     (Avg/Day)").Blanks(9).str()});
   const std::size_t rows = std::min(t.RowsInUse(), t.Size());
+  InnerLine line;  // reused, so that a row costs no allocation
   for (std::size_t i = 1; i <= rows; ++i) {
-    InnerLine line;
+    line.Clear();
     line.Blanks(10).Field(25, t.tag[i]).Number("#######,", t.received[i]).Blanks(3).Number("#######,", t.sent[i]);
     double span = DaySpan(run, t.firstDay[i]);
     echoDaySum = RoundHalfEven(echoDaySum + span);
@@ -78,8 +79,9 @@ void WriteOutboundBox(RunState& run, double& nodeDaySum) {
   WriteBoxHead(out, InnerLine().Blanks(21).Text("   TO DATE Report by Outbound Node  ").Blanks(20).str(),
                {InnerLine().Blanks(17).Text("Node No.       Pkt Bytes Out        Avg/Day").Blanks(17).str()});
   const std::size_t rows = std::min(t.RowsInUse(), t.Size());
+  InnerLine line;  // reused, so that a row costs no allocation
   for (std::size_t i = 1; i <= rows; ++i) {
-    InnerLine line;
+    line.Clear();
     line.Blanks(15).Field(15, t.node[i]).Number("############,", t.packetBytes[i]);
     double span = DaySpan(run, t.firstDay[i]);
     nodeDaySum = RoundHalfEven(nodeDaySum + span);
@@ -109,8 +111,9 @@ void WriteInboundBox(RunState& run, double& nodeDaySum) {
                     .Text("Node No.         Pkt Bytes In     AvgPkt/Day       Arc Bytes In    Dupes   ")
                     .str()});
   const std::size_t rows = std::min(t.RowsInUse(), t.Size());
+  InnerLine line;  // reused, so that a row costs no allocation
   for (std::size_t i = 1; i <= rows; ++i) {
-    InnerLine line;
+    line.Clear();
     line.Blanks(1).Field(16, t.node[i]).Number("############,", t.packetBytes[i]);
     double span = DaySpan(run, t.firstDay[i]);
     nodeDaySum = RoundHalfEven(nodeDaySum + span);

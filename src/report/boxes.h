@@ -30,6 +30,7 @@ void WriteBlankLine(OutFile& out);
 // A box line's inner text, built from literal texts, runs of blanks and fields.
 class InnerLine {
  public:
+  void Clear() { text_.clear(); }
   InnerLine& Blanks(std::size_t n) {
     text_.append(n, ' ');
     return *this;

@@ -64,8 +64,35 @@ void AppendNumber(std::string* out, std::string_view picture, double value) {
   double whole = std::round(value);  // halves away from zero
   if (whole == 0 || std::isnan(whole)) whole = 0;
   const bool negative = whole < 0;
+  const double magnitude = std::fabs(whole);
+  if (magnitude < 9.2e18) {
+    // The usual case: digits, separators and sign laid out right to left.
+    char body[40];
+    char* const end = body + sizeof body;
+    char* p = end;
+    auto n = static_cast<std::uint64_t>(magnitude);
+    int digits = 0;
+    do {
+      if (separators && digits > 0 && digits % 3 == 0) *--p = ',';
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+      ++digits;
+    } while (n != 0);
+    if (negative) *--p = '-';
+    const auto needed = static_cast<std::size_t>(end - p);
+    if (needed <= width) {
+      out->append(width - needed, ' ');
+      out->append(p, needed);
+      return;
+    }
+    if (needed <= width + 4) {
+      out->push_back('%');
+      out->append(p, needed);
+      return;
+    }
+  }
   char buffer[400];
-  const std::string_view digits(buffer, WholeDigits(std::fabs(whole), buffer));
+  const std::string_view digits(buffer, WholeDigits(magnitude, buffer));
   const std::size_t groups = separators ? (digits.size() - 1) / 3 : 0;
   const std::size_t needed = digits.size() + groups + (negative ? 1 : 0);
   if (needed > width + 4) {

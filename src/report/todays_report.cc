@@ -16,9 +16,10 @@ void WriteEchoSection(RunState& run) {
                 InnerLine().Blanks(17).Text("Echo Tag").Blanks(23).Text("In        Out                ").str()});
   if (t.count != 0) {
     const std::size_t rows = std::min(t.RowsInUse(), t.Size());
+    InnerLine line;  // reused, so that a row costs no allocation
     for (std::size_t i = 1; i <= rows; ++i) {
-      WriteFramedLine(out, InnerLine()
-                               .Blanks(16)
+      line.Clear();
+      WriteFramedLine(out, line.Blanks(16)
                                .Field(25, t.tag[i])
                                .Number("#######,", t.received[i])
                                .Blanks(3)
@@ -49,14 +50,12 @@ void WriteOutboundSection(RunState& run) {
                {InnerLine().Blanks(26).Text("Node No.      PKT Bytes Out").Blanks(24).str()});
   if (t.count != 0) {
     const std::size_t rows = std::min(t.RowsInUse(), t.Size());
+    InnerLine line;  // reused, so that a row costs no allocation
     for (std::size_t i = 1; i <= rows; ++i) {
-      WriteFramedLine(out, InnerLine()
-                               .Blanks(24)
-                               .Field(15, t.node[i])
-                               .Blanks(1)
-                               .Number("###########,", t.packetBytes[i])
-                               .Blanks(25)
-                               .str());
+      line.Clear();
+      WriteFramedLine(
+          out,
+          line.Blanks(24).Field(15, t.node[i]).Blanks(1).Number("###########,", t.packetBytes[i]).Blanks(25).str());
       AddToSingle(run.totals.outboundPackets, t.packetBytes[i]);
     }
     WriteEmptyFramedLine(out);
@@ -80,9 +79,10 @@ void WriteInboundSection(RunState& run) {
       {InnerLine().Blanks(6).Text("Node No.        Packet Bytes In    Archive Bytes In        Dupes       ").str()});
   if (t.count != 0) {
     const std::size_t rows = std::min(t.RowsInUse(), t.Size());
+    InnerLine line;  // reused, so that a row costs no allocation
     for (std::size_t i = 1; i <= rows; ++i) {
-      WriteFramedLine(out, InnerLine()
-                               .Blanks(6)
+      line.Clear();
+      WriteFramedLine(out, line.Blanks(6)
                                .Field(20, t.node[i])
                                .Number("##########,", t.packetBytes[i])
                                .Blanks(9)
