@@ -11,23 +11,16 @@
 #include "history/current_day_files.h"
 #include "log/tables.h"
 #include "platform/failure.h"
+#include "support/record_bytes.h"
 
 namespace vantomir {
 namespace {
 
-std::string Le(std::uint64_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i, value >>= 8) out.push_back(static_cast<char>(value & 0xFF));
-  return out;
-}
-std::string I16(int v) { return Le(static_cast<std::uint16_t>(v), 2); }
-std::string F32(float v) { return Le(std::bit_cast<std::uint32_t>(v), 4); }
-std::string F64(double v) { return Le(std::bit_cast<std::uint64_t>(v), 8); }
-std::string Text(const std::string& s, std::size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
+using testing::F32;
+using testing::F64;
+using testing::I16;
+using testing::Le;
+using testing::Text;
 
 // Hand-built records of the six formats.
 std::string Header() { return I16(12) + I16(14) + F32(1994) + std::string(27, '\0'); }

@@ -12,6 +12,7 @@
 #include "control/run_sequence.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "support/record_bytes.h"
 #include "support/test_support.h"
 
 namespace vantomir {
@@ -24,19 +25,11 @@ using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
-std::string Le(std::uint64_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i, value >>= 8) out.push_back(static_cast<char>(value & 0xFF));
-  return out;
-}
-std::string I16(int v) { return Le(static_cast<std::uint16_t>(v), 2); }
-std::string F32(float v) { return Le(std::bit_cast<std::uint32_t>(v), 4); }
-std::string F64(double v) { return Le(std::bit_cast<std::uint64_t>(v), 8); }
-std::string Text(const std::string& s, std::size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
+using testing::F32;
+using testing::F64;
+using testing::I16;
+using testing::Le;
+using testing::Text;
 
 std::string Header(int month, int day, float year) { return I16(month) + I16(day) + F32(year) + std::string(27, '\0'); }
 std::string EchoKept(const std::string& tag, float r, float s, int first) {
