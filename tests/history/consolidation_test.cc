@@ -19,7 +19,6 @@ namespace {
 using testing::F32;
 using testing::F64;
 using testing::I16;
-using testing::Le;
 using testing::Text;
 
 // Hand-built records of the six formats.

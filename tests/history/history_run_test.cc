@@ -28,7 +28,6 @@ using testing::WriteFile;
 using testing::F32;
 using testing::F64;
 using testing::I16;
-using testing::Le;
 using testing::Text;
 
 std::string Header(int month, int day, float year) { return I16(month) + I16(day) + F32(year) + std::string(27, '\0'); }
