@@ -1,7 +1,5 @@
 #include "platform/line_reader.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #if defined(__SSE2__)

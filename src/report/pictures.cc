@@ -8,22 +8,10 @@ namespace vantomir {
 
 namespace {
 
-// The decimal digits of a whole number held in a double, exactly.
 // The decimal digits of a whole number held in a double, exactly, into
-// `buffer` (at least 400 characters); returns their count.
+// `buffer` (at least 400 characters); returns their count. Only values
+// that the quick path of AppendNumber does not lay out come here.
 std::size_t WholeDigits(double whole, char* buffer) {
-  if (whole < 9.2e18) {
-    // Every count the report shows in practice: plain integer digits.
-    char reversed[24];
-    std::size_t n = 0;
-    auto value = static_cast<std::uint64_t>(whole);
-    do {
-      reversed[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    for (std::size_t i = 0; i < n; ++i) buffer[i] = reversed[n - 1 - i];
-    return n;
-  }
   auto result = std::to_chars(buffer, buffer + 400, whole, std::chars_format::fixed, 0);
   return static_cast<std::size_t>(result.ptr - buffer);
 }
