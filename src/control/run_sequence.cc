@@ -8,11 +8,11 @@
 #include "history/first_reporting_day.h"
 #include "history/history_step.h"
 #include "log/event_handlers.h"
+#include "log/log_reader.h"
 #include "log/selectors.h"
 #include "log/text_ops.h"
 #include "log/traffic_handlers.h"
 #include "platform/failure.h"
-#include "platform/line_reader.h"
 #include "report/todays_report.h"
 
 namespace vantomir {
@@ -79,24 +79,42 @@ void ShowSkippedLines(RunState& run) {
 
 // Reads the log: the scan to the first "BEGIN" line, then the main loop.
 void ReadLog(RunState& run) {
-  LineReader reader(run.files, run.logFile);
-  std::string_view line;
+  LogReader reader(run.files, run.logFile);
+  LineBatch batch;
+  std::size_t i = 0;
   bool found = false;
-  while (reader.Next(&line)) {
-    ++run.lineNumber;
-    if (Contains(line, "BEGIN")) {
-      found = true;
-      break;
+  while (!found && reader.Next(&batch)) {
+    for (i = 0; i < batch.lines.size() && !Contains(batch.lines[i].Text(), "BEGIN"); ++i) {
     }
+    found = i < batch.lines.size();
   }
   if (found) {
+    run.lineNumber = batch.lineBase + batch.lines[i].number;
     run.beginFound = true;
-    run.scanBeginLine.assign(line);
+    run.scanBeginLine.assign(batch.lines[i].Text());
     ShowLegendAndHeader(run, run.scanBeginLine);
     EstablishFirstReportingDay(run);
-    while (reader.Next(&line)) {
-      ++run.lineNumber;
-      DispatchLine(run, line);
+    // The row of each key number, 0 until the first line that names it.
+    std::vector<std::size_t> rows;
+    for (++i;; i = 0) {
+      for (; i < batch.lines.size(); ++i) {
+        const ReadLine& line = batch.lines[i];
+        // The lines were read on other cores: fetch them ahead.
+        __builtin_prefetch(&line + 12);
+        run.lineNumber = batch.lineBase + line.number;
+        if (!IsTraffic(line.kind)) {
+          DispatchEventLine(run, line.kind, line.Text());
+        } else if (line.malformed) {
+          std::size_t none = 0;
+          TallyTrafficLine(run, line.kind, line.Counts(), TrafficKey{}, none);
+        } else {
+          if (line.key >= rows.size()) rows.resize(2 * line.key + 64, 0);
+          std::size_t& row = rows[line.key];
+          int table;
+          TallyTrafficLine(run, line.kind, line.Counts(), row != 0 ? TrafficKey{} : reader.Key(line.key, &table), row);
+        }
+      }
+      if (!reader.Next(&batch)) break;
     }
   }
   FileHandle log = run.logFile;
@@ -148,20 +166,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-void DispatchLine(RunState& run, std::string_view line) {
-  switch (Classify(line)) {
-    case Selector::kEcho:
-      return HandleEchoLine(run, line);
-    case Selector::kPacketIn:
-      return HandlePacketInLine(run, line);
-    case Selector::kArchiveIn:
-      return HandleArchiveInLine(run, line);
-    case Selector::kPacketOut:
-      return HandlePacketOutLine(run, line);
-    case Selector::kNetmailIn:
-      return HandleNetmailInLine(run, line);
-    case Selector::kNetmailOut:
-      return HandleNetmailOutLine(run, line);
+void DispatchEventLine(RunState& run, Selector kind, std::string_view line) {
+  switch (kind) {
     case Selector::kForward:
       return HandleForwardLine(run, line);
     case Selector::kRemap:
@@ -174,9 +180,17 @@ void DispatchLine(RunState& run, std::string_view line) {
       return HandleEndLine(run, line);
     case Selector::kError:
       return HandleErrorLine(run, line);
-    case Selector::kNone:
+    default:
       return;
   }
+}
+
+void DispatchLine(RunState& run, std::string_view line) {
+  const Selector kind = Classify(line);
+  if (!IsTraffic(kind)) return DispatchEventLine(run, kind, line);
+  const TrafficFields fields = ReadTrafficLine(kind, line);
+  std::size_t row = 0;
+  TallyTrafficLine(run, kind, fields.counts, fields.key, row);
 }
 
 int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& arguments) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/run_state.h"
+#include "log/selectors.h"
 
 namespace vantomir {
 
@@ -17,5 +18,7 @@ int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& 
 // The main loop: every line after the first "BEGIN" goes to the one handler
 // its first matching selector names.
 void DispatchLine(RunState& run, std::string_view line);
+// The handler of a line whose selector is none of the six traffic ones.
+void DispatchEventLine(RunState& run, Selector kind, std::string_view line);
 
 }  // namespace vantomir

@@ -4,10 +4,7 @@
 
 namespace vantomir {
 
-float ToSingle(double value) {
-  if (!FitsSingle(value)) throw Failure{kOverflow};
-  return static_cast<float>(value);
-}
+void FailOverflow() { throw Failure{kOverflow}; }
 
 std::int16_t ToInt16(double value) {
   double r = RoundHalfEven(value);

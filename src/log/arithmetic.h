@@ -11,8 +11,13 @@ namespace vantomir {
 // True when the value rounds to a finite single-precision value.
 inline bool FitsSingle(double value) { return std::isfinite(value) && std::isfinite(static_cast<float>(value)); }
 
+[[noreturn]] void FailOverflow();
+
 // Rounds to single precision; an infinite, NaN or too large value fails.
-float ToSingle(double value);
+inline float ToSingle(double value) {
+  if (!FitsSingle(value)) FailOverflow();
+  return static_cast<float>(value);
+}
 
 // Adds in double precision and stores the sum rounded to single precision.
 inline void AddToSingle(float& cell, double amount) { cell = ToSingle(static_cast<double>(cell) + amount); }

@@ -2,11 +2,12 @@
 // that matches picks the one handler that gets the line.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace vantomir {
 
-enum class Selector {
+enum class Selector : std::uint8_t {
   kNone,
   kEcho,        // contains "+ EC"
   kPacketIn,    // begins with "   @"

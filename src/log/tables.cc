@@ -45,9 +45,8 @@ std::uint64_t HashKey(std::string_view key) {
   return h ^ (h >> 32);
 }
 
-std::size_t KeyIndex::Find(std::string_view key, const std::vector<std::string>& keys) const {
+std::size_t KeyIndex::Find(std::string_view key, std::uint64_t hash, const std::vector<std::string>& keys) const {
   if (slots_.empty()) return 0;
-  const std::uint64_t hash = HashKey(key);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
@@ -56,9 +55,8 @@ std::size_t KeyIndex::Find(std::string_view key, const std::vector<std::string>&
   }
 }
 
-void KeyIndex::Add(std::string_view key, std::size_t row) {
+void KeyIndex::Add(std::uint64_t hash, std::size_t row) {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
-  const std::uint64_t hash = HashKey(key);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i].row != 0) i = (i + 1) & mask;
@@ -104,13 +102,13 @@ namespace {
 
 // Shared by the three tables: the key column and whatever appends a row.
 template <typename Table, typename Keys, typename Append>
-std::size_t FindOrAppend(Table& table, Keys& keys, std::string_view key, Append append) {
-  std::size_t row = table.index.Find(key, keys);
+std::size_t FindOrAppend(Table& table, Keys& keys, std::string_view key, std::uint64_t hash, Append append) {
+  std::size_t row = table.index.Find(key, hash, keys);
   if (row == 0) {
     keys.emplace_back(key);
     append();
     row = keys.size() - 1;
-    table.index.Add(key, row);
+    table.index.Add(hash, row);
     table.count = static_cast<float>(row);
   }
   table.currentRow = row;
@@ -119,16 +117,20 @@ std::size_t FindOrAppend(Table& table, Keys& keys, std::string_view key, Append 
 
 }  // namespace
 
-std::size_t FindOrAdd(EchoTable& t, std::string_view key) {
-  return FindOrAppend(t, t.tag, key, [&] {
+std::size_t FindOrAdd(EchoTable& t, std::string_view key) { return FindOrAdd(t, key, HashKey(key)); }
+std::size_t FindOrAdd(InboundTable& t, std::string_view key) { return FindOrAdd(t, key, HashKey(key)); }
+std::size_t FindOrAdd(OutboundTable& t, std::string_view key) { return FindOrAdd(t, key, HashKey(key)); }
+
+std::size_t FindOrAdd(EchoTable& t, std::string_view key, std::uint64_t hash) {
+  return FindOrAppend(t, t.tag, key, hash, [&] {
     t.received.push_back(0);
     t.sent.push_back(0);
     t.firstDay.push_back(0);
   });
 }
 
-std::size_t FindOrAdd(InboundTable& t, std::string_view key) {
-  return FindOrAppend(t, t.node, key, [&] {
+std::size_t FindOrAdd(InboundTable& t, std::string_view key, std::uint64_t hash) {
+  return FindOrAppend(t, t.node, key, hash, [&] {
     t.packetBytes.push_back(0);
     t.archiveBytes.push_back(0);
     t.dupes.push_back(0);
@@ -136,8 +138,8 @@ std::size_t FindOrAdd(InboundTable& t, std::string_view key) {
   });
 }
 
-std::size_t FindOrAdd(OutboundTable& t, std::string_view key) {
-  return FindOrAppend(t, t.node, key, [&] {
+std::size_t FindOrAdd(OutboundTable& t, std::string_view key, std::uint64_t hash) {
+  return FindOrAppend(t, t.node, key, hash, [&] {
     t.packetBytes.push_back(0);
     t.firstDay.push_back(0);
   });

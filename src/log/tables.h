@@ -26,10 +26,11 @@ struct TableShape {
 // so that a lookup costs one hash and usually one comparison.
 class KeyIndex {
  public:
-  // The row (1 to keys.size() - 1) whose key equals `key`, or 0.
-  std::size_t Find(std::string_view key, const std::vector<std::string>& keys) const;
-  // Records that `key`, not yet present, is in `row`.
-  void Add(std::string_view key, std::size_t row);
+  // The row (1 to keys.size() - 1) whose key equals `key`, or 0; `hash` is
+  // HashKey(key).
+  std::size_t Find(std::string_view key, std::uint64_t hash, const std::vector<std::string>& keys) const;
+  // Records that the key of this hash, not yet present, is in `row`.
+  void Add(std::uint64_t hash, std::size_t row);
 
  private:
   struct Slot {
@@ -85,5 +86,9 @@ struct OutboundTable : TableShape {
 std::size_t FindOrAdd(EchoTable& table, std::string_view key);
 std::size_t FindOrAdd(InboundTable& table, std::string_view key);
 std::size_t FindOrAdd(OutboundTable& table, std::string_view key);
+// The same with the key's hash worked out beforehand.
+std::size_t FindOrAdd(EchoTable& table, std::string_view key, std::uint64_t hash);
+std::size_t FindOrAdd(InboundTable& table, std::string_view key, std::uint64_t hash);
+std::size_t FindOrAdd(OutboundTable& table, std::string_view key, std::uint64_t hash);
 
 }  // namespace vantomir

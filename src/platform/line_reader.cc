@@ -14,8 +14,9 @@ constexpr std::size_t kBlock = 1 << 20;
 // Page alignment lets the kernel copy blocks at full speed.
 constexpr std::size_t kAlign = 4096;
 
-// The first CR, LF or NUL at or after `from`, or `end`.
-const char* FindStop(const char* from, const char* end) {
+}  // namespace
+
+const char* FindLineStop(const char* from, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
@@ -33,8 +34,6 @@ const char* FindStop(const char* from, const char* end) {
   }
   return end;
 }
-
-}  // namespace
 
 LineReader::LineReader(FileSystem& fs, FileHandle file)
     : fs_(fs), file_(file), buffer_(static_cast<char*>(::operator new (kBlock, std::align_val_t{kAlign}))) {}
@@ -70,7 +69,7 @@ bool LineReader::Next(std::string_view* line) {
       }
       if (pos_ == end_) continue;
     }
-    const char* stop = FindStop(pos_, end_);
+    const char* stop = FindLineStop(pos_, end_);
     if (stop == end_ || *stop == '\0') {
       // The line goes on after a dropped NUL or in the next block.
       carry_.append(pos_, static_cast<std::size_t>(stop - pos_));

@@ -15,6 +15,9 @@
 
 namespace vantomir {
 
+// The first CR, LF or NUL at or after `from`, or `end`.
+const char* FindLineStop(const char* from, const char* end);
+
 class LineReader {
  public:
   LineReader(FileSystem& fs, FileHandle file);

@@ -1,0 +1,360 @@
+#include "log/log_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "log/text_ops.h"
+#include "platform/line_reader.h"
+
+namespace vantomir {
+
+namespace {
+
+// Page alignment lets the kernel copy blocks at full speed; the unfinished
+// line carried over from the block before goes into the room in front.
+constexpr std::size_t kAlign = 4096;
+constexpr std::size_t kFront = 64 * 1024;
+
+// The end of the last whole line in data[0, size), or 0 when there is none.
+// data[0, known) is already known to hold no line end except perhaps a CR as
+// its last byte. A CR as the very last byte is no line end yet when the next
+// block may begin with its LF.
+std::size_t FindCut(const char* data, std::size_t known, std::size_t size, bool lastCrEnds) {
+  const std::size_t low = known > 0 ? known - 1 : 0;
+  for (std::size_t i = size; i > low; --i) {
+    const char c = data[i - 1];
+    if (c == '\n' || (c == '\r' && (i < size || lastCrEnds))) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int DefaultReaderThreads() {
+  // The caller's thread tallies and one more reads the file.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : static_cast<int>(std::clamp(cores - 2, 1u, 8u));
+}
+
+struct LogReader::Job {
+  ~Job() { Free(); }
+
+  // Starts the job with `tail` bytes carried over from the job before; the
+  // read goes right after them, page aligned when the tail fits in front.
+  void Start(const char* tail, std::size_t tailSize, std::size_t block) {
+    const std::size_t need = kFront + (tailSize <= kFront ? 0 : tailSize) + block;
+    if (capacity < need || capacity > 4 * (kFront + block)) Allocate(need);
+    data = memory + kFront - (tailSize <= kFront ? tailSize : 0);
+    if (tailSize != 0) std::memcpy(data, tail, tailSize);
+    size = tailSize;
+    cut = end = resumeAt = 0;
+    counted = 0;
+    lines.clear();
+    eventText.clear();
+    lineFailure = readFailure = nullptr;
+    done = false;
+    handedOut = false;
+  }
+
+  // Room for `bytes` from data on, for a line longer than a block; the bytes
+  // already held stay.
+  void Reserve(std::size_t bytes) {
+    if (data + bytes <= memory + capacity) return;
+    char* old = memory;
+    char* held = data;
+    memory = nullptr;
+    Allocate(std::max(kFront + bytes, 2 * capacity));
+    std::memcpy(memory + kFront, held, size);
+    data = memory + kFront;
+    ::operator delete (old, std::align_val_t{kAlign});
+  }
+
+  void Allocate(std::size_t bytes) {
+    Free();
+    memory = static_cast<char*>(::operator new (bytes, std::align_val_t{kAlign}));
+    capacity = bytes;
+  }
+
+  void Free() {
+    if (memory != nullptr) ::operator delete (memory, std::align_val_t{kAlign});
+    memory = data = nullptr;
+    capacity = 0;
+  }
+
+  char* memory = nullptr;
+  std::size_t capacity = 0;
+  char* data = nullptr;
+  std::size_t size = 0;      // bytes held from data on
+  std::size_t cut = 0;       // data[0, cut) holds whole lines, the rest goes on
+  std::size_t end = 0;       // where this job's lines end
+  std::size_t resumeAt = 0;  // where reading its lines stopped
+  std::uint64_t counted = 0;
+  std::vector<ReadLine> lines;
+  std::string eventText;           // the texts of the lines that are not traffic
+  std::exception_ptr lineFailure;  // met reading the line at resumeAt
+  std::exception_ptr readFailure;  // met reading the file after data[0, end)
+  std::atomic<bool> done = false;
+  bool handedOut = false;
+};
+
+// Reads the lines of job.data[job.resumeAt, job.end) until the batch limit
+// of them are kept. Line numbers count from the start of the job.
+void LogReader::ReadLines(Job& job, KeyCache& cache) {
+  const std::size_t firstNew = job.lines.size();
+  const std::size_t limit = batchLimit_;
+  try {
+    char* const end = job.data + job.end;
+    char* p = job.data + job.resumeAt;
+    while (p < end && job.lines.size() < limit) {
+      char* stop = p + (FindLineStop(p, end) - p);
+      char* lineEnd = stop;
+      if (stop < end && *stop == '\0') {
+        // Drop this line's NULs by moving the rest of it down.
+        char* w = stop;
+        for (++stop; stop < end && *stop != '\r' && *stop != '\n'; ++stop) {
+          if (*stop != '\0') *w++ = *stop;
+        }
+        lineEnd = w;
+      }
+      char* next = stop;
+      if (stop < end) {
+        ++next;
+        if (*stop == '\r' && next < end && *next == '\n') ++next;
+      }
+      const std::string_view text(p, static_cast<std::size_t>(lineEnd - p));
+      const Selector kind = Classify(text);
+      ++job.counted;
+      if (kind != Selector::kNone || Contains(text, "BEGIN")) {
+        ReadLine& line = job.lines.emplace_back();
+        line.number = static_cast<std::uint32_t>(job.counted);
+        line.data = text.data();
+        line.size = static_cast<std::uint32_t>(text.size());
+        line.kind = kind;
+        if (IsTraffic(kind)) {
+          const TrafficFields fields = ReadTrafficLine(kind, text);
+          line.amount = fields.counts.amount;
+          line.received = fields.counts.received;
+          line.sent = fields.counts.sent;
+          line.malformed = fields.counts.malformed;
+          line.hasDupes = fields.counts.hasDupes;
+          if (!line.malformed) line.key = cache.IdOf(keys_, fields.key, TableOf(kind));
+        } else {
+          // Kept together, where the tallying thread finds them quickly.
+          line.key = static_cast<std::uint32_t>(job.eventText.size());
+          job.eventText.append(text);
+        }
+      }
+      p = next;
+      job.resumeAt = static_cast<std::size_t>(p - job.data);
+    }
+  } catch (...) {
+    // Handed on in line order, after the lines before it.
+    job.lineFailure = std::current_exception();
+  }
+  for (std::size_t k = firstNew; k < job.lines.size(); ++k) {
+    ReadLine& line = job.lines[k];
+    if (!IsTraffic(line.kind)) line.data = job.eventText.data() + line.key;
+  }
+}
+
+LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t block, std::size_t batchLimit)
+    : fs_(fs), file_(file), block_(block), batchLimit_(batchLimit), wantedThreads_(threads) {
+  // Room for every thread's job, the one being handed out and one filled ahead.
+  const std::size_t ring = threads > 0 ? static_cast<std::size_t>(threads) + 4 : 2;
+  for (std::size_t i = 0; i < ring; ++i) jobs_.push_back(std::make_unique<Job>());
+}
+
+LogReader::~LogReader() { StopThreads(); }
+
+void LogReader::StartThreads() {
+  try {
+    for (int i = 0; i < wantedThreads_; ++i) workers_.emplace_back([this] { Work(); });
+    if (!workers_.empty()) feeder_ = std::thread([this] { Feed(); });
+  } catch (const std::system_error&) {
+    // Fewer threads still read the whole log; without a feeder this thread
+    // fills the jobs itself.
+  }
+}
+
+void LogReader::StopThreads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  workReady_.notify_all();
+  slotFree_.notify_all();
+  if (feeder_.joinable()) feeder_.join();
+  for (std::thread& thread : workers_) thread.join();
+  workers_.clear();
+}
+
+template <typename Ready>
+void LogReader::WaitUntil(std::condition_variable& cv, Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  do {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return;
+#if defined(__SSE2__)
+      _mm_pause();
+#endif
+    }
+  } while (std::chrono::steady_clock::now() < until);
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv.wait(lock, ready);
+}
+
+void LogReader::Work() {
+  KeyCache cache;
+  for (;;) {
+    std::uint64_t seq;
+    for (;;) {
+      WaitUntil(workReady_, [&] { return stop_ || claimed_ < filled_; });
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+      if (claimed_ < filled_) {
+        seq = claimed_++;
+        break;
+      }
+    }
+    Job& job = JobAt(seq);
+    ReadLines(job, cache);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job.done = true;
+    }
+    workDone_.notify_one();
+  }
+}
+
+void LogReader::Feed() {
+  for (;;) {
+    std::uint64_t seq;
+    WaitUntil(slotFree_, [&] { return stop_ || filled_ < consumed_ + jobs_.size(); });
+    if (stop_) return;
+    seq = filled_;
+    bool last;
+    std::exception_ptr failure;
+    try {
+      last = Fill(seq);
+    } catch (...) {
+      failure = std::current_exception();
+      last = true;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (failure) {
+        feedFailure_ = failure;
+      } else {
+        ++filled_;
+      }
+      eof_ = last;
+    }
+    workReady_.notify_one();
+    if (last) {
+      workDone_.notify_one();
+      return;
+    }
+  }
+}
+
+bool LogReader::Fill(std::uint64_t seq) {
+  Job& job = JobAt(seq);
+  if (seq == 0) {
+    job.Start(nullptr, 0, block_);
+  } else {
+    const Job& before = JobAt(seq - 1);
+    job.Start(before.data + before.cut, before.size - before.cut, block_);
+  }
+  std::size_t known = job.size;
+  try {
+    for (;;) {
+      job.Reserve(job.size + block_);
+      const std::size_t n = fs_.Read(file_, job.data + job.size, block_);
+      if (n == 0) {
+        job.cut = job.end = job.size;
+        return true;
+      }
+      if (seq == 0 && n == block_) fullFirstBlock_ = true;
+      job.size += n;
+      job.cut = job.end = FindCut(job.data, known, job.size, false);
+      if (job.cut != 0) return false;
+      known = job.size;  // a line longer than a block: read on into this job
+    }
+  } catch (...) {
+    // The whole lines read so far are still handled before the failure.
+    job.cut = job.end = FindCut(job.data, 0, job.size, true);
+    job.readFailure = std::current_exception();
+    return true;
+  }
+}
+
+bool LogReader::Next(LineBatch* batch) {
+  for (;;) {
+    if (active_) {
+      Job& job = JobAt(consumed_);
+      if (!job.handedOut) {
+        job.handedOut = true;
+        if (!job.lines.empty()) {
+          batch->lines = job.lines;
+          batch->lineBase = lineBase_;
+          return true;
+        }
+      }
+      if (job.lineFailure) std::rethrow_exception(job.lineFailure);
+      if (job.resumeAt < job.end) {
+        // The batch limit stopped the reading: the rest is read here.
+        job.lines.clear();
+        job.eventText.clear();
+        ReadLines(job, cache_);
+        job.handedOut = false;
+        continue;
+      }
+      if (job.readFailure) std::rethrow_exception(job.readFailure);
+      lineBase_ += job.counted;
+      active_ = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++consumed_;
+      }
+      slotFree_.notify_one();
+    }
+    if (!feeder_.joinable()) {
+      // Everything happens on this thread until the first block shows that
+      // the log is big enough for more.
+      while (!eof_ && filled_ < consumed_ + jobs_.size()) {
+        const bool last = Fill(filled_);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          eof_ = last;
+          ++filled_;
+        }
+        workReady_.notify_one();
+        if (filled_ == 1 && fullFirstBlock_ && !eof_ && wantedThreads_ > 0) StartThreads();
+        if (feeder_.joinable()) break;
+      }
+      if (workers_.empty()) {
+        if (consumed_ == filled_) return false;
+        ReadLines(JobAt(consumed_), cache_);
+        active_ = true;
+        continue;
+      }
+    }
+    WaitUntil(workDone_, [&] { return consumed_ < filled_ ? JobAt(consumed_).done.load() : eof_.load(); });
+    if (consumed_ == filled_) {
+      if (feedFailure_) std::rethrow_exception(feedFailure_);
+      return false;
+    }
+    active_ = true;
+  }
+}
+
+TrafficKey LogReader::Key(std::uint32_t id, int* table) { return keys_.Get(id, table); }
+
+}  // namespace vantomir
