@@ -179,19 +179,23 @@ void ConsolidateHistory(RunState& run) {
     rewrite[i] = dayRows || !present[i];
   }
 
-  // All new versions are written and flushed before the first rename.
-  std::string temps[3];
+  // All new versions are written and flushed before the first rename; the
+  // three flushes go to the disk together.
+  Replacement pending[3];
   std::size_t renamed = 0;
   try {
     for (int i = 0; i < 3; ++i) {
-      if (rewrite[i]) temps[i] = WriteReplacement(run.files, layouts[i]->keptName, merged[i]);
+      if (rewrite[i]) pending[i] = BeginReplacement(run.files, layouts[i]->keptName, merged[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (rewrite[i]) FinishReplacement(run.files, pending[i]);
     }
     for (int i = 0; i < 3; ++i, ++renamed) {
-      if (rewrite[i]) run.files.Rename(temps[i], layouts[i]->keptName);
+      if (rewrite[i]) run.files.Rename(pending[i].temp, layouts[i]->keptName);
     }
   } catch (...) {
     for (std::size_t i = renamed; i < 3; ++i) {
-      if (!temps[i].empty()) DiscardReplacement(run.files, temps[i]);
+      if (!pending[i].temp.empty()) DiscardReplacement(run.files, pending[i].temp, pending[i].file);
     }
     throw;
   }

@@ -15,7 +15,7 @@ std::size_t Probe(const std::vector<std::uint32_t>& slots, const Entries& entrie
   for (std::size_t i = Home(key, table, mask);; i = (i + 1) & mask) {
     if (slots[i] == 0) return i;
     const auto& entry = entries[slots[i] - 1];
-    if (entry.key.hash == key.hash && entry.table == table && entry.key.text == key.text) return i;
+    if (entry.table == table && entry.key().hash == key.hash && entry.key().text == key.text) return i;
   }
 }
 
@@ -23,10 +23,10 @@ std::size_t Probe(const std::vector<std::uint32_t>& slots, const Entries& entrie
 template <typename Entries>
 void Grow(std::vector<std::uint32_t>& slots, const Entries& entries) {
   if ((entries.size() + 1) * 2 <= slots.size()) return;
-  slots.assign(slots.empty() ? 1024 : slots.size() * 2, 0);
+  slots.assign(slots.empty() ? 64 : slots.size() * 2, 0);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    std::size_t i = Home(entries[k].key, entries[k].table, mask);
+    std::size_t i = Home(entries[k].key(), entries[k].table, mask);
     while (slots[i] != 0) i = (i + 1) & mask;
     slots[i] = static_cast<std::uint32_t>(k + 1);
   }
@@ -34,31 +34,37 @@ void Grow(std::vector<std::uint32_t>& slots, const Entries& entries) {
 
 }  // namespace
 
-std::uint32_t KeyStore::Intern(const TrafficKey& key, int table) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Grow(slots_, entries_);
-  const std::size_t slot = Probe(slots_, entries_, key, table);
-  if (slots_[slot] == 0) {
-    const std::string& text = texts_.emplace_back(key.text);
-    entries_.push_back(Entry{TrafficKey{text, key.hash}, table});
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+std::uint32_t KeyStore::Intern(const TrafficKey& key, int table, TrafficKey* kept) {
+  // The high bits pick the shard; the low ones place the key within it.
+  const auto shard = static_cast<std::uint32_t>(key.hash >> 58) % kShards;
+  Shard& s = shards_[shard];
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Grow(s.slots, s.entries);
+  const std::size_t slot = Probe(s.slots, s.entries, key, table);
+  if (s.slots[slot] == 0) {
+    s.entries.push_back(Entry{std::string(key.text), key.hash, table});
+    s.slots[slot] = static_cast<std::uint32_t>(s.entries.size());
   }
-  return slots_[slot] - 1;
+  const std::uint32_t index = s.slots[slot] - 1;
+  *kept = s.entries[index].key();
+  return index * kShards + shard;
 }
 
 TrafficKey KeyStore::Get(std::uint32_t id, int* table) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  *table = entries_[id].table;
-  return entries_[id].key;
+  Shard& s = shards_[id % kShards];
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const Entry& entry = s.entries[id / kShards];
+  *table = entry.table;
+  return entry.key();
 }
 
 std::uint32_t KeyCache::IdOf(KeyStore& store, const TrafficKey& key, int table) {
   Grow(slots_, entries_);
   const std::size_t slot = Probe(slots_, entries_, key, table);
   if (slots_[slot] == 0) {
-    const std::uint32_t id = store.Intern(key, table);
-    int kept;
-    entries_.push_back(Entry{store.Get(id, &kept), table, id});
+    TrafficKey kept;
+    const std::uint32_t id = store.Intern(key, table, &kept);
+    entries_.push_back(Entry{kept, table, id});
     slots_[slot] = static_cast<std::uint32_t>(entries_.size());
   }
   return entries_[slots_[slot] - 1].id;

@@ -16,22 +16,29 @@ namespace vantomir {
 
 class KeyStore {
  public:
-  // The number of `key` in table `table` (see TableOf), added when new.
-  std::uint32_t Intern(const TrafficKey& key, int table);
-  // The key of a number, and its table; the text stays valid as long as the
-  // store does.
+  // The number of `key` in table `table` (see TableOf), added when new, and
+  // the store's copy of the key, valid as long as the store is.
+  std::uint32_t Intern(const TrafficKey& key, int table, TrafficKey* kept);
+  // The key of a number, and its table.
   TrafficKey Get(std::uint32_t id, int* table);
 
  private:
   struct Entry {
-    TrafficKey key;
+    std::string text;
+    std::uint64_t hash;
     int table;
+    TrafficKey key() const { return TrafficKey{text, hash}; }
   };
+  // Keys are spread over shards by hash, so that threads meeting new keys
+  // at the same time seldom wait for each other.
+  struct Shard {
+    std::mutex mutex;
+    std::deque<Entry> entries;         // never moved once added
+    std::vector<std::uint32_t> slots;  // open addressing: entry + 1, 0 free
+  };
+  static constexpr std::uint32_t kShards = 64;
 
-  std::mutex mutex_;
-  std::deque<std::string> texts_;  // never moved once added
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // open addressing: number + 1, 0 free
+  Shard shards_[kShards];
 };
 
 // One thread's memory of the keys it has met, so that it takes the store's
@@ -42,9 +49,10 @@ class KeyCache {
 
  private:
   struct Entry {
-    TrafficKey key;  // the text is the store's copy
+    TrafficKey kept;  // the text is the store's copy
     int table = 0;
     std::uint32_t id = 0;
+    TrafficKey key() const { return kept; }
   };
 
   std::vector<Entry> entries_;

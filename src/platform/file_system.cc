@@ -47,23 +47,39 @@ void RemoveIfPresent(FileSystem& fs, const std::string& name) {
   }
 }
 
-std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents) {
-  std::string temp = name + ".tmp";
+Replacement BeginReplacement(FileSystem& fs, const std::string& name, const std::string& contents) {
+  Replacement replacement{name + ".tmp", -1};
   // A leftover of a killed run, or anything planted under the name, goes first;
   // the exclusive create then never follows a link.
-  RemoveIfPresent(fs, temp);
-  FileHandle file = fs.CreateExclusive(temp);
-  bool open = true;
+  RemoveIfPresent(fs, replacement.temp);
+  replacement.file = fs.CreateExclusive(replacement.temp);
   try {
-    if (!contents.empty()) fs.Write(file, contents.data(), contents.size());
-    fs.Sync(file);
-    open = false;
-    fs.Close(file);
+    if (!contents.empty()) fs.Write(replacement.file, contents.data(), contents.size());
   } catch (...) {
-    DiscardReplacement(fs, temp, open ? file : -1);
+    DiscardReplacement(fs, replacement.temp, replacement.file);
     throw;
   }
-  return temp;
+  fs.StartSync(replacement.file);
+  return replacement;
+}
+
+void FinishReplacement(FileSystem& fs, Replacement& replacement) {
+  try {
+    fs.Sync(replacement.file);
+    const FileHandle file = replacement.file;
+    replacement.file = -1;
+    fs.Close(file);
+  } catch (...) {
+    DiscardReplacement(fs, replacement.temp, replacement.file);
+    replacement.file = -1;
+    throw;
+  }
+}
+
+std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents) {
+  Replacement replacement = BeginReplacement(fs, name, contents);
+  FinishReplacement(fs, replacement);
+  return replacement.temp;
 }
 
 void DiscardReplacement(FileSystem& fs, const std::string& temp, FileHandle file) noexcept {

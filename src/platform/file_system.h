@@ -29,6 +29,9 @@ class FileSystem {
   virtual void Write(FileHandle file, const char* data, std::size_t n) = 0;
   // Flushes the file's data to the disk.
   virtual void Sync(FileHandle file) = 0;
+  // Starts writing the file's data to the disk without waiting for it, so
+  // that a later Sync waits less. Only a hint: it never fails.
+  virtual void StartSync(FileHandle) {}
   virtual void Close(FileHandle file) = 0;
   virtual void Remove(const std::string& name) = 0;
   // Replaces `to` by `from` in one step.
@@ -58,6 +61,16 @@ void RemoveIfPresent(FileSystem& fs, const std::string& name);
 // version in place: a new file beside it, flushed, then renamed over it. The
 // directory is flushed by the caller once all replacements are renamed.
 std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents);
+
+// The same in two steps, so that several replacements reach the disk
+// together: Begin writes the new file and starts flushing it, Finish waits
+// for the flush and closes it. A failure in either removes the new file.
+struct Replacement {
+  std::string temp;
+  FileHandle file = -1;  // open until finished
+};
+Replacement BeginReplacement(FileSystem& fs, const std::string& name, const std::string& contents);
+void FinishReplacement(FileSystem& fs, Replacement& replacement);
 
 // Removes a replacement that will not be renamed (closing it first when it is
 // still open); errors are dropped, as this runs on the way out of a failure.

@@ -68,7 +68,19 @@ class PosixFileSystem : public FileSystem {
 
   void Sync(FileHandle file) override {
     // Never retried: after a failed fsync the kernel may have dropped the data.
+#if defined(__linux__)
+    if (::fdatasync(file) != 0) Fail();
+#else
     if (::fsync(file) != 0) Fail();
+#endif
+  }
+
+  void StartSync(FileHandle file) override {
+#if defined(__linux__)
+    ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+#endif
   }
 
   void Close(FileHandle file) override {

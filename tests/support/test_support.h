@@ -70,6 +70,8 @@ class FaultInjectingFileSystem : public FileSystem {
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override;
   void Write(FileHandle file, const char* data, std::size_t n) override;
   void Sync(FileHandle file) override;
+  // A hint that cannot fail: passed on, not counted.
+  void StartSync(FileHandle file) override { inner_.StartSync(file); }
   void Close(FileHandle file) override;
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
