@@ -109,6 +109,8 @@ struct LogReader::Job {
 void LogReader::ReadLines(Job& job, KeyCache& cache) {
   const std::size_t firstNew = job.lines.size();
   const std::size_t limit = batchLimit_;
+  // Room for a block of short lines at once, so the list seldom moves.
+  if (job.lines.capacity() == 0) job.lines.reserve(std::min(limit, (job.end - job.resumeAt) / 48 + 16));
   try {
     char* const end = job.data + job.end;
     char* p = job.data + job.resumeAt;

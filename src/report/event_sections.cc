@@ -1,5 +1,8 @@
 #include "report/event_sections.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/failure.h"
 #include "platform/line_reader.h"
 #include "report/boxes.h"
@@ -17,11 +20,17 @@ void WriteEventSection(RunState& run, std::string_view title, SideFile side) {
   try {
     LineReader reader(run.files, file);
     std::string_view line;
-    std::string inner;
+    // One framed line, borders and line end in place; only the text between
+    // them changes from line to line.
+    char framed[kInnerWidth + 4];
+    framed[0] = framed[kInnerWidth + 1] = '\xBA';
+    framed[kInnerWidth + 2] = '\r';
+    framed[kInnerWidth + 3] = '\n';
     while (reader.Next(&line)) {
-      inner.assign(line.substr(0, kInnerWidth));
-      inner.resize(kInnerWidth, ' ');
-      WriteFramedLine(out, inner);
+      const std::size_t shown = std::min(line.size(), kInnerWidth);
+      std::memcpy(framed + 1, line.data(), shown);
+      std::memset(framed + 1 + shown, ' ', kInnerWidth - shown);
+      out.Write(std::string_view(framed, sizeof framed));
     }
   } catch (...) {
     try {
