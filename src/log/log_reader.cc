@@ -20,7 +20,7 @@ namespace {
 // Page alignment lets the kernel copy blocks at full speed; the unfinished
 // line carried over from the block before goes into the room in front.
 constexpr std::size_t kAlign = 4096;
-constexpr std::size_t kFront = 64 * 1024;
+constexpr std::size_t kFront = std::size_t{64} * 1024;
 
 // The end of the last whole line in data[0, size), or 0 when there is none.
 // data[0, known) is already known to hold no line end except perhaps a CR as
@@ -167,7 +167,7 @@ void LogReader::ReadLines(Job& job, KeyCache& cache) {
 }
 
 LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t block, std::size_t batchLimit)
-    : fs_(fs), file_(file), block_(block), batchLimit_(batchLimit), wantedThreads_(threads) {
+    : fs_(fs), block_(block), batchLimit_(batchLimit), file_(file), wantedThreads_(threads) {
   // Room for every thread's job, the one being handed out and one filled ahead.
   const std::size_t ring = threads > 0 ? static_cast<std::size_t>(threads) + 4 : 2;
   for (std::size_t i = 0; i < ring; ++i) jobs_.push_back(std::make_unique<Job>());

@@ -58,7 +58,7 @@ int DefaultReaderThreads();
 // thread's reads of it miss.
 class alignas(64) LogReader {
  public:
-  static constexpr std::size_t kBlock = 512 * 1024;
+  static constexpr std::size_t kBlock = std::size_t{512} * 1024;
   static constexpr std::size_t kBatchLimit = 16384;
 
   LogReader(FileSystem& fs, FileHandle file, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
@@ -92,16 +92,10 @@ class alignas(64) LogReader {
   void WaitUntil(std::condition_variable& cv, Ready ready);
 
   FileSystem& fs_;
-  FileHandle file_;
   const std::size_t block_;
   const std::size_t batchLimit_;
-  const int wantedThreads_;
-
   std::vector<std::unique_ptr<Job>> jobs_;  // a ring: job `seq` is jobs_[seq % size]
-
-  bool active_ = false;  // job consumed_ is being handed out
-  bool fullFirstBlock_ = false;
-  std::uint64_t lineBase_ = 0;  // lines of the jobs before consumed_
+  std::uint64_t lineBase_ = 0;              // lines of the jobs before consumed_
   KeyStore keys_;
   KeyCache cache_;  // this thread's, when it reads lines itself
 
@@ -109,16 +103,21 @@ class alignas(64) LogReader {
   std::vector<std::thread> workers_;
   // Changed under the mutex while the threads run, so that a thread about
   // to sleep sees every change; read without it while a thread spins.
-  alignas(64) std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable workReady_;        // a job was filled
   std::condition_variable workDone_;         // a job was read, or the file ended
   std::condition_variable slotFree_;         // a job was handed out
   std::atomic<std::uint64_t> filled_ = 0;    // jobs filled
   std::atomic<std::uint64_t> claimed_ = 0;   // jobs a thread took
   std::atomic<std::uint64_t> consumed_ = 0;  // jobs handed out; the next one is being
-  std::atomic<bool> eof_ = false;            // the last job is filled
-  std::atomic<bool> stop_ = false;
   std::exception_ptr feedFailure_;
+
+  FileHandle file_;
+  const int wantedThreads_;
+  bool active_ = false;  // job consumed_ is being handed out
+  bool fullFirstBlock_ = false;
+  std::atomic<bool> eof_ = false;  // the last job is filled
+  std::atomic<bool> stop_ = false;
 };
 
 }  // namespace vantomir
