@@ -1,12 +1,25 @@
 #include "report/pictures.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vantomir {
 
 namespace {
+
+// "000" to "999", three characters each.
+constexpr std::array<char, 3000> kDigitTriples = [] {
+  std::array<char, 3000> table{};
+  for (int i = 0; i < 1000; ++i) {
+    table[i * 3] = static_cast<char>('0' + i / 100);
+    table[i * 3 + 1] = static_cast<char>('0' + i / 10 % 10);
+    table[i * 3 + 2] = static_cast<char>('0' + i % 10);
+  }
+  return table;
+}();
 
 // The decimal digits of a whole number held in a double, exactly, into
 // `buffer` (at least 400 characters); returns their count. Only values
@@ -49,33 +62,54 @@ std::string ExponentForm(std::string_view digits, bool negative, std::size_t kee
 void AppendNumber(std::string* out, std::string_view picture, double value) {
   const std::size_t width = picture.size();
   const bool separators = !picture.empty() && picture.back() == ',';
-  double whole = std::round(value);  // halves away from zero
+  // Halves away from zero; below 2^52 the fraction is exact, above it every
+  // double is whole already.
+  double whole = value;
+  if (std::fabs(value) < 4503599627370496.0) {
+    auto truncated = static_cast<std::int64_t>(value);
+    const double fraction = value - static_cast<double>(truncated);
+    if (fraction >= 0.5) ++truncated;
+    if (fraction <= -0.5) --truncated;
+    whole = static_cast<double>(truncated);
+  }
   if (whole == 0 || std::isnan(whole)) whole = 0;
   const bool negative = whole < 0;
   const double magnitude = std::fabs(whole);
-  if (magnitude < 9.2e18) {
-    // The usual case: digits, separators and sign laid out right to left.
-    char body[40];
+  if (magnitude < 9.2e18 && width <= 40) {
+    // The usual case: blanks, sign, digits and separators laid out right to
+    // left in one buffer and appended at once.
+    char body[72];
     char* const end = body + sizeof body;
     char* p = end;
     auto n = static_cast<std::uint64_t>(magnitude);
-    int digits = 0;
+    if (separators) {
+      for (; n >= 1000; n /= 1000) {
+        p -= 3;
+        std::memcpy(p, &kDigitTriples[(n % 1000) * 3], 3);
+        *--p = ',';
+      }
+    } else {
+      for (; n >= 100; n /= 100) {
+        p -= 2;
+        std::memcpy(p, &kDigitTriples[(n % 100) * 3 + 1], 2);
+      }
+    }
     do {
-      if (separators && digits > 0 && digits % 3 == 0) *--p = ',';
       *--p = static_cast<char>('0' + n % 10);
       n /= 10;
-      ++digits;
     } while (n != 0);
     if (negative) *--p = '-';
     const auto needed = static_cast<std::size_t>(end - p);
     if (needed <= width) {
-      out->append(width - needed, ' ');
-      out->append(p, needed);
+      const std::size_t blanks = width - needed;
+      p -= blanks;
+      std::memset(p, ' ', blanks);
+      out->append(p, width);
       return;
     }
     if (needed <= width + 4) {
-      out->push_back('%');
-      out->append(p, needed);
+      *--p = '%';
+      out->append(p, needed + 1);
       return;
     }
   }
