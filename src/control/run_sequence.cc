@@ -1,6 +1,7 @@
 #include "control/run_sequence.h"
 
 #include <new>
+#include <optional>
 
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
@@ -13,6 +14,7 @@
 #include "log/text_ops.h"
 #include "log/traffic_handlers.h"
 #include "platform/failure.h"
+#include "platform/line_reader.h"
 #include "report/todays_report.h"
 
 namespace vantomir {
@@ -77,8 +79,33 @@ void ShowSkippedLines(RunState& run) {
   }
 }
 
-// Reads the log: the scan to the first "BEGIN" line, then the main loop.
-void ReadLog(RunState& run) {
+// The end of the scan: the first "BEGIN" line was found.
+void StartMainLoop(RunState& run, std::uint64_t lineNumber, std::string_view beginLine) {
+  run.lineNumber = lineNumber;
+  run.beginFound = true;
+  run.scanBeginLine.assign(beginLine);
+  ShowLegendAndHeader(run, run.scanBeginLine);
+  EstablishFirstReportingDay(run);
+}
+
+// A log of one block is read line by line on this thread: for so few lines,
+// the read-ahead threads and their key numbers cost more than they save.
+void ReadSmallLog(RunState& run) {
+  LineReader reader(run.files, run.logFile);
+  std::string_view line;
+  std::uint64_t number = 0;
+  while (!run.beginFound && reader.Next(&line)) {
+    ++number;
+    if (Contains(line, "BEGIN")) StartMainLoop(run, number, line);
+  }
+  if (!run.beginFound) return;
+  while (reader.Next(&line)) {
+    run.lineNumber = ++number;
+    DispatchLine(run, line);
+  }
+}
+
+void ReadLargeLog(RunState& run) {
   LogReader reader(run.files, run.logFile);
   LineBatch batch;
   std::size_t i = 0;
@@ -89,11 +116,7 @@ void ReadLog(RunState& run) {
     found = i < batch.lines.size();
   }
   if (found) {
-    run.lineNumber = batch.lineBase + batch.lines[i].number;
-    run.beginFound = true;
-    run.scanBeginLine.assign(batch.lines[i].Text());
-    ShowLegendAndHeader(run, run.scanBeginLine);
-    EstablishFirstReportingDay(run);
+    StartMainLoop(run, batch.lineBase + batch.lines[i].number, batch.lines[i].Text());
     // The row of each key number, 0 until the first line that names it.
     std::vector<std::size_t> rows;
     for (++i;; i = 0) {
@@ -116,6 +139,16 @@ void ReadLog(RunState& run) {
       }
       if (!reader.Next(&batch)) break;
     }
+  }
+}
+
+// Reads the log: the scan to the first "BEGIN" line, then the main loop.
+void ReadLog(RunState& run) {
+  const std::optional<std::uint64_t> size = run.files.SizeHint(run.logFile);
+  if (size && *size <= LogReader::kBlock) {
+    ReadSmallLog(run);
+  } else {
+    ReadLargeLog(run);
   }
   FileHandle log = run.logFile;
   run.logFile = -1;

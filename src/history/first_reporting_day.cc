@@ -18,7 +18,7 @@ std::string MakeHistoryHeader(std::string_view beginLine) {
 
 void EstablishFirstReportingDay(RunState& run) {
   std::string image;
-  ReadFileIfPresent(run.files, kEchoFiles.keptName, &image);
+  ReadFileIfPresent(run.files, kEchoFiles.keptName, &image, kEchoFiles.keptLength);
   if (image.empty()) {
     // Made in full before anything is written, then put in place by rename,
     // so that a failure leaves no half-made ESTATS.DAT.

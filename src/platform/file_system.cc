@@ -1,6 +1,6 @@
 #include "platform/file_system.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "platform/failure.h"
 
@@ -12,7 +12,7 @@ std::string ReadWholeFile(FileSystem& fs, const std::string& name) {
   return contents;
 }
 
-bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents) {
+bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents, std::size_t limit) {
   FileHandle file;
   try {
     file = fs.OpenRead(name);
@@ -20,14 +20,19 @@ bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* con
     if (f.code == kFileNotFound) return false;
     throw;
   }
-  contents->clear();
-  std::vector<char> buffer(1 << 16);
   try {
-    for (;;) {
-      std::size_t n = fs.Read(file, buffer.data(), buffer.size());
+    // Straight into the string: sized by the hint, and one byte more, so that
+    // the second read already meets the end.
+    const std::uint64_t hint = fs.SizeHint(file).value_or(0);
+    contents->resize(static_cast<std::size_t>(std::min<std::uint64_t>(hint + 1, limit)));
+    std::size_t size = 0;
+    while (size < limit) {
+      if (size == contents->size()) contents->resize(std::min(limit, std::max<std::size_t>(2 * size, 1 << 16)));
+      std::size_t n = fs.Read(file, contents->data() + size, contents->size() - size);
       if (n == 0) break;
-      contents->append(buffer.data(), n);
+      size += n;
     }
+    contents->resize(size);
   } catch (...) {
     try {
       fs.Close(file);

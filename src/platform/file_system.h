@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace vantomir {
@@ -32,6 +34,9 @@ class FileSystem {
   // Starts writing the file's data to the disk without waiting for it, so
   // that a later Sync waits less. Only a hint: it never fails.
   virtual void StartSync(FileHandle) {}
+  // The file's size when the system knows it cheaply, so that a reader can
+  // size its buffer or choose how to read. Only a hint: it never fails.
+  virtual std::optional<std::uint64_t> SizeHint(FileHandle) { return std::nullopt; }
   virtual void Close(FileHandle file) = 0;
   virtual void Remove(const std::string& name) = 0;
   // Replaces `to` by `from` in one step.
@@ -52,7 +57,9 @@ FileSystem& HostFileSystem();
 std::string ReadWholeFile(FileSystem& fs, const std::string& name);
 
 // Like ReadWholeFile, but a missing file gives false instead of a failure.
-bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents);
+// Reads at most `limit` bytes.
+bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents,
+                       std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // Removes a file; a file that is not there is no failure.
 void RemoveIfPresent(FileSystem& fs, const std::string& name);

@@ -56,6 +56,12 @@ class PosixFileSystem : public FileSystem {
     return static_cast<std::size_t>(got);
   }
 
+  std::optional<std::uint64_t> SizeHint(FileHandle file) override {
+    struct stat st;
+    if (::fstat(file, &st) != 0 || st.st_size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
   void Write(FileHandle file, const char* data, std::size_t n) override {
     while (n > 0) {
       ssize_t put = Retry([&] { return ::write(file, data, n); });

@@ -77,6 +77,12 @@ class WindowsFileSystem : public FileSystem {
     return got;
   }
 
+  std::optional<std::uint64_t> SizeHint(FileHandle file) override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(At(file), &size) || size.QuadPart < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
   void Write(FileHandle file, const char* data, std::size_t n) override {
     while (n > 0) {
       DWORD put = 0;

@@ -72,6 +72,7 @@ class FaultInjectingFileSystem : public FileSystem {
   void Sync(FileHandle file) override;
   // A hint that cannot fail: passed on, not counted.
   void StartSync(FileHandle file) override { inner_.StartSync(file); }
+  std::optional<std::uint64_t> SizeHint(FileHandle file) override { return inner_.SizeHint(file); }
   void Close(FileHandle file) override;
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
