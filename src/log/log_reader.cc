@@ -348,7 +348,13 @@ bool LogReader::Next(LineBatch* batch) {
         continue;
       }
     }
-    WaitUntil(workDone_, [&] { return consumed_ < filled_ ? JobAt(consumed_).done.load() : eof_.load(); });
+    WaitUntil(workDone_, [&] {
+      // The end first: once it is set, the count of filled jobs is final. Read
+      // the other way round, a job filled in between could pass for the end
+      // and be handed out before its thread has read it.
+      const bool end = eof_.load();
+      return consumed_ < filled_.load() ? JobAt(consumed_).done.load() : end;
+    });
     if (consumed_ == filled_) {
       if (feedFailure_) std::rethrow_exception(feedFailure_);
       return false;
