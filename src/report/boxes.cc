@@ -1,7 +1,5 @@
 #include "report/boxes.h"
 
-#include "report/pictures.h"
-
 namespace vantomir {
 
 namespace {
@@ -41,16 +39,6 @@ void WriteBoxHead(OutFile& out, std::string_view title, std::initializer_list<st
   WriteDoubleRule(out);
   for (std::string_view heading : headings) WriteFramedLine(out, heading);
   WriteSingleRule(out);
-}
-
-InnerLine& InnerLine::Field(std::size_t width, std::string_view text) {
-  AppendText(&text_, width, text);
-  return *this;
-}
-
-InnerLine& InnerLine::Number(std::string_view picture, double value) {
-  AppendNumber(&text_, picture, value);
-  return *this;
 }
 
 }  // namespace vantomir

@@ -2,11 +2,13 @@
 // character, 77 inner positions, a frame character; lines end with CR LF.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "platform/out_file.h"
+#include "report/pictures.h"
 
 namespace vantomir {
 
@@ -27,24 +29,54 @@ void WriteBoxHead(OutFile& out, std::string_view title, std::initializer_list<st
 // A line that holds a single blank.
 void WriteBlankLine(OutFile& out);
 
-// A box line's inner text, built from literal texts, runs of blanks and fields.
+// A box line's inner text, built from literal texts, runs of blanks and
+// fields. Written in place into a buffer that only grows, so that a line
+// reused row after row costs no allocation and no call per piece.
 class InnerLine {
  public:
-  void Clear() { text_.clear(); }
+  InnerLine() : buffer_(kInitialRoom, ' ') {}
+  void Clear() { size_ = 0; }
   InnerLine& Blanks(std::size_t n) {
-    text_.append(n, ' ');
+    // Short runs as one block of constant size, which the room allows.
+    char* at = Room(n + kBlankBlock);
+    if (n <= kBlankBlock) {
+      std::memset(at, ' ', kBlankBlock);
+    } else {
+      std::memset(at, ' ', n);
+    }
+    size_ += n;
     return *this;
   }
   InnerLine& Text(std::string_view literal) {
-    text_ += literal;
+    std::memcpy(Room(literal.size()), literal.data(), literal.size());
+    size_ += literal.size();
     return *this;
   }
-  InnerLine& Field(std::size_t width, std::string_view text);
-  InnerLine& Number(std::string_view picture, double value);
-  const std::string& str() const { return text_; }
+  InnerLine& Field(std::size_t width, std::string_view text) {
+    char* at = Room(width);
+    const std::size_t kept = text.size() < width ? text.size() : width;
+    std::memcpy(at, text.data(), kept);
+    std::memset(at + kept, ' ', width - kept);
+    size_ += width;
+    return *this;
+  }
+  InnerLine& Number(std::string_view picture, double value) {
+    char* at = Room(picture.size() + kNumberRoom);
+    size_ = static_cast<std::size_t>(PutNumber(at, picture, value) - buffer_.data());
+    return *this;
+  }
+  std::string_view str() const { return std::string_view(buffer_.data(), size_); }
 
  private:
-  std::string text_;
+  static constexpr std::size_t kInitialRoom = 192;
+  static constexpr std::size_t kBlankBlock = 32;
+  char* Room(std::size_t n) {
+    if (buffer_.size() - size_ < n) buffer_.resize(2 * (size_ + n));
+    return buffer_.data() + size_;
+  }
+
+  std::string buffer_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace vantomir

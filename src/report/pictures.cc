@@ -23,15 +23,15 @@ constexpr std::array<char, 3000> kDigitTriples = [] {
 
 // The decimal digits of a whole number held in a double, exactly, into
 // `buffer` (at least 400 characters); returns their count. Only values
-// that the quick path of AppendNumber does not lay out come here.
+// that the quick path of PutNumber does not lay out come here.
 std::size_t WholeDigits(double whole, char* buffer) {
   auto result = std::to_chars(buffer, buffer + 400, whole, std::chars_format::fixed, 0);
   return static_cast<std::size_t>(result.ptr - buffer);
 }
 
 // "%", the sign place, `keep` significant digits rounded halves away from
-// zero, "E" and a signed two-digit exponent.
-std::string ExponentForm(std::string_view digits, bool negative, std::size_t keep) {
+// zero, "E" and a signed exponent of at least two digits, at `out`.
+char* PutExponentForm(char* out, std::string_view digits, bool negative, std::size_t keep) {
   std::string mantissa(digits.substr(0, keep));
   int exponent = static_cast<int>(digits.size() - keep);
   if (digits[keep] >= '5') {
@@ -46,20 +46,43 @@ std::string ExponentForm(std::string_view digits, bool negative, std::size_t kee
       ++exponent;
     }
   }
-  std::string out = "%";
-  out.push_back(negative ? '-' : ' ');
-  out += mantissa;
-  out.push_back('E');
-  out.push_back(exponent < 0 ? '-' : '+');
+  std::string text = "%";
+  text.push_back(negative ? '-' : ' ');
+  text += mantissa;
+  text.push_back('E');
+  text.push_back(exponent < 0 ? '-' : '+');
   int magnitude = std::abs(exponent);
-  if (magnitude < 10) out.push_back('0');
-  out += std::to_string(magnitude);
+  if (magnitude < 10) text.push_back('0');
+  text += std::to_string(magnitude);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// Values the quick path of PutNumber leaves: too big for 64 bits, too wide
+// for their picture, or pictures wider than the quick path handles.
+char* PutNumberInFull(char* out, std::size_t width, bool separators, bool negative, double magnitude) {
+  char buffer[400];
+  const std::string_view digits(buffer, WholeDigits(magnitude, buffer));
+  const std::size_t groups = separators ? (digits.size() - 1) / 3 : 0;
+  const std::size_t needed = digits.size() + groups + (negative ? 1 : 0);
+  if (needed > width + 4) return PutExponentForm(out, digits, negative, width - 1);
+  if (needed <= width) {
+    std::memset(out, ' ', width - needed);
+    out += width - needed;
+  } else {
+    *out++ = '%';
+  }
+  if (negative) *out++ = '-';
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (separators && i > 0 && (digits.size() - i) % 3 == 0) *out++ = ',';
+    *out++ = digits[i];
+  }
   return out;
 }
 
 }  // namespace
 
-void AppendNumber(std::string* out, std::string_view picture, double value) {
+char* PutNumber(char* out, std::string_view picture, double value) {
   const std::size_t width = picture.size();
   const bool separators = !picture.empty() && picture.back() == ',';
   // Halves away from zero; below 2^52 the fraction is exact, above it every
@@ -75,11 +98,13 @@ void AppendNumber(std::string* out, std::string_view picture, double value) {
   if (whole == 0 || std::isnan(whole)) whole = 0;
   const bool negative = whole < 0;
   const double magnitude = std::fabs(whole);
-  if (magnitude < 9.2e18 && width <= 40) {
+  if (magnitude < 9.2e18 && width <= kQuickWidth) {
     // The usual case: blanks, sign, digits and separators laid out right to
-    // left in one buffer and appended at once.
-    char body[72];
-    char* const end = body + sizeof body;
+    // left, ending at field[kQuickWidth]; then the field's width of it is
+    // copied out in one piece of constant size, which the room allows.
+    char field[2 * kQuickWidth];
+    std::memset(field, ' ', sizeof field);
+    char* const end = field + kQuickWidth;
     char* p = end;
     auto n = static_cast<std::uint64_t>(magnitude);
     if (separators) {
@@ -101,36 +126,23 @@ void AppendNumber(std::string* out, std::string_view picture, double value) {
     if (negative) *--p = '-';
     const auto needed = static_cast<std::size_t>(end - p);
     if (needed <= width) {
-      const std::size_t blanks = width - needed;
-      p -= blanks;
-      std::memset(p, ' ', blanks);
-      out->append(p, width);
-      return;
+      std::memcpy(out, end - width, kQuickWidth);
+      return out + width;
     }
     if (needed <= width + 4) {
       *--p = '%';
-      out->append(p, needed + 1);
-      return;
+      std::memcpy(out, p, kQuickWidth);
+      return out + needed + 1;
     }
   }
-  char buffer[400];
-  const std::string_view digits(buffer, WholeDigits(magnitude, buffer));
-  const std::size_t groups = separators ? (digits.size() - 1) / 3 : 0;
-  const std::size_t needed = digits.size() + groups + (negative ? 1 : 0);
-  if (needed > width + 4) {
-    *out += ExponentForm(digits, negative, width - 1);
-    return;
-  }
-  if (needed <= width) {
-    out->append(width - needed, ' ');
-  } else {
-    out->push_back('%');
-  }
-  if (negative) out->push_back('-');
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (separators && i > 0 && (digits.size() - i) % 3 == 0) out->push_back(',');
-    out->push_back(digits[i]);
-  }
+  return PutNumberInFull(out, width, separators, negative, magnitude);
+}
+
+void AppendNumber(std::string* out, std::string_view picture, double value) {
+  const std::size_t at = out->size();
+  out->resize(at + picture.size() + kNumberRoom);
+  char* const end = PutNumber(out->data() + at, picture, value);
+  out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
 std::string FormatNumber(std::string_view picture, double value) {

@@ -13,11 +13,18 @@
 // blanks on the right.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vantomir {
 
+// Lays out `value` at `out`, which has room for picture.size() + kNumberRoom
+// characters (a value too wide for its picture takes up to 6 more, and the
+// usual case writes whole blocks past its end); returns the end of its field.
+inline constexpr std::size_t kQuickWidth = 32;
+inline constexpr std::size_t kNumberRoom = kQuickWidth;
+char* PutNumber(char* out, std::string_view picture, double value);
 void AppendNumber(std::string* out, std::string_view picture, double value);
 std::string FormatNumber(std::string_view picture, double value);
 
