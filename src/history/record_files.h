@@ -24,6 +24,7 @@
 // host's byte order or struct layout.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,13 +54,35 @@ inline constexpr std::size_t kEchoReceived = 25, kEchoSent = 29, kEchoFirstDay =
 inline constexpr std::size_t kInboundPackets = 15, kInboundArchives = 23, kInboundDupes = 31, kInboundFirstDay = 33;
 inline constexpr std::size_t kOutboundPackets = 15, kOutboundFirstDay = 23;
 
-void PutInt16(char* at, std::int16_t value);
-void PutSingle(char* at, float value);
-void PutDouble(char* at, double value);
+// Numbers in the files' byte order (least significant byte first) on any
+// host; inline, since a merge or reload reads them by the million.
+namespace record_bytes {
+template <typename Unsigned>
+void PutLittle(char* at, Unsigned value) {
+  for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
+    at[i] = static_cast<char>(static_cast<unsigned char>(value & 0xFFu));
+    value = static_cast<Unsigned>(value >> 8);
+  }
+}
+template <typename Unsigned>
+Unsigned GetLittle(const char* at) {
+  Unsigned value = 0;
+  for (std::size_t i = sizeof(Unsigned); i-- > 0;) {
+    value = static_cast<Unsigned>((value << 8) | static_cast<unsigned char>(at[i]));
+  }
+  return value;
+}
+}  // namespace record_bytes
+
+inline void PutInt16(char* at, std::int16_t value) { record_bytes::PutLittle(at, static_cast<std::uint16_t>(value)); }
+inline void PutSingle(char* at, float value) { record_bytes::PutLittle(at, std::bit_cast<std::uint32_t>(value)); }
+inline void PutDouble(char* at, double value) { record_bytes::PutLittle(at, std::bit_cast<std::uint64_t>(value)); }
+inline std::int16_t GetInt16(const char* at) {
+  return static_cast<std::int16_t>(record_bytes::GetLittle<std::uint16_t>(at));
+}
+inline float GetSingle(const char* at) { return std::bit_cast<float>(record_bytes::GetLittle<std::uint32_t>(at)); }
+inline double GetDouble(const char* at) { return std::bit_cast<double>(record_bytes::GetLittle<std::uint64_t>(at)); }
 void PutText(char* at, std::size_t width, std::string_view text);
-std::int16_t GetInt16(const char* at);
-float GetSingle(const char* at);
-double GetDouble(const char* at);
 
 // The number of records in a file of `length` bytes: the quotient rounded to
 // the nearest whole number, an exact half to the even one.
