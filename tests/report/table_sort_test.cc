@@ -43,29 +43,34 @@ TEST_P(EchoSortOrder, SortsByUnsignedBytes) {
   EXPECT_EQ(t.count, static_cast<float>(GetParam().given.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EchoSortOrder,
-                         ::testing::Values(OrderCase{"UpperBeforeLower", {"alpha ", "ZETA "}, {"ZETA ", "alpha "}},
-                                           OrderCase{"PrefixFirst", {"ABCD", "ABC"}, {"ABC", "ABCD"}},
-                                           OrderCase{"NodesAsText", {"1:100/3", "1:100/20"}, {"1:100/20", "1:100/3"}},
-                                           OrderCase{"NetmailFirst",
-                                                     {"alpha ", "0DAY ", "**NETMAIL**", "ZETA "},
-                                                     {"**NETMAIL**", "0DAY ", "ZETA ", "alpha "}},
-                                           // A byte of 128 or more sorts after every ASCII byte, not before.
-                                           OrderCase{"HighBytesLast",
-                                                     {"\x8E"
-                                                      "KO ",
-                                                      "~X ", "zz ", "\xFF", "A "},
-                                                     {"A ", "zz ", "~X ",
-                                                      "\x8E"
-                                                      "KO ",
-                                                      "\xFF"}},
-                                           OrderCase{"BlankBeforeDot", {"A.B ", "A B "}, {"A B ", "A.B "}},
-                                           OrderCase{"EmptyKeyFirst", {"B", "", "A"}, {"", "A", "B"}},
-                                           OrderCase{
-                                               "Descending", {"E", "D", "C", "B", "A"}, {"A", "B", "C", "D", "E"}},
-                                           OrderCase{"AlreadySorted", {"A", "B", "C"}, {"A", "B", "C"}},
-                                           OrderCase{"OneRow", {"ONLY"}, {"ONLY"}}, OrderCase{"NoRows", {}, {}}),
-                         [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EchoSortOrder,
+    ::testing::Values(OrderCase{"UpperBeforeLower", {"alpha ", "ZETA "}, {"ZETA ", "alpha "}},
+                      OrderCase{"PrefixFirst", {"ABCD", "ABC"}, {"ABC", "ABCD"}},
+                      OrderCase{"NodesAsText", {"1:100/3", "1:100/20"}, {"1:100/20", "1:100/3"}},
+                      OrderCase{"NetmailFirst",
+                                {"alpha ", "0DAY ", "**NETMAIL**", "ZETA "},
+                                {"**NETMAIL**", "0DAY ", "ZETA ", "alpha "}},
+                      // A byte of 128 or more sorts after every ASCII byte, not before.
+                      OrderCase{"HighBytesLast",
+                                {"\x8E"
+                                 "KO ",
+                                 "~X ", "zz ", "\xFF", "A "},
+                                {"A ", "zz ", "~X ",
+                                 "\x8E"
+                                 "KO ",
+                                 "\xFF"}},
+                      OrderCase{"BlankBeforeDot", {"A.B ", "A B "}, {"A B ", "A.B "}},
+                      // Keys alike in their first sixteen bytes, which decide most.
+                      OrderCase{"PastSixteenBytes",
+                                {"ABCDEFGHIJKLMNOPZ", "ABCDEFGHIJKLMNOPA", "ABCDEFGHIJKLMNOP"},
+                                {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPA", "ABCDEFGHIJKLMNOPZ"}},
+                      OrderCase{"NulAfterTheKey", {std::string("AB\0", 3), "AB"}, {"AB", std::string("AB\0", 3)}},
+                      OrderCase{"EmptyKeyFirst", {"B", "", "A"}, {"", "A", "B"}},
+                      OrderCase{"Descending", {"E", "D", "C", "B", "A"}, {"A", "B", "C", "D", "E"}},
+                      OrderCase{"AlreadySorted", {"A", "B", "C"}, {"A", "B", "C"}},
+                      OrderCase{"OneRow", {"ONLY"}, {"ONLY"}}, OrderCase{"NoRows", {}, {}}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 TEST(EchoSort, MovesWholeRowsAndKeepsEqualKeysInOrder) {
   // Rows 1..4: received 1..4, sent 101..104, firstDay 1001..1004.
