@@ -1,6 +1,7 @@
 #include "report/pictures.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -58,11 +59,16 @@ char* PutExponentForm(char* out, std::string_view digits, bool negative, std::si
   return out + text.size();
 }
 
-// Values the quick path of PutNumber leaves: too big for 64 bits, too wide
-// for their picture, or pictures wider than the quick path handles.
-char* PutNumberInFull(char* out, std::size_t width, bool separators, bool negative, double magnitude) {
+// Every value the quick path of PutNumber leaves: not a number, 2^52 or
+// more, too wide for its picture, or a picture wider than kQuickWidth.
+char* PutNumberInFull(char* out, std::string_view picture, double value) {
+  const std::size_t width = picture.size();
+  const bool separators = !picture.empty() && picture.back() == ',';
+  double whole = std::round(value);  // halves away from zero
+  if (whole == 0 || std::isnan(whole)) whole = 0;
+  const bool negative = whole < 0;
   char buffer[400];
-  const std::string_view digits(buffer, WholeDigits(magnitude, buffer));
+  const std::string_view digits(buffer, WholeDigits(std::fabs(whole), buffer));
   const std::size_t groups = separators ? (digits.size() - 1) / 3 : 0;
   const std::size_t needed = digits.size() + groups + (negative ? 1 : 0);
   if (needed > width + 4) return PutExponentForm(out, digits, negative, width - 1);
@@ -80,62 +86,71 @@ char* PutNumberInFull(char* out, std::size_t width, bool separators, bool negati
   return out;
 }
 
+// The number of decimal digits of n, below 10^16.
+int DigitCount(std::uint64_t n) {
+  static constexpr std::uint64_t kPowers[] = {1ULL,
+                                              10ULL,
+                                              100ULL,
+                                              1000ULL,
+                                              10000ULL,
+                                              100000ULL,
+                                              1000000ULL,
+                                              10000000ULL,
+                                              100000000ULL,
+                                              1000000000ULL,
+                                              10000000000ULL,
+                                              100000000000ULL,
+                                              1000000000000ULL,
+                                              10000000000000ULL,
+                                              100000000000000ULL,
+                                              1000000000000000ULL,
+                                              10000000000000000ULL};
+  // The bit length times log10(2) is exact or one too small.
+  const int estimate = (64 - std::countl_zero(n | 1)) * 1233 >> 12;
+  const int digits = estimate + (n >= kPowers[estimate] ? 1 : 0);
+  return digits > 0 ? digits : 1;
+}
+
 }  // namespace
 
 char* PutNumber(char* out, std::string_view picture, double value) {
   const std::size_t width = picture.size();
-  const bool separators = !picture.empty() && picture.back() == ',';
-  // Halves away from zero; below 2^52 the fraction is exact, above it every
-  // double is whole already.
-  double whole = value;
-  if (std::fabs(value) < 4503599627370496.0) {
-    auto truncated = static_cast<std::int64_t>(value);
-    const double fraction = value - static_cast<double>(truncated);
-    if (fraction >= 0.5) ++truncated;
-    if (fraction <= -0.5) --truncated;
-    whole = static_cast<double>(truncated);
-  }
-  if (whole == 0 || std::isnan(whole)) whole = 0;
+  // Below 2^52 the fraction is exact, so halves are rounded away from zero
+  // in whole numbers; the comparison also sends NaN the long way.
+  if (!(std::fabs(value) < 4503599627370496.0) || width > kQuickWidth) return PutNumberInFull(out, picture, value);
+  auto whole = static_cast<std::int64_t>(value);
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
   const bool negative = whole < 0;
-  const double magnitude = std::fabs(whole);
-  if (magnitude < 9.2e18 && width <= kQuickWidth) {
-    // The usual case: blanks, sign, digits and separators laid out right to
-    // left, ending at field[kQuickWidth]; then the field's width of it is
-    // copied out in one piece of constant size, which the room allows.
-    char field[2 * kQuickWidth];
-    std::memset(field, ' ', sizeof field);
-    char* const end = field + kQuickWidth;
-    char* p = end;
-    auto n = static_cast<std::uint64_t>(magnitude);
-    if (separators) {
-      for (; n >= 1000; n /= 1000) {
-        p -= 3;
-        std::memcpy(p, &kDigitTriples[(n % 1000) * 3], 3);
-        *--p = ',';
-      }
-    } else {
-      for (; n >= 100; n /= 100) {
-        p -= 2;
-        std::memcpy(p, &kDigitTriples[(n % 100) * 3 + 1], 2);
-      }
+  std::uint64_t n = negative ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+  const bool separators = width != 0 && picture.back() == ',';
+  const int digits = DigitCount(n);
+  const auto needed = static_cast<std::size_t>(digits + (separators ? (digits - 1) / 3 : 0) + (negative ? 1 : 0));
+  if (needed > width) return PutNumberInFull(out, picture, value);
+  // Blanks as one block, which the room allows; then sign, digits and
+  // separators right to left from the end of the field.
+  std::memset(out, ' ', kQuickWidth);
+  char* p = out + width;
+  if (separators) {
+    for (; n >= 1000; n /= 1000) {
+      p -= 3;
+      std::memcpy(p, &kDigitTriples[(n % 1000) * 3], 3);
+      *--p = ',';
     }
-    do {
-      *--p = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    if (negative) *--p = '-';
-    const auto needed = static_cast<std::size_t>(end - p);
-    if (needed <= width) {
-      std::memcpy(out, end - width, kQuickWidth);
-      return out + width;
-    }
-    if (needed <= width + 4) {
-      *--p = '%';
-      std::memcpy(out, p, kQuickWidth);
-      return out + needed + 1;
+  } else {
+    for (; n >= 1000; n /= 1000) {
+      p -= 3;
+      std::memcpy(p, &kDigitTriples[(n % 1000) * 3], 3);
     }
   }
-  return PutNumberInFull(out, width, separators, negative, magnitude);
+  // The last one to three digits.
+  const char* triple = &kDigitTriples[n * 3];
+  const std::size_t last = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+  p -= last;
+  std::memcpy(p, triple + 3 - last, last);
+  if (negative) p[-1] = '-';
+  return out + width;
 }
 
 void AppendNumber(std::string* out, std::string_view picture, double value) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace vantomir {
@@ -76,6 +80,50 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"####", std::numeric_limits<float>::max(), "% 340E+36"},
                       NumberCase{"#############,", std::numeric_limits<float>::max(), "% 3402823466385E+26"},
                       NumberCase{"#############,", -std::numeric_limits<float>::max(), "%-3402823466385E+26"}));
+
+// The layout written the plain way: the exact digits of the rounded value,
+// separators, then blanks or "%". Values that need the exponent form give "".
+std::string PlainLayout(const std::string& picture, double value) {
+  double whole = std::round(value);
+  if (whole == 0) whole = 0;
+  char digits[400];
+  const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(whole), std::chars_format::fixed, 0).ptr;
+  std::string body;
+  const bool separators = picture.back() == ',';
+  for (const char* d = digits; d < end; ++d) {
+    if (separators && d > digits && (end - d) % 3 == 0) body += ',';
+    body += *d;
+  }
+  if (whole < 0) body.insert(0, "-");
+  if (body.size() <= picture.size()) return std::string(picture.size() - body.size(), ' ') + body;
+  if (body.size() <= picture.size() + 4) return "%" + body;
+  return "";
+}
+
+// Values of every size, halves and their neighbours, against the plain layout.
+TEST(NumericPicture, AgreesWithThePlainLayoutOnRandomValues) {
+  std::mt19937_64 random(11);
+  const char* const pictures[] = {"#",
+                                  "####",
+                                  "######,",
+                                  "#######,",
+                                  "##########,",
+                                  "#############,",
+                                  "################################,",
+                                  "##################################"};
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = static_cast<int>(random() % 20);
+    double value = std::ldexp(static_cast<double>(random() >> 11), -53) * std::pow(10.0, digits);
+    if (random() % 4 == 0) value = std::floor(value) + 0.5;
+    if (random() % 8 == 0) value = std::nextafter(value, random() % 2 ? 0.0 : 1e30);
+    if (random() % 2 == 0) value = -value;
+    for (const char* picture : pictures) {
+      const std::string expected = PlainLayout(picture, value);
+      if (expected.empty()) continue;
+      ASSERT_EQ(FormatNumber(picture, value), expected) << picture << ' ' << std::setprecision(17) << value;
+    }
+  }
+}
 
 TEST(NumericPicture, AppendsAfterExistingText) {
   std::string line = "ab";
