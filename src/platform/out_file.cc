@@ -7,8 +7,7 @@ namespace vantomir {
 void OutFile::Create(FileSystem& fs, const std::string& name) {
   file_ = fs.Create(name);
   fs_ = &fs;
-  buffer_.clear();
-  buffer_.reserve(kCapacity);
+  size_ = 0;
 }
 
 void OutFile::Spill(std::string_view text) {
@@ -16,18 +15,17 @@ void OutFile::Spill(std::string_view text) {
   if (text.size() >= kCapacity) {
     fs_->Write(file_, text.data(), text.size());
   } else {
-    buffer_.append(text);
+    std::memcpy(buffer_.get(), text.data(), text.size());
+    size_ = text.size();
   }
 }
 
 void OutFile::Flush() {
-  if (fs_ == nullptr || buffer_.empty()) return;
+  if (fs_ == nullptr || size_ == 0) return;
   // The buffer is emptied even when the write fails, so that it is not repeated on close.
-  struct ClearOnExit {
-    std::string& buffer;
-    ~ClearOnExit() { buffer.clear(); }
-  } clear{buffer_};
-  fs_->Write(file_, buffer_.data(), buffer_.size());
+  const std::size_t size = size_;
+  size_ = 0;
+  fs_->Write(file_, buffer_.get(), size);
 }
 
 void OutFile::Close() {

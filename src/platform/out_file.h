@@ -1,6 +1,8 @@
 // A text or binary file written through a large buffer.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,7 +12,7 @@ namespace vantomir {
 
 class OutFile {
  public:
-  OutFile() = default;
+  OutFile() : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
@@ -19,14 +21,13 @@ class OutFile {
   bool IsOpen() const { return fs_ != nullptr; }
 
   void Write(std::string_view text) {
-    if (buffer_.size() + text.size() > kCapacity)
-      Spill(text);
-    else
-      buffer_.append(text);
+    if (size_ + text.size() > kCapacity) return Spill(text);
+    std::memcpy(buffer_.get() + size_, text.data(), text.size());
+    size_ += text.size();
   }
   void Put(char c) {
-    if (buffer_.size() >= kCapacity) Flush();
-    buffer_.push_back(c);
+    if (size_ == kCapacity) return Spill(std::string_view(&c, 1));
+    buffer_[size_++] = c;
   }
   // Writes the text and the CR LF that ends every text line of the program.
   void WriteLine(std::string_view text) {
@@ -45,7 +46,8 @@ class OutFile {
 
   FileSystem* fs_ = nullptr;
   FileHandle file_ = -1;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // kCapacity bytes
+  std::size_t size_ = 0;
 };
 
 }  // namespace vantomir

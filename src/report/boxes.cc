@@ -1,5 +1,7 @@
 #include "report/boxes.h"
 
+#include <cstring>
+
 namespace vantomir {
 
 namespace {
@@ -25,10 +27,18 @@ void WriteBottomLine(OutFile& out) { Rule(out, '\xC8', kSingleBar, '\xBC'); }
 void WriteEmptyFramedLine(OutFile& out) { Rule(out, kDoubleUpright, ' ', kDoubleUpright); }
 
 void WriteFramedLine(OutFile& out, std::string_view inner) {
-  out.Put(kDoubleUpright);
-  out.Write(inner);
-  out.Put(kDoubleUpright);
-  out.Write("\r\n");
+  // Laid out whole first, so that the line costs one copy into the file's buffer.
+  char line[kInnerWidth + 64];
+  if (inner.size() > kInnerWidth + 60) {
+    out.Put(kDoubleUpright);
+    out.Write(inner);
+    out.WriteLine("\xBA");
+    return;
+  }
+  line[0] = kDoubleUpright;
+  std::memcpy(line + 1, inner.data(), inner.size());
+  std::memcpy(line + 1 + inner.size(), "\xBA\r\n", 3);
+  out.Write(std::string_view(line, inner.size() + 4));
 }
 
 void WriteBlankLine(OutFile& out) { out.WriteLine(" "); }
