@@ -70,6 +70,10 @@ struct RunState {
 
   RunningTotals totals;
 
+  // The current-day files as written (echo, inbound, outbound), so that the
+  // merge need not read them back.
+  std::array<std::string, 3> dayImages;
+
   // The kept files as the merge left them (echo, inbound, outbound), so the
   // reload need not read them again.
   std::array<std::string, 3> keptImages;

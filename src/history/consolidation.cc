@@ -1,5 +1,6 @@
 #include "history/consolidation.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -162,11 +163,8 @@ void ConsolidateHistory(RunState& run) {
 
   std::string kept[3];
   bool present[3];
-  std::string day[3];
-  for (int i = 0; i < 3; ++i) {
-    day[i] = ReadWholeFile(run.files, layouts[i]->dayName);
-    present[i] = ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i]);
-  }
+  const std::array<std::string, 3>& day = run.dayImages;
+  for (int i = 0; i < 3; ++i) present[i] = ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i]);
   for (int i = 0; i < 3; ++i) CheckKeptNumbers(*layouts[i], kept[i]);
 
   // Everything is worked out before the first file is written. A kept file

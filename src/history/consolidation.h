@@ -1,5 +1,6 @@
 // ConsolidateHistory: the day's current-day files merged into the three
-// cumulative files.
+// cumulative files. The current-day files are taken from run.dayImages,
+// which holds the very bytes WriteCurrentDayFiles wrote.
 //
 // Crash-safe: a kept file is never changed in place. The whole merge is
 // worked out in memory first (a failure there changes nothing); then each

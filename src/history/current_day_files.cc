@@ -1,5 +1,7 @@
 #include "history/current_day_files.h"
 
+#include <array>
+
 #include "history/record_files.h"
 #include "log/arithmetic.h"
 
@@ -46,7 +48,8 @@ std::string OutboundDayImage(const OutboundTable& t) {
 }
 
 void WriteCurrentDayFiles(RunState& run) {
-  const std::string images[3] = {EchoDayImage(run.echo), InboundDayImage(run.inbound), OutboundDayImage(run.outbound)};
+  std::array<std::string, 3>& images = run.dayImages;
+  images = {EchoDayImage(run.echo), InboundDayImage(run.inbound), OutboundDayImage(run.outbound)};
   const char* names[3] = {kEchoFiles.dayName, kInboundFiles.dayName, kOutboundFiles.dayName};
   // All three are opened new and empty before the first record is written.
   FileHandle files[3] = {-1, -1, -1};
