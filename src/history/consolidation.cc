@@ -115,12 +115,14 @@ class DayKeys {
 
 }  // namespace
 
-std::string MergeKeptFile(const RecordLayout& layout, const std::string& kept, const std::string& day,
-                          float firstDayNumber) {
+std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const std::string& day, float firstDayNumber) {
   const std::size_t L = layout.keptLength;
-  std::string image = WholeRecords(kept, L);
   bool lengthZero = kept.empty();
   const std::size_t c = RecordCount(day.size(), layout.dayLength);
+  // The kept file's whole records, in place; room for every day row to be appended.
+  std::string image = std::move(kept);
+  image.resize(RecordCount(image.size(), L) * L, '\0');
+  image.reserve(image.size() + (c + 1) * L);
   const std::string dayRecords = WholeRecords(day, layout.dayLength);
 
   // The first record from the first data record on that holds each day key.
@@ -173,7 +175,8 @@ void ConsolidateHistory(RunState& run) {
   bool rewrite[3];
   for (int i = 0; i < 3; ++i) {
     const bool dayRows = RecordCount(day[i].size(), layouts[i]->dayLength) >= 1;
-    merged[i] = dayRows ? MergeKeptFile(*layouts[i], kept[i], day[i], run.firstDayNumber) : std::move(kept[i]);
+    merged[i] =
+        dayRows ? MergeKeptFile(*layouts[i], std::move(kept[i]), day[i], run.firstDayNumber) : std::move(kept[i]);
     rewrite[i] = dayRows || !present[i];
   }
 

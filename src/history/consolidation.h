@@ -27,8 +27,7 @@ namespace vantomir {
 
 // The new image of a kept file: `kept` merged with the day records in `day`.
 // `firstDayNumber` is rounded to an int16 stamp when a row is appended.
-std::string MergeKeptFile(const RecordLayout& layout, const std::string& kept, const std::string& day,
-                          float firstDayNumber);
+std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const std::string& day, float firstDayNumber);
 
 // Fails with code 6 when a record of a kept file (the HistoryHeader aside)
 // holds a number that is not finite or a double too large for single precision.

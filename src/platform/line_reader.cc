@@ -10,7 +10,9 @@ namespace vantomir {
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
+// Small enough that the buffer's pages are touched once and then reused:
+// a fresh page costs more than the extra reads.
+constexpr std::size_t kBlock = 1 << 16;
 // Page alignment lets the kernel copy blocks at full speed.
 constexpr std::size_t kAlign = 4096;
 
