@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/tables.h"
@@ -92,6 +95,32 @@ TEST(EchoSort, WorksOnRowsFromFindOrAdd) {
   SortEchoTable(t);
   EXPECT_EQ(Keys(t.tag), (std::vector<std::string>{"**NETMAIL**", "ZETA ", "alpha "}));
   EXPECT_EQ(t.received, (std::vector<float>{0, 3, 12, 40}));
+}
+
+// Big tables give the order of a stable sort by unsigned bytes. Keys drawn
+// from few bytes, so that long shared prefixes, equal keys, NULs and high
+// bytes all occur.
+TEST(EchoSort, BigTablesKeepTheOrderOfAStableSortByBytes) {
+  std::mt19937 random(5);
+  const std::string alphabet("AB\0\xE9 :", 6);
+  for (std::size_t rows : {511, 512, 3000, 20000}) {
+    std::vector<std::string> tags;
+    for (std::size_t i = 0; i < rows; ++i) {
+      std::string tag = random() % 2 ? "2:5000/" : "";
+      const std::size_t length = random() % 13;
+      for (std::size_t c = 0; c < length; ++c) tag += alphabet[random() % alphabet.size()];
+      tags.push_back(tag);
+    }
+    EchoTable t = Echo(tags);
+    SortEchoTable(t);
+    // Rows carry their old number in `received`, so equal keys show their order.
+    std::vector<std::pair<std::string, float>> expected;
+    for (std::size_t i = 0; i < rows; ++i) expected.emplace_back(tags[i], static_cast<float>(i + 1));
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::string, float>> sorted;
+    for (std::size_t i = 1; i <= rows; ++i) sorted.emplace_back(t.tag[i], t.received[i]);
+    ASSERT_EQ(sorted, expected) << rows << " rows";
+  }
 }
 
 struct CountCase {
