@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -166,7 +167,13 @@ void ConsolidateHistory(RunState& run) {
   std::string kept[3];
   bool present[3];
   const std::array<std::string, 3>& day = run.dayImages;
-  for (int i = 0; i < 3; ++i) present[i] = ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i]);
+  for (int i = 0; i < 3; ++i) {
+    // With room for every day row to be appended in place (and a partial
+    // record made whole).
+    const std::size_t room = (RecordCount(day[i].size(), layouts[i]->dayLength) + 2) * layouts[i]->keptLength;
+    present[i] =
+        ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i], std::numeric_limits<std::size_t>::max(), room);
+  }
   for (int i = 0; i < 3; ++i) CheckKeptNumbers(*layouts[i], kept[i]);
 
   // Everything is worked out before the first file is written. A kept file

@@ -12,7 +12,8 @@ std::string ReadWholeFile(FileSystem& fs, const std::string& name) {
   return contents;
 }
 
-bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents, std::size_t limit) {
+bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents, std::size_t limit,
+                       std::size_t room) {
   FileHandle file;
   try {
     file = fs.OpenRead(name);
@@ -24,7 +25,9 @@ bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* con
     // Straight into the string: sized by the hint, and one byte more, so that
     // the second read already meets the end.
     const std::uint64_t hint = fs.SizeHint(file).value_or(0);
-    contents->resize(static_cast<std::size_t>(std::min<std::uint64_t>(hint + 1, limit)));
+    const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(hint + 1, limit));
+    contents->reserve(first + room);
+    contents->resize(first);
     std::size_t size = 0;
     while (size < limit) {
       if (size == contents->size()) contents->resize(std::min(limit, std::max<std::size_t>(2 * size, 1 << 16)));

@@ -57,9 +57,10 @@ FileSystem& HostFileSystem();
 std::string ReadWholeFile(FileSystem& fs, const std::string& name);
 
 // Like ReadWholeFile, but a missing file gives false instead of a failure.
-// Reads at most `limit` bytes.
+// Reads at most `limit` bytes, and leaves room for `room` more after them,
+// so that a caller that appends does not move the whole contents.
 bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents,
-                       std::size_t limit = std::numeric_limits<std::size_t>::max());
+                       std::size_t limit = std::numeric_limits<std::size_t>::max(), std::size_t room = 0);
 
 // Removes a file; a file that is not there is no failure.
 void RemoveIfPresent(FileSystem& fs, const std::string& name);
