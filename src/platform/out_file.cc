@@ -1,5 +1,7 @@
 #include "platform/out_file.h"
 
+#include <algorithm>
+
 #include "platform/failure.h"
 
 namespace vantomir {
@@ -15,7 +17,7 @@ void OutFile::Spill(std::string_view text) {
   if (text.size() >= kCapacity) {
     fs_->Write(file_, text.data(), text.size());
   } else {
-    std::memcpy(buffer_.get(), text.data(), text.size());
+    std::copy(text.begin(), text.end(), buffer_.get());
     size_ = text.size();
   }
 }

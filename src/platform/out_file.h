@@ -1,7 +1,7 @@
 // A text or binary file written through a large buffer.
 #pragma once
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +22,7 @@ class OutFile {
 
   void Write(std::string_view text) {
     if (size_ + text.size() > kCapacity) return Spill(text);
-    std::memcpy(buffer_.get() + size_, text.data(), text.size());
+    std::copy(text.begin(), text.end(), buffer_.get() + size_);
     size_ += text.size();
   }
   void Put(char c) {

@@ -1,5 +1,6 @@
 #include "report/boxes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantomir {
@@ -36,7 +37,7 @@ void WriteFramedLine(OutFile& out, std::string_view inner) {
     return;
   }
   line[0] = kDoubleUpright;
-  std::memcpy(line + 1, inner.data(), inner.size());
+  std::copy(inner.begin(), inner.end(), line + 1);
   std::memcpy(line + 1 + inner.size(), "\xBA\r\n", 3);
   out.Write(std::string_view(line, inner.size() + 4));
 }

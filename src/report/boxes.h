@@ -2,6 +2,7 @@
 // character, 77 inner positions, a frame character; lines end with CR LF.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -48,14 +49,14 @@ class InnerLine {
     return *this;
   }
   InnerLine& Text(std::string_view literal) {
-    std::memcpy(Room(literal.size()), literal.data(), literal.size());
+    std::copy(literal.begin(), literal.end(), Room(literal.size()));
     size_ += literal.size();
     return *this;
   }
   InnerLine& Field(std::size_t width, std::string_view text) {
     char* at = Room(width);
     const std::size_t kept = text.size() < width ? text.size() : width;
-    std::memcpy(at, text.data(), kept);
+    std::copy_n(text.begin(), kept, at);
     std::memset(at + kept, ' ', width - kept);
     size_ += width;
     return *this;
