@@ -1,7 +1,6 @@
 #include "report/boxes.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vantomir {
 
@@ -38,7 +37,10 @@ void WriteFramedLine(OutFile& out, std::string_view inner) {
   }
   line[0] = kDoubleUpright;
   std::copy(inner.begin(), inner.end(), line + 1);
-  std::memcpy(line + 1 + inner.size(), "\xBA\r\n", 3);
+  char* const end = line + 1 + inner.size();
+  end[0] = kDoubleUpright;
+  end[1] = '\r';
+  end[2] = '\n';
   out.Write(std::string_view(line, inner.size() + 4));
 }
 

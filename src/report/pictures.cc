@@ -1,5 +1,6 @@
 #include "report/pictures.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -14,7 +15,7 @@ namespace {
 // "000" to "999", three characters each.
 constexpr std::array<char, 3000> kDigitTriples = [] {
   std::array<char, 3000> table{};
-  for (int i = 0; i < 1000; ++i) {
+  for (std::size_t i = 0; i < 1000; ++i) {
     table[i * 3] = static_cast<char>('0' + i / 100);
     table[i * 3 + 1] = static_cast<char>('0' + i / 10 % 10);
     table[i * 3 + 2] = static_cast<char>('0' + i % 10);
@@ -55,8 +56,7 @@ char* PutExponentForm(char* out, std::string_view digits, bool negative, std::si
   int magnitude = std::abs(exponent);
   if (magnitude < 10) text.push_back('0');
   text += std::to_string(magnitude);
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+  return std::copy(text.begin(), text.end(), out);
 }
 
 // Every value the quick path of PutNumber leaves: not a number, 2^52 or
@@ -125,8 +125,8 @@ char* PutNumber(char* out, std::string_view picture, double value) {
   const bool negative = whole < 0;
   std::uint64_t n = negative ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
   const bool separators = width != 0 && picture.back() == ',';
-  const int digits = DigitCount(n);
-  const auto needed = static_cast<std::size_t>(digits + (separators ? (digits - 1) / 3 : 0) + (negative ? 1 : 0));
+  const auto digits = static_cast<std::size_t>(DigitCount(n));
+  const std::size_t needed = digits + (separators ? (digits - 1) / 3 : 0) + (negative ? 1 : 0);
   if (needed > width) return PutNumberInFull(out, picture, value);
   // Blanks as one block, which the room allows; then sign, digits and
   // separators right to left from the end of the field.
