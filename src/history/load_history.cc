@@ -1,5 +1,8 @@
 #include "history/load_history.h"
 
+#include <string_view>
+#include <vector>
+
 #include "history/calendar.h"
 #include "history/record_files.h"
 #include "log/arithmetic.h"
@@ -29,23 +32,43 @@ std::string_view RecordView(const std::string& image, std::size_t j, std::size_t
   return scratch;
 }
 
+// The record each row of a reloaded table comes from, rows 1 to `rows`
+// holding records first to first + rows - 1: the rows the sort reaches in
+// key order, the rest as they are. The table is thus filled sorted, which
+// gives the same rows as filling it and sorting it, without moving them.
+std::vector<std::size_t> RecordOfRow(const std::string& image, std::size_t L, std::size_t first, std::size_t rows,
+                                     std::size_t keyWidth, std::size_t sorted) {
+  std::string partial;  // a last record the file holds only in part
+  std::vector<std::string_view> keys(sorted);
+  for (std::size_t r = 1; r <= sorted; ++r)
+    keys[r - 1] = RecordView(image, first + r - 1, L, partial).substr(0, keyWidth);
+  std::vector<std::size_t> record(rows + 1);
+  std::size_t r = 1;
+  if (sorted >= 2) {
+    for (std::size_t row : KeyOrder(keys)) record[r++] = first + row - 1;
+  }
+  for (; r <= rows; ++r) record[r] = first + r - 1;
+  return record;
+}
+
 void LoadEcho(RunState& run) {
   const std::string& image = run.keptImages[0];
   const std::size_t L = kEchoFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
   EchoTable& t = run.echo;
   std::string scratch;
-  t.Resize(n > 1 ? n - 1 : 0);
-  for (std::size_t j = 2; j <= n; ++j) {
-    const std::string_view r = RecordView(image, j, L, scratch);
-    t.tag[j - 1].assign(r.data(), kTagWidth);
-    t.received[j - 1] = GetSingle(&r[kEchoReceived]);
-    t.sent[j - 1] = GetSingle(&r[kEchoSent]);
-    t.firstDay[j - 1] = GetInt16(&r[kEchoFirstDay]);
-  }
+  const std::size_t rows = n > 1 ? n - 1 : 0;
+  t.Resize(rows);
   // An empty file holds no header either: its count is 0, not -1.
   t.count = image.empty() ? 0.0f : ReloadedCount(image.size(), L, 1.0);
-  SortEchoTable(t);
+  const std::vector<std::size_t> record = RecordOfRow(image, L, 2, rows, kTagWidth, RowsToSort(t, rows));
+  for (std::size_t i = 1; i <= rows; ++i) {
+    const std::string_view r = RecordView(image, record[i], L, scratch);
+    t.tag[i].assign(r.data(), kTagWidth);
+    t.received[i] = GetSingle(&r[kEchoReceived]);
+    t.sent[i] = GetSingle(&r[kEchoSent]);
+    t.firstDay[i] = GetInt16(&r[kEchoFirstDay]);
+  }
 }
 
 void LoadInbound(RunState& run) {
@@ -55,16 +78,16 @@ void LoadInbound(RunState& run) {
   InboundTable& t = run.inbound;
   std::string scratch;
   t.Resize(n);
-  for (std::size_t j = 1; j <= n; ++j) {
-    const std::string_view r = RecordView(image, j, L, scratch);
-    t.node[j].assign(r.data(), kNodeWidth);
-    t.packetBytes[j] = ToSingle(GetDouble(&r[kInboundPackets]));
-    t.archiveBytes[j] = ToSingle(GetDouble(&r[kInboundArchives]));
-    t.dupes[j] = GetInt16(&r[kInboundDupes]);
-    t.firstDay[j] = GetInt16(&r[kInboundFirstDay]);
-  }
   t.count = ReloadedCount(image.size(), L, 0.0);
-  SortInboundTable(t);
+  const std::vector<std::size_t> record = RecordOfRow(image, L, 1, n, kNodeWidth, RowsToSort(t, n));
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string_view r = RecordView(image, record[i], L, scratch);
+    t.node[i].assign(r.data(), kNodeWidth);
+    t.packetBytes[i] = ToSingle(GetDouble(&r[kInboundPackets]));
+    t.archiveBytes[i] = ToSingle(GetDouble(&r[kInboundArchives]));
+    t.dupes[i] = GetInt16(&r[kInboundDupes]);
+    t.firstDay[i] = GetInt16(&r[kInboundFirstDay]);
+  }
 }
 
 void LoadOutbound(RunState& run) {
@@ -74,14 +97,14 @@ void LoadOutbound(RunState& run) {
   OutboundTable& t = run.outbound;
   std::string scratch;
   t.Resize(n);
-  for (std::size_t j = 1; j <= n; ++j) {
-    const std::string_view r = RecordView(image, j, L, scratch);
-    t.node[j].assign(r.data(), kNodeWidth);
-    t.packetBytes[j] = ToSingle(GetDouble(&r[kOutboundPackets]));
-    t.firstDay[j] = GetInt16(&r[kOutboundFirstDay]);
-  }
   t.count = ReloadedCount(image.size(), L, 0.0);
-  SortOutboundTable(t);
+  const std::vector<std::size_t> record = RecordOfRow(image, L, 1, n, kNodeWidth, RowsToSort(t, n));
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string_view r = RecordView(image, record[i], L, scratch);
+    t.node[i].assign(r.data(), kNodeWidth);
+    t.packetBytes[i] = ToSingle(GetDouble(&r[kOutboundPackets]));
+    t.firstDay[i] = GetInt16(&r[kOutboundFirstDay]);
+  }
 }
 
 }  // namespace

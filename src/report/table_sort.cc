@@ -3,34 +3,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log/arithmetic.h"
 
 namespace vantomir {
 
-namespace {
-
-// The rows an exchange pass reaches: 1 to (count - 1 rounded) + 1, bounded
-// by the rows the table holds.
-std::size_t SortedRows(const TableShape& shape, std::size_t held) {
+std::size_t RowsToSort(const TableShape& shape, std::size_t held) {
   double last = RoundHalfEven(static_cast<double>(shape.count) - 1.0);
   if (last < 1) return 0;
   return std::min(held, static_cast<std::size_t>(last) + 1);
 }
 
-// The new order of rows 1 to n, by key; std::string compares bytes as
-// unsigned values and puts a prefix first.
-std::vector<std::size_t> Order(const std::vector<std::string>& keys, std::size_t n) {
+std::vector<std::size_t> KeyOrder(const std::vector<std::string_view>& keys) {
   // The first eight bytes as one big-endian number decide most comparisons
   // without touching the keys; equal prefixes fall back to the whole keys.
   struct Entry {
     std::uint64_t prefix;
     std::size_t row;
   };
+  const std::size_t n = keys.size();
   std::vector<Entry> entries(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string& key = keys[i + 1];
+    const std::string_view key = keys[i];
     std::uint64_t prefix = 0;
     for (std::size_t b = 0; b < 8; ++b) {
       prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
@@ -39,11 +35,18 @@ std::vector<std::size_t> Order(const std::vector<std::string>& keys, std::size_t
   }
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return keys[a.row] < keys[b.row];
+    return keys[a.row - 1] < keys[b.row - 1];
   });
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
   return order;
+}
+
+namespace {
+
+// The new order of rows 1 to n of a key column.
+std::vector<std::size_t> Order(const std::vector<std::string>& keys, std::size_t n) {
+  return KeyOrder(std::vector<std::string_view>(keys.begin() + 1, keys.begin() + 1 + static_cast<std::ptrdiff_t>(n)));
 }
 
 template <typename Column>
@@ -58,7 +61,7 @@ void Permute(Column& column, const std::vector<std::size_t>& order) {
 }  // namespace
 
 void SortEchoTable(EchoTable& t) {
-  std::size_t n = SortedRows(t, t.Size());
+  std::size_t n = RowsToSort(t, t.Size());
   if (n < 2) return;
   auto order = Order(t.tag, n);
   Permute(t.tag, order);
@@ -68,7 +71,7 @@ void SortEchoTable(EchoTable& t) {
 }
 
 void SortInboundTable(InboundTable& t) {
-  std::size_t n = SortedRows(t, t.Size());
+  std::size_t n = RowsToSort(t, t.Size());
   if (n < 2) return;
   auto order = Order(t.node, n);
   Permute(t.node, order);
@@ -79,7 +82,7 @@ void SortInboundTable(InboundTable& t) {
 }
 
 void SortOutboundTable(OutboundTable& t) {
-  std::size_t n = SortedRows(t, t.Size());
+  std::size_t n = RowsToSort(t, t.Size());
   if (n < 2) return;
   auto order = Order(t.node, n);
   Permute(t.node, order);

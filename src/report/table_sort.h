@@ -4,9 +4,20 @@
 // rows 1 to count, reached with a stable O(n log n) sort.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "log/tables.h"
 
 namespace vantomir {
+
+// The rows a sort reaches: 1 to (count - 1 rounded) + 1, bounded by the rows
+// the table holds.
+std::size_t RowsToSort(const TableShape& shape, std::size_t held);
+// The order the sorts give rows 1 to n whose keys are keys[0] to keys[n - 1]:
+// entry i is the row that moves to row i + 1.
+std::vector<std::size_t> KeyOrder(const std::vector<std::string_view>& keys);
 
 void SortEchoTable(EchoTable& table);
 void SortInboundTable(InboundTable& table);
