@@ -221,9 +221,7 @@ void DispatchEventLine(RunState& run, Selector kind, std::string_view line) {
 void DispatchLine(RunState& run, std::string_view line) {
   const Selector kind = Classify(line);
   if (!IsTraffic(kind)) return DispatchEventLine(run, kind, line);
-  const TrafficFields fields = ReadTrafficLine(kind, line);
-  std::size_t row = 0;
-  TallyTrafficLine(run, kind, fields.counts, fields.key, row);
+  HandleTrafficLine(run, kind, line);
 }
 
 int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& arguments) {

@@ -120,10 +120,10 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
   const std::size_t L = layout.keptLength;
   bool lengthZero = kept.empty();
   const std::size_t c = RecordCount(day.size(), layout.dayLength);
-  // The kept file's whole records, in place; room for every day row to be appended.
+  // The kept file's whole records, in place (ConsolidateHistory reads it
+  // with room for the rows to be appended).
   std::string image = std::move(kept);
   image.resize(RecordCount(image.size(), L) * L, '\0');
-  image.reserve(image.size() + (c + 1) * L);
   const std::string dayRecords = WholeRecords(day, layout.dayLength);
 
   // The first record from the first data record on that holds each day key.

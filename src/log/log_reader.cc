@@ -54,7 +54,7 @@ struct LogReader::Job {
     data = memory + kFront - (tailSize <= kFront ? tailSize : 0);
     if (tailSize != 0) std::memcpy(data, tail, tailSize);
     size = tailSize;
-    cut = end = resumeAt = 0;
+    cut = resumeAt = 0;
     counted = 0;
     lines.clear();
     eventText.clear();
@@ -92,27 +92,26 @@ struct LogReader::Job {
   std::size_t capacity = 0;
   char* data = nullptr;
   std::size_t size = 0;      // bytes held from data on
-  std::size_t cut = 0;       // data[0, cut) holds whole lines, the rest goes on
-  std::size_t end = 0;       // where this job's lines end
+  std::size_t cut = 0;       // data[0, cut) holds this job's whole lines; the rest goes on
   std::size_t resumeAt = 0;  // where reading its lines stopped
   std::uint64_t counted = 0;
   std::vector<ReadLine> lines;
   std::string eventText;           // the texts of the lines that are not traffic
   std::exception_ptr lineFailure;  // met reading the line at resumeAt
-  std::exception_ptr readFailure;  // met reading the file after data[0, end)
+  std::exception_ptr readFailure;  // met reading the file after data[0, cut)
   std::atomic<bool> done = false;
   bool handedOut = false;
 };
 
-// Reads the lines of job.data[job.resumeAt, job.end) until the batch limit
+// Reads the lines of job.data[job.resumeAt, job.cut) until the batch limit
 // of them are kept. Line numbers count from the start of the job.
 void LogReader::ReadLines(Job& job, KeyCache& cache) {
   const std::size_t firstNew = job.lines.size();
   const std::size_t limit = batchLimit_;
   // Room for a block of short lines at once, so the list seldom moves.
-  if (job.lines.capacity() == 0) job.lines.reserve(std::min(limit, (job.end - job.resumeAt) / 48 + 16));
+  if (job.lines.capacity() == 0) job.lines.reserve(std::min(limit, (job.cut - job.resumeAt) / 48 + 16));
   try {
-    char* const end = job.data + job.end;
+    char* const end = job.data + job.cut;
     char* p = job.data + job.resumeAt;
     while (p < end && job.lines.size() < limit) {
       char* stop = p + (FindLineStop(p, end) - p);
@@ -280,18 +279,18 @@ bool LogReader::Fill(std::uint64_t seq) {
       job.Reserve(job.size + block_);
       const std::size_t n = fs_.Read(file_, job.data + job.size, block_);
       if (n == 0) {
-        job.cut = job.end = job.size;
+        job.cut = job.size;
         return true;
       }
       if (seq == 0 && n == block_) fullFirstBlock_ = true;
       job.size += n;
-      job.cut = job.end = FindCut(job.data, known, job.size, false);
+      job.cut = FindCut(job.data, known, job.size, false);
       if (job.cut != 0) return false;
       known = job.size;  // a line longer than a block: read on into this job
     }
   } catch (...) {
     // The whole lines read so far are still handled before the failure.
-    job.cut = job.end = FindCut(job.data, 0, job.size, true);
+    job.cut = FindCut(job.data, 0, job.size, true);
     job.readFailure = std::current_exception();
     return true;
   }
@@ -310,7 +309,7 @@ bool LogReader::Next(LineBatch* batch) {
         }
       }
       if (job.lineFailure) std::rethrow_exception(job.lineFailure);
-      if (job.resumeAt < job.end) {
+      if (job.resumeAt < job.cut) {
         // The batch limit stopped the reading: the rest is read here.
         job.lines.clear();
         job.eventText.clear();

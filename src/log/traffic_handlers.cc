@@ -182,21 +182,17 @@ void TallyTrafficLine(RunState& run, Selector kind, const TrafficCounts& f, cons
   }
 }
 
-namespace {
-
-void Handle(RunState& run, Selector kind, std::string_view line) {
+void HandleTrafficLine(RunState& run, Selector kind, std::string_view line) {
   const TrafficFields fields = ReadTrafficLine(kind, line);
   std::size_t row = 0;
   TallyTrafficLine(run, kind, fields.counts, fields.key, row);
 }
 
-}  // namespace
-
-void HandleEchoLine(RunState& run, std::string_view line) { Handle(run, Selector::kEcho, line); }
-void HandleNetmailInLine(RunState& run, std::string_view line) { Handle(run, Selector::kNetmailIn, line); }
-void HandleNetmailOutLine(RunState& run, std::string_view line) { Handle(run, Selector::kNetmailOut, line); }
-void HandlePacketInLine(RunState& run, std::string_view line) { Handle(run, Selector::kPacketIn, line); }
-void HandleArchiveInLine(RunState& run, std::string_view line) { Handle(run, Selector::kArchiveIn, line); }
-void HandlePacketOutLine(RunState& run, std::string_view line) { Handle(run, Selector::kPacketOut, line); }
+void HandleEchoLine(RunState& run, std::string_view line) { HandleTrafficLine(run, Selector::kEcho, line); }
+void HandleNetmailInLine(RunState& run, std::string_view line) { HandleTrafficLine(run, Selector::kNetmailIn, line); }
+void HandleNetmailOutLine(RunState& run, std::string_view line) { HandleTrafficLine(run, Selector::kNetmailOut, line); }
+void HandlePacketInLine(RunState& run, std::string_view line) { HandleTrafficLine(run, Selector::kPacketIn, line); }
+void HandleArchiveInLine(RunState& run, std::string_view line) { HandleTrafficLine(run, Selector::kArchiveIn, line); }
+void HandlePacketOutLine(RunState& run, std::string_view line) { HandleTrafficLine(run, Selector::kPacketOut, line); }
 
 }  // namespace vantomir

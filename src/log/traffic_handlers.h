@@ -82,6 +82,9 @@ TrafficFields ReadTrafficLine(Selector kind, std::string_view line);
 void TallyTrafficLine(RunState& run, Selector kind, const TrafficCounts& counts, const TrafficKey& key,
                       std::size_t& row);
 
+// Both steps for one line of a traffic selector.
+void HandleTrafficLine(RunState& run, Selector kind, std::string_view line);
+
 void HandleEchoLine(RunState& run, std::string_view line);
 void HandleNetmailInLine(RunState& run, std::string_view line);
 void HandleNetmailOutLine(RunState& run, std::string_view line);

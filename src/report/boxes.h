@@ -54,10 +54,7 @@ class InnerLine {
     return *this;
   }
   InnerLine& Field(std::size_t width, std::string_view text) {
-    char* at = Room(width);
-    const std::size_t kept = text.size() < width ? text.size() : width;
-    std::copy_n(text.begin(), kept, at);
-    std::memset(at + kept, ' ', width - kept);
+    PutTextField(Room(width), width, text);
     size_ += width;
     return *this;
   }

@@ -166,13 +166,17 @@ std::string FormatNumber(std::string_view picture, double value) {
   return out;
 }
 
+char* PutTextField(char* out, std::size_t width, std::string_view text) {
+  const std::size_t kept = std::min(text.size(), width);
+  std::copy_n(text.begin(), kept, out);
+  std::memset(out + kept, ' ', width - kept);
+  return out + width;
+}
+
 void AppendText(std::string* out, std::size_t width, std::string_view text) {
-  if (text.size() >= width) {
-    out->append(text.substr(0, width));
-  } else {
-    out->append(text);
-    out->append(width - text.size(), ' ');
-  }
+  const std::size_t at = out->size();
+  out->resize(at + width);
+  PutTextField(out->data() + at, width, text);
 }
 
 }  // namespace vantomir

@@ -28,6 +28,8 @@ char* PutNumber(char* out, std::string_view picture, double value);
 void AppendNumber(std::string* out, std::string_view picture, double value);
 std::string FormatNumber(std::string_view picture, double value);
 
+// Lays out `text` in `width` positions at `out`; returns the end of the field.
+char* PutTextField(char* out, std::size_t width, std::string_view text);
 void AppendText(std::string* out, std::size_t width, std::string_view text);
 
 }  // namespace vantomir
