@@ -1,6 +1,7 @@
 #include "platform/out_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -12,7 +13,24 @@ void OutFile::Create(FileSystem& fs, const std::string& name) {
   size_ = 0;
 }
 
+void OutFile::Hold(std::size_t expected) {
+  held_ = true;
+  capacity_ = std::max(expected, kCapacity);
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  size_ = 0;
+}
+
 void OutFile::Spill(std::string_view text) {
+  if (held_) {
+    const std::size_t capacity = std::max(2 * capacity_, size_ + text.size());
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::copy(buffer_.get(), buffer_.get() + size_, grown.get());
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+    std::copy(text.begin(), text.end(), buffer_.get() + size_);
+    size_ += text.size();
+    return;
+  }
   Flush();
   if (text.size() >= kCapacity) {
     fs_->Write(file_, text.data(), text.size());

@@ -1,4 +1,5 @@
-// A text or binary file written through a large buffer.
+// A text or binary file written through a large buffer; or, held, text kept
+// in memory for a later write.
 #pragma once
 
 #include <algorithm>
@@ -19,14 +20,18 @@ class OutFile {
   // Creates (or truncates) the named file.
   void Create(FileSystem& fs, const std::string& name);
   bool IsOpen() const { return fs_ != nullptr; }
+  // Keeps all that is written from now on in memory, with room for
+  // `expected` bytes to begin with; Held() gives it back.
+  void Hold(std::size_t expected);
+  std::string_view Held() const { return std::string_view(buffer_.get(), size_); }
 
   void Write(std::string_view text) {
-    if (size_ + text.size() > kCapacity) return Spill(text);
+    if (size_ + text.size() > capacity_) return Spill(text);
     std::copy(text.begin(), text.end(), buffer_.get() + size_);
     size_ += text.size();
   }
   void Put(char c) {
-    if (size_ == kCapacity) return Spill(std::string_view(&c, 1));
+    if (size_ == capacity_) return Spill(std::string_view(&c, 1));
     buffer_[size_++] = c;
   }
   // Writes the text and the CR LF that ends every text line of the program.
@@ -46,8 +51,10 @@ class OutFile {
 
   FileSystem* fs_ = nullptr;
   FileHandle file_ = -1;
-  std::unique_ptr<char[]> buffer_;  // kCapacity bytes
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes
+  std::size_t capacity_ = kCapacity;
   std::size_t size_ = 0;
+  bool held_ = false;
 };
 
 }  // namespace vantomir
