@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "log/arithmetic.h"
@@ -35,6 +36,28 @@ void AddValues(const RecordLayout& layout, char* kept, const char* day) {
   addBytes(kInboundArchives);
   const int dupes = GetInt16(day + kInboundDupes) + GetInt16(kept + kInboundDupes);
   PutInt16(kept + kInboundDupes, SaturateInt16(dupes));
+}
+
+const RecordLayout* const kLayouts[3] = {&kEchoFiles, &kInboundFiles, &kOutboundFiles};
+
+// Flushes the new versions, renames them over the kept files and flushes the
+// directory; on a failure, the versions not yet renamed are removed.
+void CommitReplacements(FileSystem& files, std::array<Replacement, 3>& pending) {
+  std::size_t renamed = 0;
+  try {
+    for (Replacement& p : pending) {
+      if (!p.temp.empty()) FinishReplacement(files, p);
+    }
+    for (; renamed < 3; ++renamed) {
+      if (!pending[renamed].temp.empty()) files.Rename(pending[renamed].temp, kLayouts[renamed]->keptName);
+    }
+  } catch (...) {
+    for (std::size_t i = renamed; i < 3; ++i) {
+      if (!pending[i].temp.empty()) DiscardReplacement(files, pending[i].temp, pending[i].file);
+    }
+    throw;
+  }
+  files.SyncDirectory();
 }
 
 }  // namespace
@@ -159,10 +182,10 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
   return image;
 }
 
-void ConsolidateHistory(RunState& run) {
-  const RecordLayout* layouts[3] = {&kEchoFiles, &kInboundFiles, &kOutboundFiles};
+void ConsolidateHistory(RunState& run, BackgroundTask& commit) {
+  const RecordLayout* const* layouts = kLayouts;
   // A leftover of a killed run goes first.
-  for (const RecordLayout* layout : layouts) RemoveIfPresent(run.files, std::string(layout->keptName) + ".tmp");
+  for (const RecordLayout* layout : kLayouts) RemoveIfPresent(run.files, std::string(layout->keptName) + ".tmp");
 
   std::string kept[3];
   bool present[3];
@@ -187,27 +210,23 @@ void ConsolidateHistory(RunState& run) {
     rewrite[i] = dayRows || !present[i];
   }
 
-  // All new versions are written and flushed before the first rename; the
-  // three flushes go to the disk together.
+  // All new versions are written before the first flush, and flushed before
+  // the first rename; the three flushes go to the disk together.
   Replacement pending[3];
-  std::size_t renamed = 0;
   try {
     for (int i = 0; i < 3; ++i) {
       if (rewrite[i]) pending[i] = BeginReplacement(run.files, layouts[i]->keptName, merged[i]);
     }
-    for (int i = 0; i < 3; ++i) {
-      if (rewrite[i]) FinishReplacement(run.files, pending[i]);
-    }
-    for (int i = 0; i < 3; ++i, ++renamed) {
-      if (rewrite[i]) run.files.Rename(pending[i].temp, layouts[i]->keptName);
-    }
   } catch (...) {
-    for (std::size_t i = renamed; i < 3; ++i) {
-      if (!pending[i].temp.empty()) DiscardReplacement(run.files, pending[i].temp, pending[i].file);
+    for (Replacement& p : pending) {
+      if (!p.temp.empty()) DiscardReplacement(run.files, p.temp, p.file);
     }
     throw;
   }
-  if (rewrite[0] || rewrite[1] || rewrite[2]) run.files.SyncDirectory();
+  if (rewrite[0] || rewrite[1] || rewrite[2]) {
+    std::array<Replacement, 3> replacements{pending[0], pending[1], pending[2]};
+    commit.Start([&files = run.files, replacements]() mutable { CommitReplacements(files, replacements); });
+  }
   for (int i = 0; i < 3; ++i) run.keptImages[i] = std::move(merged[i]);
 }
 

@@ -22,6 +22,7 @@
 
 #include "control/run_state.h"
 #include "history/record_files.h"
+#include "platform/background_task.h"
 
 namespace vantomir {
 
@@ -33,6 +34,9 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
 // holds a number that is not finite or a double too large for single precision.
 void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept);
 
-void ConsolidateHistory(RunState& run);
+// Works out the merge and writes the new versions of the kept files; the
+// rest, their flushes and renames, is started as `commit`, which a caller
+// finishes before it touches another file.
+void ConsolidateHistory(RunState& run, BackgroundTask& commit);
 
 }  // namespace vantomir

@@ -51,7 +51,9 @@ std::vector<std::size_t> RecordOfRow(const std::string& image, std::size_t L, st
   return record;
 }
 
-void LoadEcho(RunState& run) {
+}  // namespace
+
+void LoadEchoTable(RunState& run) {
   const std::string& image = run.keptImages[0];
   const std::size_t L = kEchoFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
@@ -71,7 +73,7 @@ void LoadEcho(RunState& run) {
   }
 }
 
-void LoadInbound(RunState& run) {
+void LoadInboundTable(RunState& run) {
   const std::string& image = run.keptImages[1];
   const std::size_t L = kInboundFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
@@ -90,7 +92,7 @@ void LoadInbound(RunState& run) {
   }
 }
 
-void LoadOutbound(RunState& run) {
+void LoadOutboundTable(RunState& run) {
   const std::string& image = run.keptImages[2];
   const std::size_t L = kOutboundFiles.keptLength;
   const std::size_t n = RecordCount(image.size(), L);
@@ -107,8 +109,6 @@ void LoadOutbound(RunState& run) {
   }
 }
 
-}  // namespace
-
 float TodayNumber(const RunState& run) {
   if (!run.lastEndLine.empty()) return DateNumber(run.lastEndLine, 5, 8, 11);
   if (!run.lastBeginLine.empty()) return DateNumber(run.lastBeginLine, 7, 10, 13);
@@ -116,12 +116,16 @@ float TodayNumber(const RunState& run) {
   return DayNumber(0, 0, 0);
 }
 
-void LoadHistory(RunState& run) {
-  LoadEcho(run);
-  LoadInbound(run);
-  LoadOutbound(run);
+void LoadDayNumbers(RunState& run) {
   run.todayNumber = TodayNumber(run);
   run.reportingDays = ToSingle(static_cast<double>(run.todayNumber) - run.firstDayNumber + 1.0);
+}
+
+void LoadHistory(RunState& run) {
+  LoadEchoTable(run);
+  LoadInboundTable(run);
+  LoadOutboundTable(run);
+  LoadDayNumbers(run);
 }
 
 }  // namespace vantomir

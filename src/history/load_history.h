@@ -12,4 +12,11 @@ float TodayNumber(const RunState& run);
 
 void LoadHistory(RunState& run);
 
+// LoadHistory in its parts. Each table is filled from its own merged image
+// alone, so the three can be loaded at the same time.
+void LoadEchoTable(RunState& run);
+void LoadInboundTable(RunState& run);
+void LoadOutboundTable(RunState& run);
+void LoadDayNumbers(RunState& run);
+
 }  // namespace vantomir

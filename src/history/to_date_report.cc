@@ -39,9 +39,18 @@ void WriteReportingDays(RunState& run) {
   out.WriteLine(indent + '\xC8' + std::string(30, '\xCD') + '\xBC');
 }
 
-void WriteEchoBox(RunState& run, double& echoDaySum) {
-  OutFile& out = run.report;
+// A box's lines are all of one width; this is room for them and the frame.
+std::size_t BoxRoom(std::size_t rows) { return (rows + 16) * 84; }
+
+}  // namespace
+
+void WorkOutEchoBox(RunState& run, OutFile& out) {
+  run.totals.echoReceived = 0;
+  run.totals.echoSent = 0;
+  if (!run.switches.echo || run.echo.count == 0) return;
+  double echoDaySum = 0;
   const EchoTable& t = run.echo;
+  out.Hold(BoxRoom(t.Size()));
   WriteBoxHead(
       out, InnerLine().Blanks(21).Text("TO DATE Report by Echo Message Count").Blanks(20).str(),
       {InnerLine().Blanks(39).Text("Rcvd       Sent        In").Blanks(13).str(),
@@ -72,9 +81,12 @@ void WriteEchoBox(RunState& run, double& echoDaySum) {
   WriteBottomLine(out);
 }
 
-void WriteOutboundBox(RunState& run, double& nodeDaySum) {
-  OutFile& out = run.report;
+void WorkOutOutboundBox(RunState& run, OutFile& out) {
+  run.totals.outboundPackets = 0;
+  if (run.outbound.count == 0 || !run.switches.outbound) return;
+  double nodeDaySum = 0;
   const OutboundTable& t = run.outbound;
+  out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteBoxHead(out, InnerLine().Blanks(21).Text("   TO DATE Report by Outbound Node  ").Blanks(20).str(),
                {InnerLine().Blanks(17).Text("Node No.       Pkt Bytes Out        Avg/Day").Blanks(17).str()});
@@ -101,9 +113,13 @@ void WriteOutboundBox(RunState& run, double& nodeDaySum) {
   WriteBottomLine(out);
 }
 
-void WriteInboundBox(RunState& run, double& nodeDaySum) {
-  OutFile& out = run.report;
+void WorkOutInboundBox(RunState& run, OutFile& out) {
+  run.totals.inboundPackets = 0;
+  run.totals.inboundArchives = 0;
+  if (!run.switches.inbound || run.inbound.count == 0) return;
+  double nodeDaySum = 0;
   const InboundTable& t = run.inbound;
+  out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteBoxHead(out, InnerLine().Blanks(23).Text("TO DATE Report by Inbound Node ").Blanks(23).str(),
                {InnerLine()
@@ -142,23 +158,12 @@ void WriteInboundBox(RunState& run, double& nodeDaySum) {
   WriteBottomLine(out);
 }
 
-}  // namespace
-
-void WriteToDateReport(RunState& run) {
-  run.totals = RunningTotals{};
-  double echoDaySum = 0;
-  double nodeDaySum = 0;
+void WriteToDateReport(RunState& run, const ToDateBoxes& boxes) {
   run.screen.Line(" ");
   run.screen.Line("                ---        Writing Consolidated Report        --- ");
   run.screen.Line(" ");
   WriteReportingDays(run);
-  const ReportSwitches& on = run.switches;
-  if (on.echo && run.echo.count != 0) WriteEchoBox(run, echoDaySum);
-  if (run.outbound.count != 0 && on.outbound) WriteOutboundBox(run, nodeDaySum);
-  if (on.inbound && run.inbound.count != 0) {
-    nodeDaySum = 0;
-    WriteInboundBox(run, nodeDaySum);
-  }
+  for (const OutFile* box : {&boxes.echo, &boxes.outbound, &boxes.inbound}) run.report.Write(box->Held());
 }
 
 void WriteClosingLines(RunState& run) {

@@ -152,5 +152,43 @@ INSTANTIATE_TEST_SUITE_P(Runs, MergeFailure,
                                            Scenario{"FirstDayFromThenOn", false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
+// The flushes and renames run beside the reload, but a failure among them
+// still ends the run before any TO DATE line reaches the report or the screen.
+TEST(CommitFailure, LeavesTheToDateSectionsOut) {
+  std::string fullReport;
+  std::vector<std::string> kinds;
+  {
+    ScopedTempDir reference;
+    ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
+    FaultInjectingFileSystem counting(HostFileSystem());
+    ASSERT_EQ(RunDay(counting, kDay2), 0);
+    fullReport = ReadFile("KELDO.RPT");
+    kinds = counting.log();
+  }
+  ASSERT_NE(fullReport.find("TO DATE"), std::string::npos);
+  // The commit: from the first flush of a new kept file to the directory's.
+  std::size_t first = 0;
+  while (first < kinds.size() && kinds[first] != "fsync") ++first;
+  std::size_t last = first;
+  while (last < kinds.size() && (kinds[last] == "fsync" || kinds[last] == "close" || kinds[last] == "rename")) ++last;
+  ASSERT_LT(first, kinds.size());
+  ASSERT_GE(last - first, 7u);  // three flushes and closes, three renames, the directory
+
+  for (std::size_t n = first + 1; n <= last; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n) + " (" + kinds[n - 1] + ")");
+    ScopedTempDir dir;
+    ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
+    FaultInjectingFileSystem faulty(HostFileSystem());
+    faulty.FailAt(n, EIO);
+    std::string screen;
+    EXPECT_EQ(RunDay(faulty, kDay2, &screen), 1);
+    const std::string report = ReadFile("KELDO.RPT");
+    EXPECT_EQ(report.find("TO DATE"), std::string::npos);
+    EXPECT_EQ(fullReport.compare(0, report.size(), report), 0) << "not a beginning of the full report";
+    EXPECT_EQ(screen.find("Writing Consolidated Report"), std::string::npos);
+    EXPECT_NE(screen.find("An error of type  57 "), std::string::npos) << screen;
+  }
+}
+
 }  // namespace
 }  // namespace vantomir
