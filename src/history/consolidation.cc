@@ -40,11 +40,18 @@ void AddValues(const RecordLayout& layout, char* kept, const char* day) {
 
 const RecordLayout* const kLayouts[3] = {&kEchoFiles, &kInboundFiles, &kOutboundFiles};
 
-// Flushes the new versions, renames them over the kept files and flushes the
-// directory; on a failure, the versions not yet renamed are removed.
-void CommitReplacements(FileSystem& files, std::array<Replacement, 3>& pending) {
+// Writes each new version in full beside its kept file, flushes them all,
+// renames them over the kept files and flushes the directory. On a failure,
+// the versions not yet renamed are removed.
+void ReplaceKeptFiles(FileSystem& files, const std::array<std::string, 3>& images, const std::array<bool, 3>& rewrite) {
+  Replacement pending[3];
   std::size_t renamed = 0;
   try {
+    // All are written before the first flush, so that the three flushes go
+    // to the disk together.
+    for (int i = 0; i < 3; ++i) {
+      if (rewrite[i]) pending[i] = BeginReplacement(files, kLayouts[i]->keptName, images[i]);
+    }
     for (Replacement& p : pending) {
       if (!p.temp.empty()) FinishReplacement(files, p);
     }
@@ -202,7 +209,7 @@ void ConsolidateHistory(RunState& run, BackgroundTask& commit) {
   // Everything is worked out before the first file is written. A kept file
   // is rewritten when its day has rows, and created empty when missing.
   std::string merged[3];
-  bool rewrite[3];
+  std::array<bool, 3> rewrite;
   for (int i = 0; i < 3; ++i) {
     const bool dayRows = RecordCount(day[i].size(), layouts[i]->dayLength) >= 1;
     merged[i] =
@@ -210,24 +217,10 @@ void ConsolidateHistory(RunState& run, BackgroundTask& commit) {
     rewrite[i] = dayRows || !present[i];
   }
 
-  // All new versions are written before the first flush, and flushed before
-  // the first rename; the three flushes go to the disk together.
-  Replacement pending[3];
-  try {
-    for (int i = 0; i < 3; ++i) {
-      if (rewrite[i]) pending[i] = BeginReplacement(run.files, layouts[i]->keptName, merged[i]);
-    }
-  } catch (...) {
-    for (Replacement& p : pending) {
-      if (!p.temp.empty()) DiscardReplacement(run.files, p.temp, p.file);
-    }
-    throw;
-  }
-  if (rewrite[0] || rewrite[1] || rewrite[2]) {
-    std::array<Replacement, 3> replacements{pending[0], pending[1], pending[2]};
-    commit.Start([&files = run.files, replacements]() mutable { CommitReplacements(files, replacements); });
-  }
   for (int i = 0; i < 3; ++i) run.keptImages[i] = std::move(merged[i]);
+  if (rewrite[0] || rewrite[1] || rewrite[2]) {
+    commit.Start([&files = run.files, &images = run.keptImages, rewrite] { ReplaceKeptFiles(files, images, rewrite); });
+  }
 }
 
 }  // namespace vantomir

@@ -34,9 +34,9 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
 // holds a number that is not finite or a double too large for single precision.
 void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept);
 
-// Works out the merge and writes the new versions of the kept files; the
-// rest, their flushes and renames, is started as `commit`, which a caller
-// finishes before it touches another file.
+// Works out the merge into run.keptImages; the writing of the new versions,
+// their flushes and renames are started as `commit`, which reads those images
+// and which a caller finishes before it changes them or touches a file.
 void ConsolidateHistory(RunState& run, BackgroundTask& commit);
 
 }  // namespace vantomir
