@@ -2,10 +2,14 @@
 #include <vector>
 
 #include "control/run_sequence.h"
+#include "control/run_state.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return vantomir::RunProgram(vantomir::HostFileSystem(), vantomir::HostConsole(), arguments);
+  // The run's memory is left to the system, which takes it back at the exit
+  // far faster than freeing it piece by piece would.
+  static auto* run = new vantomir::RunState(vantomir::HostFileSystem(), vantomir::HostConsole());
+  return vantomir::RunProgram(*run, arguments);
 }

@@ -226,6 +226,12 @@ void DispatchLine(RunState& run, std::string_view line) {
 
 int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& arguments) {
   RunState run(fs, screen);
+  return RunProgram(run, arguments);
+}
+
+int RunProgram(RunState& run, const std::vector<std::string>& arguments) {
+  FileSystem& fs = run.files;
+  Console& screen = run.screen;
   int status;
   try {
     status = RunSequence(run, arguments);

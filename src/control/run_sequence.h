@@ -14,6 +14,9 @@ namespace vantomir {
 // Runs the whole program and returns its exit status. Every failure ends
 // here, in the exit in force when it happened.
 int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& arguments);
+// The same, on a run state the caller made (and may leave to the end of the
+// process).
+int RunProgram(RunState& run, const std::vector<std::string>& arguments);
 
 // The main loop: every line after the first "BEGIN" goes to the one handler
 // its first matching selector names.
