@@ -1,10 +1,12 @@
 // Micro-benchmarks of the hot pieces: line classification, LeadingNumber,
-// the numeric pictures and FindOrAdd.
+// the numeric pictures, FindOrAdd and the merge of a day into a kept file.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "history/consolidation.h"
+#include "history/record_files.h"
 #include "log/leading_number.h"
 #include "log/selectors.h"
 #include "log/tables.h"
@@ -61,6 +63,29 @@ void BM_FindOrAdd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindOrAdd)->Arg(400)->Arg(100000);
+
+// A day of a tenth as many rows as the outbound history, half of them known.
+void BM_MergeKeptFile(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  const vantomir::RecordLayout& layout = vantomir::kOutboundFiles;
+  auto record = [&](std::size_t key, std::size_t length) {
+    std::string r = "1:" + std::to_string(key / 1000) + "/" + std::to_string(key % 1000);
+    r.resize(length, ' ');
+    return r;
+  };
+  std::string kept;
+  for (std::size_t i = 0; i < rows; ++i) kept += record(i, layout.keptLength);
+  std::string day;
+  for (std::size_t i = 0; i < rows / 10; ++i) day += record(i % 2 == 0 ? i * 7 : rows + i, layout.dayLength);
+  for (auto _ : state) {
+    std::string copy;
+    copy.reserve(kept.size() + day.size() / layout.dayLength * layout.keptLength);
+    copy = kept;
+    benchmark::DoNotOptimize(vantomir::MergeKeptFile(layout, std::move(copy), day, 700).size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+}
+BENCHMARK(BM_MergeKeptFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

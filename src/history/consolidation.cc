@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -39,6 +40,8 @@ void AddValues(const RecordLayout& layout, char* kept, const char* day) {
 }
 
 const RecordLayout* const kLayouts[3] = {&kEchoFiles, &kInboundFiles, &kOutboundFiles};
+
+constexpr std::size_t kMergeOnThreadBytes = 1 << 20;
 
 // Writes each new version in full beside its kept file, flushes them all,
 // renames them over the kept files and flushes the directory. On a failure,
@@ -194,27 +197,53 @@ void ConsolidateHistory(RunState& run, BackgroundTask& commit) {
   // A leftover of a killed run goes first.
   for (const RecordLayout* layout : kLayouts) RemoveIfPresent(run.files, std::string(layout->keptName) + ".tmp");
 
-  std::string kept[3];
-  bool present[3];
-  const std::array<std::string, 3>& day = run.dayImages;
-  for (int i = 0; i < 3; ++i) {
-    // With room for every day row to be appended in place (and a partial
-    // record made whole).
-    const std::size_t room = (RecordCount(day[i].size(), layouts[i]->dayLength) + 2) * layouts[i]->keptLength;
-    present[i] =
-        ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i], std::numeric_limits<std::size_t>::max(), room);
-  }
-  for (int i = 0; i < 3; ++i) CheckKeptNumbers(*layouts[i], kept[i]);
-
   // Everything is worked out before the first file is written. A kept file
   // is rewritten when its day has rows, and created empty when missing.
+  const std::array<std::string, 3>& day = run.dayImages;
+  std::string kept[3];
   std::string merged[3];
+  bool present[3];
   std::array<bool, 3> rewrite;
-  for (int i = 0; i < 3; ++i) {
-    const bool dayRows = RecordCount(day[i].size(), layouts[i]->dayLength) >= 1;
-    merged[i] =
-        dayRows ? MergeKeptFile(*layouts[i], std::move(kept[i]), day[i], run.firstDayNumber) : std::move(kept[i]);
-    rewrite[i] = dayRows || !present[i];
+  std::exception_ptr unsound[3];
+  {
+    // Each file is checked and merged while the next one is read. The
+    // failures go on in the order of a file at a time: every read, then
+    // every check, then every merge.
+    BackgroundTask work[3];
+    for (int i = 0; i < 3; ++i) {
+      // With room for every day row to be appended in place (and a partial
+      // record made whole).
+      const std::size_t dayRows = RecordCount(day[i].size(), layouts[i]->dayLength);
+      const std::size_t room = (dayRows + 2) * layouts[i]->keptLength;
+      present[i] =
+          ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i], std::numeric_limits<std::size_t>::max(), room);
+      rewrite[i] = dayRows >= 1 || !present[i];
+      auto checkAndMerge = [&, i, dayRows] {
+        try {
+          CheckKeptNumbers(*layouts[i], kept[i]);
+        } catch (...) {
+          unsound[i] = std::current_exception();
+          return;
+        }
+        merged[i] = dayRows >= 1 ? MergeKeptFile(*layouts[i], std::move(kept[i]), day[i], run.firstDayNumber)
+                                 : std::move(kept[i]);
+      };
+      // A thread costs more than a small file's work.
+      const bool large = kept[i].size() >= kMergeOnThreadBytes;
+      work[i].Start(checkAndMerge, large);
+    }
+    std::exception_ptr failure;
+    for (BackgroundTask& w : work) {
+      try {
+        w.Finish();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    for (const std::exception_ptr& u : unsound) {
+      if (u) std::rethrow_exception(u);
+    }
+    if (failure) std::rethrow_exception(failure);
   }
 
   for (int i = 0; i < 3; ++i) run.keptImages[i] = std::move(merged[i]);

@@ -5,7 +5,7 @@
 
 namespace vantomir {
 
-void BackgroundTask::Start(std::function<void()> work) {
+void BackgroundTask::Start(std::function<void()> work, bool ownThread) {
   work_ = std::move(work);
   auto run = [this] {
     try {
@@ -14,6 +14,10 @@ void BackgroundTask::Start(std::function<void()> work) {
       failure_ = std::current_exception();
     }
   };
+  if (!ownThread) {
+    run();
+    return;
+  }
   try {
     thread_ = std::thread(run);
   } catch (const std::system_error&) {

@@ -15,8 +15,9 @@ class BackgroundTask {
   BackgroundTask& operator=(const BackgroundTask&) = delete;
   ~BackgroundTask();
 
-  // Runs `work` on a new thread; where no thread can be had, here and now.
-  void Start(std::function<void()> work);
+  // Runs `work` on a new thread; with `ownThread` false, or where no thread
+  // can be had, here and now. Its failure waits for Finish either way.
+  void Start(std::function<void()> work, bool ownThread = true);
   // Waits for the work and throws what it threw.
   void Finish();
 

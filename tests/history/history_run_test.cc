@@ -398,5 +398,63 @@ TEST_F(HistoryRun, DamagedKeptNumberStopsTheMergeBeforeAnyChange) {
   EXPECT_FALSE(AnyTemporaryFile());
 }
 
+// Kept files of a megabyte and more are merged on threads of their own.
+class LargeHistoryRun : public HistoryRun {
+ protected:
+  static constexpr int kRows = 50000;
+
+  void SetUp() override {
+    for (int i = 0; i < kRows; ++i) {
+      const std::string n = std::to_string(i);
+      echo_.push_back(EchoKept("T" + n, 10, 1, 700));
+      inbound_.push_back(InKept("250/" + n, 100, 0, 0, 700));
+      outbound_.push_back(OutKept("2:250/" + n + " ", 50, 700));
+    }
+  }
+
+  void WriteHistory() {
+    WriteFile("ESTATS.DAT", Header(12, 14, 1994) + Joined(echo_));
+    WriteFile("TINSTATS.DAT", Joined(inbound_));
+    WriteFile("TONSTATS.DAT", Joined(outbound_));
+  }
+
+  static std::string Joined(const std::vector<std::string>& records) {
+    std::string all;
+    for (const std::string& r : records) all += r;
+    return all;
+  }
+
+  std::vector<std::string> echo_, inbound_, outbound_;
+};
+
+TEST_F(LargeHistoryRun, MergesAsASmallOne) {
+  WriteHistory();
+  ASSERT_EQ(RunDay(Day("12/15/1994", {Echo("T7", 3, 1), Echo("NEW", 2, 0), PacketIn("250/49999", 5),
+                                      PacketIn("250/new", 7), PacketOut("2:250/7", 9)}))
+                .status,
+            0);
+  echo_[7] = EchoKept("T7", 13, 2, 700);
+  echo_.push_back(EchoKept("NEW", 2, 0, 713));
+  inbound_[49999] = InKept("250/49999", 105, 0, 0, 700);
+  inbound_.push_back(InKept("250/new", 7, 0, 0, 713));
+  outbound_[7] = OutKept("2:250/7 ", 59, 700);
+  EXPECT_EQ(ReadFile("ESTATS.DAT"), Header(12, 14, 1994) + Joined(echo_));
+  EXPECT_EQ(ReadFile("TINSTATS.DAT"), Joined(inbound_));
+  EXPECT_EQ(ReadFile("TONSTATS.DAT"), Joined(outbound_));
+}
+
+TEST_F(LargeHistoryRun, DamagedNumberDeepInOneFileChangesNone) {
+  inbound_[40000] = InKept("250/40000", 1e300, 0, 0, 700);
+  WriteHistory();
+  const std::string before[3] = {ReadFile("ESTATS.DAT"), ReadFile("TINSTATS.DAT"), ReadFile("TONSTATS.DAT")};
+  const Outcome run = RunDay(Day("12/15/1994", {Echo("T7", 3, 1), PacketIn("250/7", 5), PacketOut("2:250/7", 9)}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.screen.find(kOverflowMessage), std::string::npos) << run.screen;
+  EXPECT_EQ(ReadFile("ESTATS.DAT"), before[0]);
+  EXPECT_EQ(ReadFile("TINSTATS.DAT"), before[1]);
+  EXPECT_EQ(ReadFile("TONSTATS.DAT"), before[2]);
+  EXPECT_FALSE(AnyTemporaryFile());
+}
+
 }  // namespace
 }  // namespace vantomir

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/failure.h"
 
@@ -25,6 +26,24 @@ TEST(BackgroundTask, FinishWaitsForTheWorkAndPassesItsFailureOnOnce) {
   }
   EXPECT_TRUE(done);
   EXPECT_NO_THROW(task.Finish());
+}
+
+TEST(BackgroundTask, WorkRunHereStillKeepsItsFailureForFinish) {
+  BackgroundTask task;
+  std::thread::id ranOn;
+  EXPECT_NO_THROW(task.Start(
+      [&] {
+        ranOn = std::this_thread::get_id();
+        throw Failure{58};
+      },
+      false));
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  try {
+    task.Finish();
+    ADD_FAILURE() << "no failure passed on";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code, 58);
+  }
 }
 
 TEST(BackgroundTask, IsWaitedForWhenNeverFinished) {
