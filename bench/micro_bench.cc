@@ -1,5 +1,6 @@
 // Micro-benchmarks of the hot pieces: line classification, LeadingNumber,
-// the numeric pictures, FindOrAdd and the merge of a day into a kept file.
+// the numeric pictures, FindOrAdd, the order of a sort and the merge of a
+// day into a kept file.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "log/selectors.h"
 #include "log/tables.h"
 #include "report/pictures.h"
+#include "report/table_sort.h"
 
 namespace {
 
@@ -63,6 +65,20 @@ void BM_FindOrAdd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindOrAdd)->Arg(400)->Arg(100000);
+
+// Node keys in a shuffled order, as a reloaded history holds them.
+void BM_KeyOrder(benchmark::State& state) {
+  std::vector<std::string> nodes;
+  for (int i = 0; i < state.range(0); ++i) {
+    const int n = static_cast<int>(i * 7919LL % state.range(0));
+    nodes.push_back(
+        ("2:" + std::to_string(n / 1000) + "/" + std::to_string(n % 1000) + "               ").substr(0, 15));
+  }
+  const std::vector<std::string_view> keys(nodes.begin(), nodes.end());
+  for (auto _ : state) benchmark::DoNotOptimize(vantomir::KeyOrder(keys).data());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_KeyOrder)->Arg(3000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A day of a tenth as many rows as the outbound history, half of them known.
 void BM_MergeKeptFile(benchmark::State& state) {

@@ -1,14 +1,23 @@
 #include "report/table_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "log/arithmetic.h"
 
 namespace vantomir {
+
+namespace {
+
+// Below this, a comparison sort is quicker than eight passes of counts.
+constexpr std::size_t kRadixRows = 512;
+
+}  // namespace
 
 std::size_t RowsToSort(const TableShape& shape, std::size_t held) {
   double last = RoundHalfEven(static_cast<double>(shape.count) - 1.0);
@@ -33,10 +42,49 @@ std::vector<std::size_t> KeyOrder(const std::vector<std::string_view>& keys) {
     }
     entries[i] = Entry{prefix, i + 1};
   }
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return keys[a.row - 1] < keys[b.row - 1];
-  });
+  auto byKey = [&](const Entry& a, const Entry& b) { return keys[a.row - 1] < keys[b.row - 1]; };
+  if (n < kRadixRows) {
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return byKey(a, b);
+    });
+  } else {
+    // A stable radix sort of the prefixes, a byte a pass from the last; a
+    // byte that all keys share needs no pass. The time grows with the rows
+    // alone, which counts in a history of a million.
+    std::vector<std::array<std::size_t, 256>> counts(8);
+    for (auto& c : counts) c.fill(0);
+    for (const Entry& e : entries) {
+      for (std::size_t b = 0; b < 8; ++b) ++counts[b][(e.prefix >> (8 * b)) & 0xFF];
+    }
+    std::vector<Entry> moved(n);
+    for (std::size_t b = 0; b < 8; ++b) {
+      std::array<std::size_t, 256>& c = counts[b];
+      if (std::find(c.begin(), c.end(), n) != c.end()) continue;
+      std::size_t at = 0;
+      for (std::size_t& count : c) at += std::exchange(count, at);
+      for (const Entry& e : entries) moved[c[(e.prefix >> (8 * b)) & 0xFF]++] = e;
+      entries.swap(moved);
+    }
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && entries[j].prefix == entries[i].prefix) ++j;
+      if (j - i > 16) {
+        std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                         entries.begin() + static_cast<std::ptrdiff_t>(j), byKey);
+      } else {
+        // Few ties, as with node numbers that differ past the eighth byte:
+        // an insertion sort, which asks for no buffer.
+        for (std::size_t k = i + 1; k < j; ++k) {
+          const Entry e = entries[k];
+          std::size_t at = k;
+          for (; at > i && byKey(e, entries[at - 1]); --at) entries[at] = entries[at - 1];
+          entries[at] = e;
+        }
+      }
+      i = j;
+    }
+  }
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
   return order;

@@ -1,7 +1,8 @@
 // The three table sorts: ascending by key in unsigned byte order, a key that
 // is a prefix of another first, equal keys keeping their order, whole rows
 // moving together. The result is that of repeated adjacent exchanges over
-// rows 1 to count, reached with a stable O(n log n) sort.
+// rows 1 to count, reached with a stable radix sort of the first eight bytes
+// of the keys, whose ties are then sorted by the whole keys.
 #pragma once
 
 #include <cstddef>
