@@ -34,9 +34,11 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
 // holds a number that is not finite or a double too large for single precision.
 void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept);
 
-// Works out the merge into run.keptImages; the writing of the new versions,
-// their flushes and renames are started as `commit`, which reads those images
-// and which a caller finishes before it changes them or touches a file.
+// Works out the merge into run.keptImages, each large kept file checked and
+// merged on a thread of its own while the next is read; the writing of the
+// new versions, their flushes and renames are started as `commit`, which
+// reads those images and which a caller finishes before it changes them or
+// touches a file.
 void ConsolidateHistory(RunState& run, BackgroundTask& commit);
 
 }  // namespace vantomir
