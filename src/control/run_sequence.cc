@@ -236,8 +236,11 @@ int RunProgram(RunState& run, const std::vector<std::string>& arguments) {
   try {
     status = RunSequence(run, arguments);
   } catch (const Failure& failure) {
+    // The new kept files are dropped before the exit touches any file.
+    run.consolidation.Abandon();
     status = GeneralFailureExit(run, failure.code);
   } catch (const std::bad_alloc&) {
+    run.consolidation.Abandon();
     status = GeneralFailureExit(run, kOutOfMemory);
   }
   fs.UnlockDirectory();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "history/consolidation_work.h"
 #include "log/tables.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -86,6 +87,10 @@ struct RunState {
   std::uint64_t lineNumber = 0;
   std::uint64_t skippedLines = 0;
   std::uint64_t firstSkippedLine = 0;
+
+  // The merge and the new kept files, worked out beside the day's report;
+  // last, so that its thread ends before anything it uses goes.
+  ConsolidationWork consolidation;
 };
 
 }  // namespace vantomir

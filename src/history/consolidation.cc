@@ -12,6 +12,7 @@
 
 #include "log/arithmetic.h"
 #include "log/tables.h"
+#include "platform/background_task.h"
 #include "platform/failure.h"
 
 namespace vantomir {
@@ -43,10 +44,12 @@ const RecordLayout* const kLayouts[3] = {&kEchoFiles, &kInboundFiles, &kOutbound
 
 constexpr std::size_t kMergeOnThreadBytes = 1 << 20;
 
-// Writes each new version in full beside its kept file, flushes them all,
-// renames them over the kept files and flushes the directory. On a failure,
-// the versions not yet renamed are removed.
-void ReplaceKeptFiles(FileSystem& files, const std::array<std::string, 3>& images, const std::array<bool, 3>& rewrite) {
+// Writes each new version in full beside its kept file and flushes them all;
+// then, on the run's word, renames them over the kept files and flushes the
+// directory. On a failure, or when the run gives up, the versions not yet
+// renamed are removed.
+void ReplaceKeptFiles(FileSystem& files, const std::array<std::string, 3>& images, const std::array<bool, 3>& rewrite,
+                      ConsolidationWork& work) {
   Replacement pending[3];
   std::size_t renamed = 0;
   try {
@@ -57,6 +60,12 @@ void ReplaceKeptFiles(FileSystem& files, const std::array<std::string, 3>& image
     }
     for (Replacement& p : pending) {
       if (!p.temp.empty()) FinishReplacement(files, p);
+    }
+    if (!work.WaitForWord()) {
+      for (const Replacement& p : pending) {
+        if (!p.temp.empty()) DiscardReplacement(files, p.temp);
+      }
+      return;
     }
     for (; renamed < 3; ++renamed) {
       if (!pending[renamed].temp.empty()) files.Rename(pending[renamed].temp, kLayouts[renamed]->keptName);
@@ -192,7 +201,7 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
   return image;
 }
 
-void ConsolidateHistory(RunState& run, BackgroundTask& commit) {
+void ConsolidateHistory(RunState& run) {
   const RecordLayout* const* layouts = kLayouts;
   // A leftover of a killed run goes first.
   for (const RecordLayout* layout : kLayouts) RemoveIfPresent(run.files, std::string(layout->keptName) + ".tmp");
@@ -247,9 +256,12 @@ void ConsolidateHistory(RunState& run, BackgroundTask& commit) {
   }
 
   for (int i = 0; i < 3; ++i) run.keptImages[i] = std::move(merged[i]);
-  if (rewrite[0] || rewrite[1] || rewrite[2]) {
-    commit.Start([&files = run.files, &images = run.keptImages, rewrite] { ReplaceKeptFiles(files, images, rewrite); });
-  }
+  run.consolidation.MergeDone(nullptr);
+  if (rewrite[0] || rewrite[1] || rewrite[2]) ReplaceKeptFiles(run.files, run.keptImages, rewrite, run.consolidation);
+}
+
+void StartConsolidation(RunState& run) {
+  run.consolidation.Start([&run] { ConsolidateHistory(run); });
 }
 
 }  // namespace vantomir

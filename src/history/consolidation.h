@@ -5,9 +5,11 @@
 // Crash-safe: a kept file is never changed in place. The whole merge is
 // worked out in memory first (a failure there changes nothing); then each
 // new version is written in full to a new file beside it and flushed, and
-// only when all of them are written are they renamed over the old ones and
-// the directory flushed. A kill or power cut at any moment leaves each kept
-// file exactly as before the run or exactly as merged.
+// only when all of them are written, and the run has written the "TODAY'S"
+// part of the report and reached the history step, are they renamed over
+// the old ones and the directory flushed. A kill or power cut at any moment
+// leaves each kept file exactly as before the run or exactly as merged; a
+// failure before the history step leaves them as before.
 //
 // A kept file is rewritten exactly when its current-day file holds at least
 // one record; a missing one is created empty otherwise. The result is that of
@@ -22,7 +24,6 @@
 
 #include "control/run_state.h"
 #include "history/record_files.h"
-#include "platform/background_task.h"
 
 namespace vantomir {
 
@@ -35,10 +36,15 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
 void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept);
 
 // Works out the merge into run.keptImages, each large kept file checked and
-// merged on a thread of its own while the next is read; the writing of the
-// new versions, their flushes and renames are started as `commit`, which
-// reads those images and which a caller finishes before it changes them or
-// touches a file.
-void ConsolidateHistory(RunState& run, BackgroundTask& commit);
+// merged on a thread of its own while the next is read, and tells
+// run.consolidation; then writes and flushes the new versions and, on the
+// run's word, renames them. Runs on run.consolidation's thread, from
+// StartConsolidation.
+void ConsolidateHistory(RunState& run);
+
+// Starts ConsolidateHistory beside the rest of the run, once the current-day
+// images are in run.dayImages. The run waits for the merge and gives the word
+// to commit in RunHistoryStep, or gives up on its way out of a failure.
+void StartConsolidation(RunState& run);
 
 }  // namespace vantomir

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "history/consolidation.h"
 #include "history/load_history.h"
 #include "history/to_date_report.h"
 #include "platform/background_task.h"
@@ -51,8 +50,9 @@ void WorkOutToDateBoxes(RunState& run, ToDateBoxes& boxes) {
 void RunHistoryStep(RunState& run) {
   run.screen.Line(" ");
   run.screen.Line("                --- Consolidating Current and Historical Data --- ");
-  BackgroundTask commit;
-  ConsolidateHistory(run, commit);
+  ConsolidationWork& consolidation = run.consolidation;
+  consolidation.AwaitMerge();
+  consolidation.Commit();
   if (run.switches.totals) {
     // The boxes are worked out while the new kept files reach the disk; they
     // are written only once the history is safe, as a failure of the commit
@@ -61,13 +61,13 @@ void RunHistoryStep(RunState& run) {
     try {
       WorkOutToDateBoxes(run, boxes);
     } catch (...) {
-      commit.Finish();
+      consolidation.Finish();
       throw;
     }
-    commit.Finish();
+    consolidation.Finish();
     WriteToDateReport(run, boxes);
   } else {
-    commit.Finish();
+    consolidation.Finish();
   }
   WriteClosingLines(run);
 }

@@ -1,6 +1,8 @@
 // The host's file system through the Win32 API.
 #include <windows.h>
 
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
@@ -99,8 +101,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   void Close(FileHandle file) override {
-    HANDLE h = At(file);
-    handles_[static_cast<std::size_t>(file)] = INVALID_HANDLE_VALUE;
+    HANDLE h = Release(file);
     if (!::CloseHandle(h)) Fail();
   }
 
@@ -148,7 +149,9 @@ class WindowsFileSystem : public FileSystem {
     return Keep(h);
   }
 
+  // The table of handles is shared by the threads of a run.
   FileHandle Keep(HANDLE h) {
+    std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < handles_.size(); ++i) {
       if (handles_[i] == INVALID_HANDLE_VALUE) {
         handles_[i] = h;
@@ -159,11 +162,19 @@ class WindowsFileSystem : public FileSystem {
     return static_cast<FileHandle>(handles_.size() - 1);
   }
 
-  HANDLE At(FileHandle file) const {
+  HANDLE At(FileHandle file) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (file < 0 || static_cast<std::size_t>(file) >= handles_.size()) throw Failure{kBadFileName};
     return handles_[static_cast<std::size_t>(file)];
   }
 
+  HANDLE Release(FileHandle file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file < 0 || static_cast<std::size_t>(file) >= handles_.size()) throw Failure{kBadFileName};
+    return std::exchange(handles_[static_cast<std::size_t>(file)], INVALID_HANDLE_VALUE);
+  }
+
+  std::mutex mutex_;
   std::vector<HANDLE> handles_;
   HANDLE lock_ = INVALID_HANDLE_VALUE;
 };

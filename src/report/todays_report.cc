@@ -1,5 +1,6 @@
 #include "report/todays_report.h"
 
+#include "history/consolidation.h"
 #include "history/current_day_files.h"
 #include "log/arithmetic.h"
 #include "report/boxes.h"
@@ -117,6 +118,9 @@ void WriteTodaysReport(RunState& run) {
   SortInboundTable(run.inbound);
   SortOutboundTable(run.outbound);
   WriteCurrentDayFiles(run);
+  // The merge is worked out and the new kept files written while the boxes
+  // below are; nothing is renamed before the history step says so.
+  StartConsolidation(run);
   screen.Line(" ");
   screen.Line("                ---    Writing Report of Current Statistics   --- ");
   const ReportSwitches& on = run.switches;

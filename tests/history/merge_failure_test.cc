@@ -3,12 +3,15 @@
 // rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/run_sequence.h"
@@ -152,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, MergeFailure,
                                            Scenario{"FirstDayFromThenOn", false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
-// The flushes and renames run beside the reload, but a failure among them
-// still ends the run before any TO DATE line reaches the report or the screen.
+// The new kept files are written beside the day's report and flushed and
+// renamed beside the reload, but a failure of any flush or rename still ends
+// the run before any TO DATE line reaches the report or the screen.
 TEST(CommitFailure, LeavesTheToDateSectionsOut) {
   std::string fullReport;
   std::vector<std::string> kinds;
@@ -166,28 +170,49 @@ TEST(CommitFailure, LeavesTheToDateSectionsOut) {
     kinds = counting.log();
   }
   ASSERT_NE(fullReport.find("TO DATE"), std::string::npos);
-  // The commit: from the first flush of a new kept file to the directory's.
-  std::size_t first = 0;
-  while (first < kinds.size() && kinds[first] != "fsync") ++first;
-  std::size_t last = first;
-  while (last < kinds.size() && (kinds[last] == "fsync" || kinds[last] == "close" || kinds[last] == "rename")) ++last;
-  ASSERT_LT(first, kinds.size());
-  ASSERT_GE(last - first, 7u);  // three flushes and closes, three renames, the directory
+  // Three flushes of new kept files and the directory's, three renames.
+  const std::pair<const char*, long> commit[] = {{"fsync", std::count(kinds.begin(), kinds.end(), "fsync")},
+                                                 {"rename", std::count(kinds.begin(), kinds.end(), "rename")}};
+  ASSERT_EQ(commit[0].second, 4);
+  ASSERT_EQ(commit[1].second, 3);
 
-  for (std::size_t n = first + 1; n <= last; ++n) {
-    SCOPED_TRACE("operation " + std::to_string(n) + " (" + kinds[n - 1] + ")");
-    ScopedTempDir dir;
-    ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
-    FaultInjectingFileSystem faulty(HostFileSystem());
-    faulty.FailAt(n, EIO);
-    std::string screen;
-    EXPECT_EQ(RunDay(faulty, kDay2, &screen), 1);
-    const std::string report = ReadFile("KELDO.RPT");
-    EXPECT_EQ(report.find("TO DATE"), std::string::npos);
-    EXPECT_EQ(fullReport.compare(0, report.size(), report), 0) << "not a beginning of the full report";
-    EXPECT_EQ(screen.find("Writing Consolidated Report"), std::string::npos);
-    EXPECT_NE(screen.find("An error of type  57 "), std::string::npos) << screen;
+  for (const auto& [kind, count] : commit) {
+    for (long k = 1; k <= count; ++k) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(k));
+      ScopedTempDir dir;
+      ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
+      const KeptFiles before = Snapshot();
+      FaultInjectingFileSystem faulty(HostFileSystem());
+      faulty.FailAtKind(kind, static_cast<std::uint64_t>(k), EIO);
+      std::string screen;
+      EXPECT_EQ(RunDay(faulty, kDay2, &screen), 1);
+      const std::string report = ReadFile("KELDO.RPT");
+      EXPECT_EQ(report.find("TO DATE"), std::string::npos);
+      EXPECT_EQ(fullReport.compare(0, report.size(), report), 0) << "not a beginning of the full report";
+      EXPECT_EQ(screen.find("Writing Consolidated Report"), std::string::npos);
+      EXPECT_NE(screen.find("An error of type  57 "), std::string::npos) << screen;
+      if (std::string(kind) == "fsync" && k <= 3) EXPECT_EQ(Snapshot(), before) << "renamed before every flush";
+      EXPECT_FALSE(AnyTemporaryFile());
+    }
   }
+}
+
+// The new kept files are written while the "TODAY'S" part is, but renamed
+// only after it: a failure there leaves the history as it was. The event
+// boxes' side files open slowly here, so that the flushes are long done.
+TEST(CommitOrder, NothingIsRenamedBeforeTheTodaySectionsAreWritten) {
+  ScopedTempDir dir;
+  ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
+  FaultInjectingFileSystem slow(HostFileSystem());
+  slow.SlowOpens(".ERR", std::chrono::milliseconds(20));
+  ASSERT_EQ(RunDay(slow, kDay2), 0);
+  const std::vector<std::string>& names = slow.names();
+  const auto lastSideOpen = std::find(names.rbegin(), names.rend(), "open AF.ERR");
+  const auto firstRename =
+      std::find_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("rename ", 0) == 0; });
+  ASSERT_NE(lastSideOpen, names.rend());
+  ASSERT_NE(firstRename, names.end());
+  EXPECT_LT(names.rend() - lastSideOpen - 1, firstRename - names.begin());
 }
 
 }  // namespace

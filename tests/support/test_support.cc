@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/failure.h"
 
@@ -115,26 +116,43 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
 }
 
 void FaultInjectingFileSystem::Step(const char* kind) {
+  std::lock_guard<std::mutex> lock(mutex_);
   ++count_;
   log_.emplace_back(kind);
+  if (!failKind_.empty()) {
+    if (failKind_ == kind && ++kindCount_ == failAt_) throw Failure{FailureCodeForErrno(errno_)};
+    return;
+  }
   if (failAt_ != 0 && (count_ == failAt_ || (sticky_ && count_ > failAt_))) {
     throw Failure{FailureCodeForErrno(errno_)};
   }
 }
 
+void FaultInjectingFileSystem::Named(const char* kind, const std::string& name) {
+  const bool slow = !slowSuffix_.empty() && name.size() >= slowSuffix_.size() &&
+                    name.compare(name.size() - slowSuffix_.size(), slowSuffix_.size(), slowSuffix_) == 0;
+  if (slow) std::this_thread::sleep_for(pause_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  names_.push_back(std::string(kind) + " " + name);
+}
+
 FileHandle FaultInjectingFileSystem::OpenRead(const std::string& name) {
+  Named("open", name);
   Step("open");
   return inner_.OpenRead(name);
 }
 FileHandle FaultInjectingFileSystem::Create(const std::string& name) {
+  Named("open", name);
   Step("open");
   return inner_.Create(name);
 }
 FileHandle FaultInjectingFileSystem::CreateExclusive(const std::string& name) {
+  Named("open", name);
   Step("open");
   return inner_.CreateExclusive(name);
 }
 FileHandle FaultInjectingFileSystem::OpenAppend(const std::string& name) {
+  Named("open", name);
   Step("open");
   return inner_.OpenAppend(name);
 }
@@ -165,6 +183,7 @@ void FaultInjectingFileSystem::Remove(const std::string& name) {
   inner_.Remove(name);
 }
 void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
+  Named("rename", to);
   Step("rename");
   inner_.Rename(from, to);
 }

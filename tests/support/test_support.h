@@ -3,7 +3,9 @@
 // fails chosen operations.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,26 @@ class FaultInjectingFileSystem : public FileSystem {
     errno_ = errnoCode;
     sticky_ = sticky;
   }
-  std::uint64_t operations() const { return count_; }
+  // Fails the `occurrence`th operation of one kind (counted from 1), which
+  // names the same operation in every run even where threads interleave.
+  void FailAtKind(const std::string& kind, std::uint64_t occurrence, int errnoCode) {
+    failKind_ = kind;
+    failAt_ = occurrence;
+    errno_ = errnoCode;
+    sticky_ = false;
+  }
+  // Sleeps in every open of a name that ends with `suffix`, so that other
+  // threads' work goes on meanwhile.
+  void SlowOpens(const std::string& suffix, std::chrono::milliseconds pause) {
+    slowSuffix_ = suffix;
+    pause_ = pause;
+  }
+  // "open NAME" or "rename NAME" (the new name) for each open and rename so far.
+  const std::vector<std::string>& names() const { return names_; }
+  std::uint64_t operations() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+  }
   // The kind of each operation so far ("open", "read", "write", ...).
   const std::vector<std::string>& log() const { return log_; }
 
@@ -82,13 +103,21 @@ class FaultInjectingFileSystem : public FileSystem {
 
  private:
   void Step(const char* kind);
+  void Named(const char* kind, const std::string& name);
 
   FileSystem& inner_;
+  // The history's work runs on a thread of its own beside the report.
+  std::mutex mutex_;
   std::uint64_t count_ = 0;
+  std::string failKind_;  // empty: failAt_ counts every operation
+  std::uint64_t kindCount_ = 0;
   std::uint64_t failAt_ = 0;
   int errno_ = 0;
   bool sticky_ = false;
   std::vector<std::string> log_;
+  std::vector<std::string> names_;
+  std::string slowSuffix_;
+  std::chrono::milliseconds pause_{0};
 };
 
 }  // namespace vantomir::testing
