@@ -6,6 +6,7 @@
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
 #include "control/switches.h"
+#include "history/consolidation.h"
 #include "history/first_reporting_day.h"
 #include "history/history_step.h"
 #include "log/event_handlers.h"
@@ -86,6 +87,7 @@ void StartMainLoop(RunState& run, std::uint64_t lineNumber, std::string_view beg
   run.scanBeginLine.assign(beginLine);
   ShowLegendAndHeader(run, run.scanBeginLine);
   EstablishFirstReportingDay(run);
+  StartConsolidation(run);
 }
 
 // A log of one block is read line by line on this thread: for so few lines,

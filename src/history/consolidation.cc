@@ -44,6 +44,19 @@ const RecordLayout* const kLayouts[3] = {&kEchoFiles, &kInboundFiles, &kOutbound
 
 constexpr std::size_t kMergeOnThreadBytes = 1 << 20;
 
+// Waits for all three and throws the first failure among them, in file order.
+void FinishInOrder(BackgroundTask (&tasks)[3]) {
+  std::exception_ptr failure;
+  for (BackgroundTask& task : tasks) {
+    try {
+      task.Finish();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 // Writes each new version in full beside its kept file and flushes them all;
 // then, on the run's word, renames them over the kept files and flushes the
 // directory. On a failure, or when the run gives up, the versions not yet
@@ -203,65 +216,78 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
 
 void ConsolidateHistory(RunState& run) {
   const RecordLayout* const* layouts = kLayouts;
+  ConsolidationWork& work = run.consolidation;
   // A leftover of a killed run goes first.
   for (const RecordLayout* layout : kLayouts) RemoveIfPresent(run.files, std::string(layout->keptName) + ".tmp");
 
-  // Everything is worked out before the first file is written. A kept file
-  // is rewritten when its day has rows, and created empty when missing.
-  const std::array<std::string, 3>& day = run.dayImages;
+  // Everything is worked out before the first file is written. The failures
+  // go on in the order of a file at a time: every read, then every check,
+  // then every merge.
   std::string kept[3];
-  std::string merged[3];
   bool present[3];
-  std::array<bool, 3> rewrite;
-  std::exception_ptr unsound[3];
+  bool large[3];
   {
-    // Each file is checked and merged while the next one is read. The
-    // failures go on in the order of a file at a time: every read, then
-    // every check, then every merge.
-    BackgroundTask work[3];
+    // The kept files are read and checked while the log is, each checked
+    // while the next one is read.
+    std::exception_ptr unsound[3];
+    BackgroundTask check[3];
     for (int i = 0; i < 3; ++i) {
-      // With room for every day row to be appended in place (and a partial
-      // record made whole).
-      const std::size_t dayRows = RecordCount(day[i].size(), layouts[i]->dayLength);
-      const std::size_t room = (dayRows + 2) * layouts[i]->keptLength;
-      present[i] =
-          ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i], std::numeric_limits<std::size_t>::max(), room);
-      rewrite[i] = dayRows >= 1 || !present[i];
-      auto checkAndMerge = [&, i, dayRows] {
+      present[i] = ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i]);
+      // A thread costs more than a small file's work.
+      large[i] = kept[i].size() >= kMergeOnThreadBytes;
+      auto checkOne = [&, i] {
         try {
           CheckKeptNumbers(*layouts[i], kept[i]);
         } catch (...) {
           unsound[i] = std::current_exception();
-          return;
         }
-        merged[i] = dayRows >= 1 ? MergeKeptFile(*layouts[i], std::move(kept[i]), day[i], run.firstDayNumber)
-                                 : std::move(kept[i]);
       };
-      // A thread costs more than a small file's work.
-      const bool large = kept[i].size() >= kMergeOnThreadBytes;
-      work[i].Start(checkAndMerge, large);
+      check[i].Start(checkOne, large[i]);
     }
-    std::exception_ptr failure;
-    for (BackgroundTask& w : work) {
-      try {
-        w.Finish();
-      } catch (...) {
-        if (!failure) failure = std::current_exception();
-      }
-    }
+    FinishInOrder(check);
     for (const std::exception_ptr& u : unsound) {
       if (u) std::rethrow_exception(u);
     }
-    if (failure) std::rethrow_exception(failure);
+  }
+
+  if (!work.WaitForDay()) return;
+  // A kept file is rewritten when its day has rows, and created empty when
+  // missing.
+  const std::array<std::string, 3>& day = run.dayImages;
+  std::string merged[3];
+  std::array<bool, 3> rewrite;
+  {
+    BackgroundTask merge[3];
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t dayRows = RecordCount(day[i].size(), layouts[i]->dayLength);
+      rewrite[i] = dayRows >= 1 || !present[i];
+      auto mergeOne = [&, i, dayRows] {
+        if (dayRows == 0) {
+          merged[i] = std::move(kept[i]);
+          return;
+        }
+        // With room for every day row to be appended in place (and a
+        // partial record made whole).
+        kept[i].reserve(kept[i].size() + (dayRows + 2) * layouts[i]->keptLength);
+        merged[i] = MergeKeptFile(*layouts[i], std::move(kept[i]), day[i], run.firstDayNumber);
+      };
+      merge[i].Start(mergeOne, large[i]);
+    }
+    FinishInOrder(merge);
   }
 
   for (int i = 0; i < 3; ++i) run.keptImages[i] = std::move(merged[i]);
-  run.consolidation.MergeDone(nullptr);
-  if (rewrite[0] || rewrite[1] || rewrite[2]) ReplaceKeptFiles(run.files, run.keptImages, rewrite, run.consolidation);
+  work.MergeDone(nullptr);
+  if (rewrite[0] || rewrite[1] || rewrite[2]) ReplaceKeptFiles(run.files, run.keptImages, rewrite, work);
 }
 
 void StartConsolidation(RunState& run) {
   run.consolidation.Start([&run] { ConsolidateHistory(run); });
+}
+
+void HandOverDay(RunState& run) {
+  if (!run.consolidation.started()) StartConsolidation(run);
+  run.consolidation.DayReady();
 }
 
 }  // namespace vantomir

@@ -35,16 +35,21 @@ std::string MergeKeptFile(const RecordLayout& layout, std::string kept, const st
 // holds a number that is not finite or a double too large for single precision.
 void CheckKeptNumbers(const RecordLayout& layout, const std::string& kept);
 
-// Works out the merge into run.keptImages, each large kept file checked and
-// merged on a thread of its own while the next is read, and tells
-// run.consolidation; then writes and flushes the new versions and, on the
-// run's word, renames them. Runs on run.consolidation's thread, from
-// StartConsolidation.
+// Reads and checks the kept files, waits for the day, then works out the
+// merge into run.keptImages and tells run.consolidation; then writes and
+// flushes the new versions and, on the run's word, renames them. A large
+// kept file is checked and merged on a thread of its own, the next one read
+// meanwhile. Runs on run.consolidation's thread, from StartConsolidation.
 void ConsolidateHistory(RunState& run);
 
-// Starts ConsolidateHistory beside the rest of the run, once the current-day
-// images are in run.dayImages. The run waits for the merge and gives the word
-// to commit in RunHistoryStep, or gives up on its way out of a failure.
+// Starts ConsolidateHistory beside the rest of the run: as soon as the first
+// reporting day is known, so that the kept files are read while the log is.
 void StartConsolidation(RunState& run);
+
+// Hands the current-day images in run.dayImages to the consolidation (started
+// here when the log held no "BEGIN" line). The run waits for the merge and
+// gives the word to commit in RunHistoryStep, or gives up on its way out of a
+// failure.
+void HandOverDay(RunState& run);
 
 }  // namespace vantomir

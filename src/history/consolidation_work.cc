@@ -19,6 +19,18 @@ void ConsolidationWork::Start(std::function<void()> work) {
   });
 }
 
+void ConsolidationWork::DayReady() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  dayReady_ = true;
+  changed_.notify_all();
+}
+
+bool ConsolidationWork::WaitForDay() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return dayReady_ || word_ == Word::kAbandon; });
+  return word_ != Word::kAbandon;
+}
+
 void ConsolidationWork::MergeDone(std::exception_ptr failure) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (merged_) return;

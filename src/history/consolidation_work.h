@@ -1,6 +1,7 @@
-// The part of the history step that runs beside the day's report: the merge
-// worked out and the new kept files written and flushed on a thread of its
-// own, which then waits for the run's word before it renames anything. The
+// The part of the history step that runs beside the log and the day's
+// report: the kept files read while the log is, then the merge worked out and
+// the new kept files written and flushed, on a thread of its own, which waits
+// for the run's word before it renames anything. The
 // kept files thus change only where a run without the thread would change
 // them, after the whole "TODAY'S" part of the report is written.
 #pragma once
@@ -26,12 +27,18 @@ class ConsolidationWork {
   // before MergeDone is the merge's failure.
   void Start(std::function<void()> work);
 
+  // For the work: waits for the day's images; false when the run gives up
+  // first.
+  bool WaitForDay();
   // For the work: the merge is done; `failure` is its failure, or null. Only
   // the first call counts.
   void MergeDone(std::exception_ptr failure);
   // For the work: waits for the run's word; true to commit, false to give up.
   bool WaitForWord();
 
+  bool started() const { return started_; }
+  // For the run: the day's images are in place.
+  void DayReady();
   // For the run: waits for the merge and throws its failure.
   void AwaitMerge();
   // For the run: the word to rename the new files over the kept ones.
@@ -49,6 +56,7 @@ class ConsolidationWork {
 
   std::mutex mutex_;
   std::condition_variable changed_;
+  bool dayReady_ = false;
   bool merged_ = false;
   std::exception_ptr mergeFailure_;
   Word word_ = Word::kNone;

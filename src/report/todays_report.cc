@@ -120,7 +120,7 @@ void WriteTodaysReport(RunState& run) {
   WriteCurrentDayFiles(run);
   // The merge is worked out and the new kept files written while the boxes
   // below are; nothing is renamed before the history step says so.
-  StartConsolidation(run);
+  HandOverDay(run);
   screen.Line(" ");
   screen.Line("                ---    Writing Report of Current Statistics   --- ");
   const ReportSwitches& on = run.switches;

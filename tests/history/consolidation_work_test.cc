@@ -30,10 +30,12 @@ TEST(ConsolidationWork, WordDecidesAndFailureAfterTheMergeWaitsForFinish) {
     std::atomic<int> heard{-1};
     ConsolidationWork work;
     work.Start([&] {
+      if (!work.WaitForDay()) return;
       work.MergeDone(nullptr);
       heard = work.WaitForWord() ? 1 : 0;
       throw Failure{61};
     });
+    work.DayReady();
     EXPECT_NO_THROW(work.AwaitMerge());
     if (commit) {
       work.Commit();
@@ -47,6 +49,7 @@ TEST(ConsolidationWork, WordDecidesAndFailureAfterTheMergeWaitsForFinish) {
 
 TEST(ConsolidationWork, NeverToldIsToldToGiveUp) {
   std::atomic<bool> committed{true};
+  std::atomic<bool> dayCame{true};
   {
     ConsolidationWork work;
     work.Start([&] {
@@ -54,7 +57,12 @@ TEST(ConsolidationWork, NeverToldIsToldToGiveUp) {
       committed = work.WaitForWord();
     });
   }
+  {
+    ConsolidationWork work;
+    work.Start([&] { dayCame = work.WaitForDay(); });
+  }
   EXPECT_FALSE(committed);
+  EXPECT_FALSE(dayCame);
   ConsolidationWork idle;
   EXPECT_NO_THROW(idle.AwaitMerge());
   EXPECT_NO_THROW(idle.Finish());
