@@ -12,6 +12,7 @@
 
 #include "log/text_ops.h"
 #include "platform/line_reader.h"
+#include "platform/new_thread.h"
 
 namespace vantomir {
 
@@ -176,8 +177,8 @@ LogReader::~LogReader() { StopThreads(); }
 
 void LogReader::StartThreads() {
   try {
-    for (int i = 0; i < wantedThreads_; ++i) workers_.emplace_back([this] { Work(); });
-    if (!workers_.empty()) feeder_ = std::thread([this] { Feed(); });
+    for (int i = 0; i < wantedThreads_; ++i) workers_.push_back(NewThread([this] { Work(); }));
+    if (!workers_.empty()) feeder_ = NewThread([this] { Feed(); });
   } catch (const std::system_error&) {
     // Fewer threads still read the whole log; without a feeder this thread
     // fills the jobs itself.

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/new_thread.h"
+
 namespace vantomir {
 
 void BackgroundTask::Start(std::function<void()> work, bool ownThread) {
@@ -19,7 +21,7 @@ void BackgroundTask::Start(std::function<void()> work, bool ownThread) {
     return;
   }
   try {
-    thread_ = std::thread(run);
+    thread_ = NewThread(run);
   } catch (const std::system_error&) {
     run();
   }
