@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -64,7 +65,10 @@ class PosixFileSystem : public FileSystem {
 
   void Write(FileHandle file, const char* data, std::size_t n) override {
     while (n > 0) {
-      ssize_t put = Retry([&] { return ::write(file, data, n); });
+      // In pieces: one write of hundreds of megabytes ran at a third of the
+      // speed of the same bytes a megabyte at a time.
+      const std::size_t piece = std::min<std::size_t>(n, 1 << 20);
+      ssize_t put = Retry([&] { return ::write(file, data, piece); });
       if (put < 0) Fail();
       if (put == 0) throw Failure{kDiskFull};
       data += put;
