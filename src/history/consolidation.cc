@@ -43,6 +43,7 @@ void AddValues(const RecordLayout& layout, char* kept, const char* day) {
 const RecordLayout* const kLayouts[3] = {&kEchoFiles, &kInboundFiles, &kOutboundFiles};
 
 constexpr std::size_t kMergeOnThreadBytes = 1 << 20;
+constexpr std::size_t kRoomForNewRows = 256 << 10;
 
 // Waits for all three and throws the first failure among them, in file order.
 void FinishInOrder(BackgroundTask (&tasks)[3]) {
@@ -232,7 +233,10 @@ void ConsolidateHistory(RunState& run) {
     std::exception_ptr unsound[3];
     BackgroundTask check[3];
     for (int i = 0; i < 3; ++i) {
-      present[i] = ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i]);
+      // With room for a day's new rows, as the day is not known yet; a larger
+      // day moves the image once.
+      present[i] = ReadFileIfPresent(run.files, layouts[i]->keptName, &kept[i], std::numeric_limits<std::size_t>::max(),
+                                     kRoomForNewRows);
       // A thread costs more than a small file's work.
       large[i] = kept[i].size() >= kMergeOnThreadBytes;
       auto checkOne = [&, i] {
