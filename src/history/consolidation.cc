@@ -230,7 +230,6 @@ void ConsolidateHistory(RunState& run) {
   {
     // The kept files are read and checked while the log is, each checked
     // while the next one is read.
-    std::exception_ptr unsound[3];
     BackgroundTask check[3];
     for (int i = 0; i < 3; ++i) {
       // With room for a day's new rows, as the day is not known yet; a larger
@@ -239,19 +238,9 @@ void ConsolidateHistory(RunState& run) {
                                      kRoomForNewRows);
       // A thread costs more than a small file's work.
       large[i] = kept[i].size() >= kMergeOnThreadBytes;
-      auto checkOne = [&, i] {
-        try {
-          CheckKeptNumbers(*layouts[i], kept[i]);
-        } catch (...) {
-          unsound[i] = std::current_exception();
-        }
-      };
-      check[i].Start(checkOne, large[i]);
+      check[i].Start([&, i] { CheckKeptNumbers(*layouts[i], kept[i]); }, large[i]);
     }
     FinishInOrder(check);
-    for (const std::exception_ptr& u : unsound) {
-      if (u) std::rethrow_exception(u);
-    }
   }
 
   if (!work.WaitForDay()) return;

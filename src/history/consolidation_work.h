@@ -1,9 +1,9 @@
 // The part of the history step that runs beside the log and the day's
 // report: the kept files read while the log is, then the merge worked out and
 // the new kept files written and flushed, on a thread of its own, which waits
-// for the run's word before it renames anything. The
-// kept files thus change only where a run without the thread would change
-// them, after the whole "TODAY'S" part of the report is written.
+// for the run's word before it renames anything. The kept files thus change
+// only where a run without the thread would change them, after the whole
+// "TODAY'S" part of the report is written.
 #pragma once
 
 #include <condition_variable>
