@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "history/consolidation.h"
+#include "base/leading_number.h"
+#include "history/merge.h"
 #include "history/record_files.h"
-#include "log/leading_number.h"
 #include "log/selectors.h"
-#include "log/tables.h"
 #include "report/pictures.h"
-#include "report/table_sort.h"
+#include "tables/table_sort.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void BM_KeyOrder(benchmark::State& state) {
 BENCHMARK(BM_KeyOrder)->Arg(3000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A day of a tenth as many rows as the outbound history, half of them known.
-void BM_MergeKeptFile(benchmark::State& state) {
+void BM_MergeHistoryFile(benchmark::State& state) {
   const auto rows = static_cast<std::size_t>(state.range(0));
   const vantomir::RecordLayout& layout = vantomir::kOutboundFiles;
   auto record = [&](std::size_t key, std::size_t length) {
@@ -90,18 +90,18 @@ void BM_MergeKeptFile(benchmark::State& state) {
     return r;
   };
   std::string kept;
-  for (std::size_t i = 0; i < rows; ++i) kept += record(i, layout.keptLength);
+  for (std::size_t i = 0; i < rows; ++i) kept += record(i, layout.historyLength);
   std::string day;
   for (std::size_t i = 0; i < rows / 10; ++i) day += record(i % 2 == 0 ? i * 7 : rows + i, layout.dayLength);
   for (auto _ : state) {
     std::string copy;
-    copy.reserve(kept.size() + day.size() / layout.dayLength * layout.keptLength);
+    copy.reserve(kept.size() + day.size() / layout.dayLength * layout.historyLength);
     copy = kept;
-    benchmark::DoNotOptimize(vantomir::MergeKeptFile(layout, std::move(copy), day, 700).size());
+    benchmark::DoNotOptimize(vantomir::MergeHistoryFile(layout, std::move(copy), day, 700).size());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
 }
-BENCHMARK(BM_MergeKeptFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeHistoryFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "control/run_sequence.h"
-#include "control/run_state.h"
+#include "base/failure.h"
+#include "base/text_ops.h"
+#include "log/line_tally.h"
 #include "log/log_reader.h"
-#include "log/text_ops.h"
-#include "platform/failure.h"
 #include "platform/line_reader.h"
 
 namespace {
@@ -75,8 +74,8 @@ void CompareReaders(vantomir::FileSystem& fs, std::size_t block, std::size_t lim
       for (const vantomir::ReadLine& line : batch.lines) {
         std::string_view key;
         if (vantomir::IsTraffic(line.kind) && !line.malformed) {
-          int table;
-          key = reader.Key(line.key, &table).text;
+          vantomir::Table table;
+          key = reader.Key(line.keyId, &table).text;
         }
         if (at == expected.size() ||
             !Same(expected[at++], Keep(batch.lineBase + line.number, line.kind, line.Text(), line.Counts(), key))) {
@@ -100,22 +99,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs.Close(log);
   }
   vantomir::RecordingConsole screen;
-  vantomir::RunState run(fs, screen);
-  for (int i = 0; i < vantomir::kSideFiles; ++i) run.side[i].Create(fs, vantomir::kSideFileNames[i]);
+  vantomir::LogTally tally;
+  vantomir::SideFiles sides;
+  vantomir::LineSink sink{tally, sides, screen};
+  for (vantomir::SideFile side : vantomir::kSideFiles) sides[side].Create(fs, vantomir::SideFileName(side));
   vantomir::FileHandle log = fs.OpenRead("KELDO.LOG");
   try {
     vantomir::LineReader reader(fs, log);
     std::string_view line;
     while (reader.Next(&line)) {
-      ++run.lineNumber;
-      vantomir::DispatchLine(run, line);
+      ++tally.lineNumber;
+      vantomir::DispatchLine(sink, line);
     }
   } catch (const vantomir::Failure& failure) {
     if (failure.code != vantomir::kOverflow) std::abort();
   }
   fs.Close(log);
-  for (auto& side : run.side) side.Close();
-  if (run.skippedLines > run.lineNumber) std::abort();
+  for (auto& side : sides.files) side.Close();
+  if (tally.skippedLines > tally.lineNumber) std::abort();
   CompareReaders(fs, 1 + size % 61, 1 + size % 7);
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "control/failure_exits.h"
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vantomir {
 
@@ -21,7 +21,7 @@ namespace {
 
 void CloseAllFiles(RunState& run) {
   run.report.CloseQuietly();
-  for (OutFile& side : run.side) side.CloseQuietly();
+  for (OutFile& side : run.side.files) side.CloseQuietly();
   if (run.logFile >= 0) {
     try {
       run.files.Close(run.logFile);

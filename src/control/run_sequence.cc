@@ -1,22 +1,22 @@
 #include "control/run_sequence.h"
 
 #include <new>
-#include <optional>
+#include <string_view>
+#include <utility>
 
+#include "base/failure.h"
+#include "base/text_ops.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
 #include "control/switches.h"
-#include "history/consolidation.h"
-#include "history/first_reporting_day.h"
+#include "history/current_day_files.h"
+#include "history/history_header.h"
 #include "history/history_step.h"
-#include "log/event_handlers.h"
-#include "log/log_reader.h"
-#include "log/selectors.h"
-#include "log/text_ops.h"
-#include "log/traffic_handlers.h"
-#include "platform/failure.h"
-#include "platform/line_reader.h"
+#include "history/reload.h"
+#include "log/read_log.h"
+#include "report/to_date_report.h"
 #include "report/todays_report.h"
+#include "tables/table_sort.h"
 
 namespace vantomir {
 
@@ -31,8 +31,7 @@ void ShowTitle(Console& screen) {
   screen.Line(" ");
 }
 
-void ShowLegendAndHeader(RunState& run, std::string_view beginLine) {
-  Console& screen = run.screen;
+void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view beginLine) {
   screen.Write(std::string(11, ' '));
   screen.SetColours(kBrightWhite, kGreen);
   screen.Write("a");
@@ -56,109 +55,90 @@ void ShowLegendAndHeader(RunState& run, std::string_view beginLine) {
   screen.WriteLogText(Left(beginLine, 26));
   screen.LineEnd();
 
-  run.report.Write(kBlanks28);
-  run.report.WriteLine(Left(beginLine, 26));
-  run.report.WriteLine(" ");
+  report.Write(kBlanks28);
+  report.WriteLine(Left(beginLine, 26));
+  report.WriteLine(" ");
   screen.Line(" ");
+}
+
+// Reads the log: the scan to the first "BEGIN" line, which starts the
+// heading and the history header, then every later line to its handler.
+void ReadLog(RunState& run) {
+  {
+    LogPass pass(run.files, run.logFile);
+    std::uint64_t number = 0;
+    if (pass.FindBegin(&run.scanBeginLine, &number)) {
+      run.beginFound = true;
+      run.day.lineNumber = number;
+      ShowLegendAndHeader(run.screen, run.report, run.scanBeginLine);
+      run.first = EstablishFirstReportingDay(run.files, run.scanBeginLine);
+      LineSink sink{run.day, run.side, run.screen};
+      pass.TallyRest(sink);
+    }
+  }
+  run.files.Close(std::exchange(run.logFile, -1));
+}
+
+// The day's tables in key order, written as the current-day files.
+void WriteDayFiles(RunState& run) {
+  run.screen.SetColours(kBrightWhite, kBlue);
+  run.screen.Line(" ");
+  run.screen.Line(" ");
+  run.screen.Line("                --- Sorting Stats, Writing Current Statistics --- ");
+  SortDayTables(run.day.tables);
+  run.dayFiles = WriteCurrentDayFiles(run.files, run.day.tables);
+}
+
+void WriteToday(RunState& run) {
+  EventSources events;
+  for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
+    events[i] = EventSource{&run.side[kSideFiles[i]], SideFileName(kSideFiles[i])};
+  }
+  WriteTodaysReport(run.report, run.screen, run.files, run.switches, run.day.tables, events);
+}
+
+// The day merged into the history and committed; with the totals on, the
+// history reloaded and its "TO DATE" part written, laid out in full first so
+// that a failure leaves no part of it in the report.
+void RunHistoryStep(RunState& run) {
+  run.screen.Line(" ");
+  run.screen.Line("                --- Consolidating Current and Historical Data --- ");
+  run.history = ConsolidateHistory(run.files, run.dayFiles, run.first.dayNumber);
+  if (run.switches.totals) {
+    const std::string_view scanned = run.scanBeginLine;
+    const float today = TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);
+    const float reportingDays = ReportingDays(today, run.first.dayNumber);
+    DayTables history;
+    LoadHistory(run.history, &history);
+    ToDateBoxes boxes;
+    WorkOutToDateBoxes(run.switches, history, today, boxes);
+    WriteToDateReport(run.report, run.screen, reportingDays, boxes);
+  }
+  WriteClosingLines(run.report, run.screen, run.day.lastEndLine);
 }
 
 void CleanUp(RunState& run) {
   run.report.Close();
-  for (OutFile& side : run.side) side.Close();
-  for (const char* name : {"CESTATS.DAT", "CINSTATS.DAT", "CONSTATS.DAT"}) run.files.Remove(name);
+  for (OutFile& side : run.side.files) side.Close();
+  for (Table t : kTables) run.files.Remove(kLayouts[t]->dayName);
   for (const char* name : kSideFileNames) run.files.Remove(name);
 }
 
-void ShowSkippedLines(RunState& run) {
-  if (run.skippedLines == 0) return;
-  run.screen.Line(" ");
-  if (run.skippedLines == 1) {
-    run.screen.Line(" Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(run.firstSkippedLine) + ")");
+void ShowSkippedLines(Console& screen, const LogTally& tally) {
+  if (tally.skippedLines == 0) return;
+  screen.Line(" ");
+  if (tally.skippedLines == 1) {
+    screen.Line(" Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(tally.firstSkippedLine) + ")");
   } else {
-    run.screen.Line(" Skipped " + std::to_string(run.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
-                    std::to_string(run.firstSkippedLine) + ")");
+    screen.Line(" Skipped " + std::to_string(tally.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
+                std::to_string(tally.firstSkippedLine) + ")");
   }
 }
 
-// The end of the scan: the first "BEGIN" line was found.
-void StartMainLoop(RunState& run, std::uint64_t lineNumber, std::string_view beginLine) {
-  run.lineNumber = lineNumber;
-  run.beginFound = true;
-  run.scanBeginLine.assign(beginLine);
-  ShowLegendAndHeader(run, run.scanBeginLine);
-  EstablishFirstReportingDay(run);
-  StartConsolidation(run);
-}
-
-// A log of one block is read line by line on this thread: for so few lines,
-// the read-ahead threads and their key numbers cost more than they save.
-void ReadSmallLog(RunState& run) {
-  LineReader reader(run.files, run.logFile);
-  std::string_view line;
-  std::uint64_t number = 0;
-  while (!run.beginFound && reader.Next(&line)) {
-    ++number;
-    if (Contains(line, "BEGIN")) StartMainLoop(run, number, line);
-  }
-  if (!run.beginFound) return;
-  while (reader.Next(&line)) {
-    run.lineNumber = ++number;
-    DispatchLine(run, line);
-  }
-}
-
-void ReadLargeLog(RunState& run) {
-  LogReader reader(run.files, run.logFile);
-  LineBatch batch;
-  std::size_t i = 0;
-  bool found = false;
-  while (!found && reader.Next(&batch)) {
-    for (i = 0; i < batch.lines.size() && !Contains(batch.lines[i].Text(), "BEGIN"); ++i) {
-    }
-    found = i < batch.lines.size();
-  }
-  if (found) {
-    StartMainLoop(run, batch.lineBase + batch.lines[i].number, batch.lines[i].Text());
-    // The row of each key number, 0 until the first line that names it.
-    std::vector<std::size_t> rows;
-    for (++i;; i = 0) {
-      for (; i < batch.lines.size(); ++i) {
-        const ReadLine& line = batch.lines[i];
-        // The lines were read on other cores: fetch them ahead.
-        __builtin_prefetch(&line + 12);
-        run.lineNumber = batch.lineBase + line.number;
-        if (!IsTraffic(line.kind)) {
-          DispatchEventLine(run, line.kind, line.Text());
-        } else if (line.malformed) {
-          std::size_t none = 0;
-          TallyTrafficLine(run, line.kind, line.Counts(), TrafficKey{}, none);
-        } else {
-          if (line.key >= rows.size()) rows.resize(2 * line.key + 64, 0);
-          std::size_t& row = rows[line.key];
-          int table;
-          TallyTrafficLine(run, line.kind, line.Counts(), row != 0 ? TrafficKey{} : reader.Key(line.key, &table), row);
-        }
-      }
-      if (!reader.Next(&batch)) break;
-    }
-  }
-}
-
-// Reads the log: the scan to the first "BEGIN" line, then the main loop.
-void ReadLog(RunState& run) {
-  const std::optional<std::uint64_t> size = run.files.SizeHint(run.logFile);
-  if (size && *size <= LogReader::kBlock) {
-    ReadSmallLog(run);
-  } else {
-    ReadLargeLog(run);
-  }
-  FileHandle log = run.logFile;
-  run.logFile = -1;
-  run.files.Close(log);
-}
-
+// The run's steps in order.
 int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   Console& screen = run.screen;
+  // 1. The command line: the version or the help pages end the run at once.
   const std::string text = CommandLineText(arguments);
   // Without this, "--version" would run the whole analysis with every
   // section switched off.
@@ -166,65 +146,44 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     screen.Line(std::string("VANTOMIR ") + kVersion);
     return kExitNormal;
   }
-
   screen.SetColours(kBrightWhite, kBlue);
   screen.SetBorder(kBlue);
   screen.Clear();
-
   if (AsksForHelp(text)) {
     ShowHelpPages(screen);
     return kExitNormal;
   }
 
+  // 2. The probe of the log, then the lock: one run at a time in a
+  // directory, before any file is touched.
   try {
     run.files.Close(run.files.OpenRead(kLogName));
   } catch (const Failure&) {
     return LogMissingExit(screen);
   }
-  // One run at a time in a directory, before any file is touched.
   run.files.LockDirectory();
 
+  // 3. The switches, the title and the run's files.
   run.switches = SetReportSwitches(text);
   ShowTitle(screen);
-
-  for (int i = 0; i < kSideFiles; ++i) run.side[i].Create(run.files, kSideFileNames[i]);
+  for (SideFile side : kSideFiles) run.side[side].Create(run.files, SideFileName(side));
   run.logFile = run.files.OpenRead(kLogName);
   run.report.Create(run.files, kReportName);
 
+  // 4. The log.
   ReadLog(run);
-  WriteTodaysReport(run);
+  // 5. The day: the current-day files and the "TODAY'S" part.
+  WriteDayFiles(run);
+  WriteToday(run);
+  // 6. The history.
   RunHistoryStep(run);
+  // 7. The clean-up.
   CleanUp(run);
-  ShowSkippedLines(run);
+  ShowSkippedLines(screen, run.day);
   return kExitNormal;
 }
 
 }  // namespace
-
-void DispatchEventLine(RunState& run, Selector kind, std::string_view line) {
-  switch (kind) {
-    case Selector::kForward:
-      return HandleForwardLine(run, line);
-    case Selector::kRemap:
-      return HandleRemapLine(run, line);
-    case Selector::kAreafix:
-      return HandleAreafixLine(run, line);
-    case Selector::kBegin:
-      return HandleBeginLine(run, line);
-    case Selector::kEnd:
-      return HandleEndLine(run, line);
-    case Selector::kError:
-      return HandleErrorLine(run, line);
-    default:
-      return;
-  }
-}
-
-void DispatchLine(RunState& run, std::string_view line) {
-  const Selector kind = Classify(line);
-  if (!IsTraffic(kind)) return DispatchEventLine(run, kind, line);
-  HandleTrafficLine(run, kind, line);
-}
 
 int RunProgram(FileSystem& fs, Console& screen, const std::vector<std::string>& arguments) {
   RunState run(fs, screen);
@@ -238,11 +197,8 @@ int RunProgram(RunState& run, const std::vector<std::string>& arguments) {
   try {
     status = RunSequence(run, arguments);
   } catch (const Failure& failure) {
-    // The new kept files are dropped before the exit touches any file.
-    run.consolidation.Abandon();
     status = GeneralFailureExit(run, failure.code);
   } catch (const std::bad_alloc&) {
-    run.consolidation.Abandon();
     status = GeneralFailureExit(run, kOutOfMemory);
   }
   fs.UnlockDirectory();

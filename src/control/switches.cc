@@ -1,6 +1,6 @@
 #include "control/switches.h"
 
-#include "log/text_ops.h"
+#include "base/text_ops.h"
 
 namespace vantomir {
 

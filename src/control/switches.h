@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/run_state.h"
+#include "report/report_switches.h"
 
 namespace vantomir {
 

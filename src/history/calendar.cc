@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "log/arithmetic.h"
-#include "platform/failure.h"
+#include "base/arithmetic.h"
+#include "base/failure.h"
 
 namespace vantomir {
 

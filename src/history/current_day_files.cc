@@ -1,13 +1,13 @@
 #include "history/current_day_files.h"
 
-#include <array>
+#include <utility>
 
+#include "base/arithmetic.h"
 #include "history/record_files.h"
-#include "log/arithmetic.h"
 
 namespace vantomir {
 
-std::string EchoDayImage(const EchoTable& t) {
+std::string EchoDayFile(const EchoTable& t) {
   const std::size_t rows = t.RowsInUse();
   const std::size_t length = kEchoFiles.dayLength;
   std::string image(rows * length, '\0');
@@ -20,7 +20,7 @@ std::string EchoDayImage(const EchoTable& t) {
   return image;
 }
 
-std::string InboundDayImage(const InboundTable& t) {
+std::string InboundDayFile(const InboundTable& t) {
   const std::size_t rows = t.RowsInUse();
   const std::size_t length = kInboundFiles.dayLength;
   std::string image(rows * length, '\0');
@@ -35,7 +35,7 @@ std::string InboundDayImage(const InboundTable& t) {
   return image;
 }
 
-std::string OutboundDayImage(const OutboundTable& t) {
+std::string OutboundDayFile(const OutboundTable& t) {
   const std::size_t rows = t.RowsInUse();
   const std::size_t length = kOutboundFiles.dayLength;
   std::string image(rows * length, '\0');
@@ -47,30 +47,30 @@ std::string OutboundDayImage(const OutboundTable& t) {
   return image;
 }
 
-void WriteCurrentDayFiles(RunState& run) {
-  std::array<std::string, 3>& images = run.dayImages;
-  images = {EchoDayImage(run.echo), InboundDayImage(run.inbound), OutboundDayImage(run.outbound)};
-  const char* names[3] = {kEchoFiles.dayName, kInboundFiles.dayName, kOutboundFiles.dayName};
+DayFiles WriteCurrentDayFiles(FileSystem& fs, const DayTables& tables) {
+  DayFiles day;
+  day[Table::kEcho] = EchoDayFile(tables.echo);
+  day[Table::kInbound] = InboundDayFile(tables.inbound);
+  day[Table::kOutbound] = OutboundDayFile(tables.outbound);
   // All three are opened new and empty before the first record is written.
-  FileHandle files[3] = {-1, -1, -1};
+  PerTable<FileHandle> files{{-1, -1, -1}};
   try {
-    for (int i = 0; i < 3; ++i) files[i] = run.files.Create(names[i]);
-    for (int i = 0; i < 3; ++i) {
-      if (!images[i].empty()) run.files.Write(files[i], images[i].data(), images[i].size());
-      FileHandle file = files[i];
-      files[i] = -1;
-      run.files.Close(file);
+    for (Table t : kTables) files[t] = fs.Create(kLayouts[t]->dayName);
+    for (Table t : kTables) {
+      if (!day[t].empty()) fs.Write(files[t], day[t].data(), day[t].size());
+      fs.Close(std::exchange(files[t], -1));
     }
   } catch (...) {
     for (FileHandle file : files) {
       if (file < 0) continue;
       try {
-        run.files.Close(file);
+        fs.Close(file);
       } catch (...) {
       }
     }
     throw;
   }
+  return day;
 }
 
 }  // namespace vantomir

@@ -4,14 +4,18 @@
 
 #include <string>
 
-#include "control/run_state.h"
+#include "history/record_files.h"
+#include "platform/file_system.h"
+#include "tables/tables.h"
 
 namespace vantomir {
 
-std::string EchoDayImage(const EchoTable& table);
-std::string InboundDayImage(const InboundTable& table);
-std::string OutboundDayImage(const OutboundTable& table);
+std::string EchoDayFile(const EchoTable& table);
+std::string InboundDayFile(const InboundTable& table);
+std::string OutboundDayFile(const OutboundTable& table);
 
-void WriteCurrentDayFiles(RunState& run);
+// Writes the three files and returns their bytes, so that the merge need not
+// read them back.
+DayFiles WriteCurrentDayFiles(FileSystem& fs, const DayTables& tables);
 
 }  // namespace vantomir

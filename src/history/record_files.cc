@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "log/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace vantomir {
 

@@ -30,23 +30,32 @@
 #include <string>
 #include <string_view>
 
+#include "tables/tables.h"
+
 namespace vantomir {
 
 inline constexpr std::size_t kTagWidth = 25;
 inline constexpr std::size_t kNodeWidth = 15;
 
 struct RecordLayout {
-  const char* keptName;    // the cumulative file
-  const char* dayName;     // the current-day file
-  std::size_t keptLength;  // record length of the cumulative file
-  std::size_t dayLength;   // record length of the current-day file
+  Table table;                // whose rows the records hold
+  const char* historyName;    // the cumulative file
+  const char* dayName;        // the current-day file
+  std::size_t historyLength;  // record length of the cumulative file
+  std::size_t dayLength;      // record length of the current-day file
   std::size_t keyWidth;
   std::size_t firstData;  // first record that holds a row
 };
 
-inline constexpr RecordLayout kEchoFiles{"ESTATS.DAT", "CESTATS.DAT", 35, 33, kTagWidth, 2};
-inline constexpr RecordLayout kInboundFiles{"TINSTATS.DAT", "CINSTATS.DAT", 35, 33, kNodeWidth, 1};
-inline constexpr RecordLayout kOutboundFiles{"TONSTATS.DAT", "CONSTATS.DAT", 25, 23, kNodeWidth, 1};
+inline constexpr RecordLayout kEchoFiles{Table::kEcho, "ESTATS.DAT", "CESTATS.DAT", 35, 33, kTagWidth, 2};
+inline constexpr RecordLayout kInboundFiles{Table::kInbound, "TINSTATS.DAT", "CINSTATS.DAT", 35, 33, kNodeWidth, 1};
+inline constexpr RecordLayout kOutboundFiles{Table::kOutbound, "TONSTATS.DAT", "CONSTATS.DAT", 25, 23, kNodeWidth, 1};
+inline constexpr PerTable<const RecordLayout*> kLayouts{{&kEchoFiles, &kInboundFiles, &kOutboundFiles}};
+
+// The bytes of the three current-day files and of the three history files,
+// echo, inbound and outbound.
+struct DayFiles : PerTable<std::string> {};
+struct HistoryFiles : PerTable<std::string> {};
 
 // Field offsets.
 inline constexpr std::size_t kHeaderMonth = 0, kHeaderDay = 2, kHeaderYear = 4;

@@ -1,6 +1,6 @@
 #include "log/event_handlers.h"
 
-#include "log/text_ops.h"
+#include "base/text_ops.h"
 
 namespace vantomir {
 
@@ -14,31 +14,31 @@ std::string_view Tail(std::string_view line, std::size_t n) {
 
 }  // namespace
 
-void HandleBeginLine(RunState& run, std::string_view line) { run.lastBeginLine.assign(Left(line, 26)); }
+void HandleBeginLine(LineSink& sink, std::string_view line) { sink.tally.lastBeginLine.assign(Left(line, 26)); }
 
-void HandleEndLine(RunState& run, std::string_view line) { run.lastEndLine.assign(Left(line, 24)); }
+void HandleEndLine(LineSink& sink, std::string_view line) { sink.tally.lastEndLine.assign(Left(line, 24)); }
 
-void HandleErrorLine(RunState& run, std::string_view line) {
+void HandleErrorLine(LineSink& sink, std::string_view line) {
   if (Contains(line, "! Maximum messages to link")) return;
-  OutFile& out = run.side[kErrorSide];
+  OutFile& out = sink.side[SideFile::kError];
   // The begin header is columns 7 to 26 of the latest BEGIN text; a text of
   // fewer than 7 characters gives an empty header line.
-  if (!run.lastBeginLine.empty()) out.WriteLine(Tail(run.lastBeginLine, 6));
+  if (!sink.tally.lastBeginLine.empty()) out.WriteLine(Tail(sink.tally.lastBeginLine, 6));
   out.WriteLine(line);
 }
 
-void HandleForwardLine(RunState& run, std::string_view line) {
+void HandleForwardLine(LineSink& sink, std::string_view line) {
   std::string_view t = Tail(line, 15);
   Column i = Search(t, "b");
   // Up to and including the character after the first "b"; the first
   // character alone when there is no "b".
-  run.side[kForwardSide].WriteLine(Left(t, i + 1));
+  sink.side[SideFile::kForward].WriteLine(Left(t, i + 1));
 }
 
-void HandleRemapLine(RunState& run, std::string_view line) {
+void HandleRemapLine(LineSink& sink, std::string_view line) {
   std::string_view t = Tail(line, 13);
   Column i = Search(t, "subj:");
-  OutFile& out = run.side[kRemapSide];
+  OutFile& out = sink.side[SideFile::kRemap];
   // The blank before "subj:" and the subject are dropped; without "subj:"
   // the whole tail is kept.
   if (i == 0)
@@ -48,6 +48,6 @@ void HandleRemapLine(RunState& run, std::string_view line) {
   out.WriteLine("]");
 }
 
-void HandleAreafixLine(RunState& run, std::string_view line) { run.side[kAreafixSide].WriteLine(line); }
+void HandleAreafixLine(LineSink& sink, std::string_view line) { sink.side[SideFile::kAreafix].WriteLine(line); }
 
 }  // namespace vantomir

@@ -4,15 +4,15 @@
 
 #include <string_view>
 
-#include "control/run_state.h"
+#include "log/line_tally.h"
 
 namespace vantomir {
 
-void HandleBeginLine(RunState& run, std::string_view line);
-void HandleEndLine(RunState& run, std::string_view line);
-void HandleErrorLine(RunState& run, std::string_view line);
-void HandleForwardLine(RunState& run, std::string_view line);
-void HandleRemapLine(RunState& run, std::string_view line);
-void HandleAreafixLine(RunState& run, std::string_view line);
+void HandleBeginLine(LineSink& sink, std::string_view line);
+void HandleEndLine(LineSink& sink, std::string_view line);
+void HandleErrorLine(LineSink& sink, std::string_view line);
+void HandleForwardLine(LineSink& sink, std::string_view line);
+void HandleRemapLine(LineSink& sink, std::string_view line);
+void HandleAreafixLine(LineSink& sink, std::string_view line);
 
 }  // namespace vantomir

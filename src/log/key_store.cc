@@ -4,13 +4,13 @@ namespace vantomir {
 
 namespace {
 
-std::size_t Home(const TrafficKey& key, int table, std::size_t mask) {
+std::size_t Home(const TrafficKey& key, Table table, std::size_t mask) {
   return (key.hash + static_cast<std::uint64_t>(table) * 0x9E3779B97F4A7C15ull) & mask;
 }
 
 // The slot that holds `key` of `table`, or the free slot where it would go.
 template <typename Entries>
-std::size_t Probe(const std::vector<std::uint32_t>& slots, const Entries& entries, const TrafficKey& key, int table) {
+std::size_t Probe(const std::vector<std::uint32_t>& slots, const Entries& entries, const TrafficKey& key, Table table) {
   const std::size_t mask = slots.size() - 1;
   for (std::size_t i = Home(key, table, mask);; i = (i + 1) & mask) {
     if (slots[i] == 0) return i;
@@ -34,7 +34,7 @@ void Grow(std::vector<std::uint32_t>& slots, const Entries& entries) {
 
 }  // namespace
 
-std::uint32_t KeyStore::Intern(const TrafficKey& key, int table, TrafficKey* kept) {
+std::uint32_t KeyStore::Intern(const TrafficKey& key, Table table, TrafficKey* kept) {
   // The high bits pick the shard; the low ones place the key within it.
   const auto shard = static_cast<std::uint32_t>(key.hash >> 58) % kShards;
   Shard& s = shards_[shard];
@@ -50,7 +50,7 @@ std::uint32_t KeyStore::Intern(const TrafficKey& key, int table, TrafficKey* kep
   return index * kShards + shard;
 }
 
-TrafficKey KeyStore::Get(std::uint32_t id, int* table) {
+TrafficKey KeyStore::Get(std::uint32_t id, Table* table) {
   Shard& s = shards_[id % kShards];
   std::lock_guard<std::mutex> lock(s.mutex);
   const Entry& entry = s.entries[id / kShards];
@@ -58,7 +58,7 @@ TrafficKey KeyStore::Get(std::uint32_t id, int* table) {
   return entry.key();
 }
 
-std::uint32_t KeyCache::IdOf(KeyStore& store, const TrafficKey& key, int table) {
+std::uint32_t KeyCache::IdOf(KeyStore& store, const TrafficKey& key, Table table) {
   Grow(slots_, entries_);
   const std::size_t slot = Probe(slots_, entries_, key, table);
   if (slots_[slot] == 0) {

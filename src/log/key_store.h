@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "log/traffic_handlers.h"
+#include "log/traffic_lines.h"
 
 namespace vantomir {
 
@@ -18,15 +18,15 @@ class KeyStore {
  public:
   // The number of `key` in table `table` (see TableOf), added when new, and
   // the store's copy of the key, valid as long as the store is.
-  std::uint32_t Intern(const TrafficKey& key, int table, TrafficKey* kept);
+  std::uint32_t Intern(const TrafficKey& key, Table table, TrafficKey* kept);
   // The key of a number, and its table.
-  TrafficKey Get(std::uint32_t id, int* table);
+  TrafficKey Get(std::uint32_t id, Table* table);
 
  private:
   struct Entry {
     std::string text;
     std::uint64_t hash;
-    int table;
+    Table table;
     TrafficKey key() const { return TrafficKey{text, hash}; }
   };
   // Keys are spread over shards by hash, so that threads meeting new keys
@@ -45,12 +45,12 @@ class KeyStore {
 // lock only for keys new to it.
 class KeyCache {
  public:
-  std::uint32_t IdOf(KeyStore& store, const TrafficKey& key, int table);
+  std::uint32_t IdOf(KeyStore& store, const TrafficKey& key, Table table);
 
  private:
   struct Entry {
     TrafficKey kept;  // the text is the store's copy
-    int table = 0;
+    Table table = Table::kEcho;
     std::uint32_t id = 0;
     TrafficKey key() const { return kept; }
   };

@@ -10,9 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "log/text_ops.h"
+#include "base/text_ops.h"
 #include "platform/line_reader.h"
-#include "platform/new_thread.h"
 
 namespace vantomir {
 
@@ -107,10 +106,12 @@ struct LogReader::Job {
 // Reads the lines of job.data[job.resumeAt, job.cut) until the batch limit
 // of them are kept. Line numbers count from the start of the job.
 void LogReader::ReadLines(Job& job, KeyCache& cache) {
-  const std::size_t firstNew = job.lines.size();
   const std::size_t limit = batchLimit_;
-  // Room for a block of short lines at once, so the list seldom moves.
+  // Room for a block of short lines at once, so the list seldom moves; the
+  // event texts never outgrow the bytes they come from, so their views stay
+  // valid.
   if (job.lines.capacity() == 0) job.lines.reserve(std::min(limit, (job.cut - job.resumeAt) / 48 + 16));
+  job.eventText.reserve(job.cut - job.resumeAt);
   try {
     char* const end = job.data + job.cut;
     char* p = job.data + job.resumeAt;
@@ -146,10 +147,10 @@ void LogReader::ReadLines(Job& job, KeyCache& cache) {
           line.sent = fields.counts.sent;
           line.malformed = fields.counts.malformed;
           line.hasDupes = fields.counts.hasDupes;
-          if (!line.malformed) line.key = cache.IdOf(keys_, fields.key, TableOf(kind));
+          if (!line.malformed) line.keyId = cache.IdOf(keys_, fields.key, TableOf(kind));
         } else {
           // Kept together, where the tallying thread finds them quickly.
-          line.key = static_cast<std::uint32_t>(job.eventText.size());
+          line.data = job.eventText.data() + job.eventText.size();
           job.eventText.append(text);
         }
       }
@@ -159,10 +160,6 @@ void LogReader::ReadLines(Job& job, KeyCache& cache) {
   } catch (...) {
     // Handed on in line order, after the lines before it.
     job.lineFailure = std::current_exception();
-  }
-  for (std::size_t k = firstNew; k < job.lines.size(); ++k) {
-    ReadLine& line = job.lines[k];
-    if (!IsTraffic(line.kind)) line.data = job.eventText.data() + line.key;
   }
 }
 
@@ -177,8 +174,8 @@ LogReader::~LogReader() { StopThreads(); }
 
 void LogReader::StartThreads() {
   try {
-    for (int i = 0; i < wantedThreads_; ++i) workers_.push_back(NewThread([this] { Work(); }));
-    if (!workers_.empty()) feeder_ = NewThread([this] { Feed(); });
+    for (int i = 0; i < wantedThreads_; ++i) workers_.emplace_back([this] { Work(); });
+    if (!workers_.empty()) feeder_ = std::thread([this] { Feed(); });
   } catch (const std::system_error&) {
     // Fewer threads still read the whole log; without a feeder this thread
     // fills the jobs itself.
@@ -363,6 +360,6 @@ bool LogReader::Next(LineBatch* batch) {
   }
 }
 
-TrafficKey LogReader::Key(std::uint32_t id, int* table) { return keys_.Get(id, table); }
+TrafficKey LogReader::Key(std::uint32_t id, Table* table) { return keys_.Get(id, table); }
 
 }  // namespace vantomir

@@ -24,7 +24,7 @@
 
 #include "log/key_store.h"
 #include "log/selectors.h"
-#include "log/traffic_handlers.h"
+#include "log/traffic_lines.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
@@ -37,7 +37,7 @@ struct ReadLine {
   double amount = 0;         // the counts of traffic lines (see TrafficCounts)
   float received = 0;
   float sent = 0;
-  std::uint32_t key = 0;  // sound traffic lines: the number of their key
+  std::uint32_t keyId = 0;  // sound traffic lines: the number of their key (LogReader::Key)
   Selector kind = Selector::kNone;
   bool malformed = false;
   bool hasDupes = false;
@@ -72,8 +72,8 @@ class alignas(64) LogReader {
   // reading a line, comes out of the call after the lines before it.
   bool Next(LineBatch* batch);
 
-  // The key of a number that ReadLine::key holds, and its table.
-  TrafficKey Key(std::uint32_t id, int* table);
+  // The key of a number that ReadLine::keyId holds, and its table.
+  TrafficKey Key(std::uint32_t id, Table* table);
 
  private:
   struct Job;

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "log/text_ops.h"
+#include "base/text_ops.h"
 
 namespace vantomir {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vantomir {
 
@@ -52,52 +52,6 @@ void RemoveIfPresent(FileSystem& fs, const std::string& name) {
     fs.Remove(name);
   } catch (const Failure& f) {
     if (f.code != kFileNotFound) throw;
-  }
-}
-
-Replacement BeginReplacement(FileSystem& fs, const std::string& name, const std::string& contents) {
-  Replacement replacement{name + ".tmp", -1};
-  // A leftover of a killed run, or anything planted under the name, goes first;
-  // the exclusive create then never follows a link.
-  RemoveIfPresent(fs, replacement.temp);
-  replacement.file = fs.CreateExclusive(replacement.temp);
-  try {
-    if (!contents.empty()) fs.Write(replacement.file, contents.data(), contents.size());
-  } catch (...) {
-    DiscardReplacement(fs, replacement.temp, replacement.file);
-    throw;
-  }
-  fs.StartSync(replacement.file);
-  return replacement;
-}
-
-void FinishReplacement(FileSystem& fs, Replacement& replacement) {
-  try {
-    fs.Sync(replacement.file);
-    const FileHandle file = replacement.file;
-    replacement.file = -1;
-    fs.Close(file);
-  } catch (...) {
-    DiscardReplacement(fs, replacement.temp, replacement.file);
-    replacement.file = -1;
-    throw;
-  }
-}
-
-std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents) {
-  Replacement replacement = BeginReplacement(fs, name, contents);
-  FinishReplacement(fs, replacement);
-  return replacement.temp;
-}
-
-void DiscardReplacement(FileSystem& fs, const std::string& temp, FileHandle file) noexcept {
-  try {
-    if (file >= 0) fs.Close(file);
-  } catch (...) {
-  }
-  try {
-    RemoveIfPresent(fs, temp);
-  } catch (...) {
   }
 }
 

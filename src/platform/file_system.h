@@ -65,23 +65,4 @@ bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* con
 // Removes a file; a file that is not there is no failure.
 void RemoveIfPresent(FileSystem& fs, const std::string& name);
 
-// Writes `contents` as the new version of `name` without ever changing the old
-// version in place: a new file beside it, flushed, then renamed over it. The
-// directory is flushed by the caller once all replacements are renamed.
-std::string WriteReplacement(FileSystem& fs, const std::string& name, const std::string& contents);
-
-// The same in two steps, so that several replacements reach the disk
-// together: Begin writes the new file and starts flushing it, Finish waits
-// for the flush and closes it. A failure in either removes the new file.
-struct Replacement {
-  std::string temp;
-  FileHandle file = -1;  // open until finished
-};
-Replacement BeginReplacement(FileSystem& fs, const std::string& name, const std::string& contents);
-void FinishReplacement(FileSystem& fs, Replacement& replacement);
-
-// Removes a replacement that will not be renamed (closing it first when it is
-// still open); errors are dropped, as this runs on the way out of a failure.
-void DiscardReplacement(FileSystem& fs, const std::string& temp, FileHandle file = -1) noexcept;
-
 }  // namespace vantomir

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
 
 namespace vantomir {

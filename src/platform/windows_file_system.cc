@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
 
 namespace vantomir {

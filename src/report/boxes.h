@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,5 +77,34 @@ class InnerLine {
   std::string buffer_;
   std::size_t size_ = 0;
 };
+
+enum class Bottom { kDouble, kSingle };  // ╚═╝ or ╚─╝
+
+// A table box: its head; then, unless `rows` is empty, a line for each of
+// rows 1 to *rows, an empty line and the totals line; then its bottom.
+// `row(line, i)` and `totals(line)` lay out their text into a cleared line,
+// one line reused throughout so that a row costs no allocation.
+template <typename Row, typename Totals>
+void WriteTableBox(OutFile& out, std::string_view title, std::initializer_list<std::string_view> headings,
+                   std::optional<std::size_t> rows, Row row, Totals totals, Bottom bottom) {
+  WriteBoxHead(out, title, headings);
+  if (rows) {
+    InnerLine line;
+    for (std::size_t i = 1; i <= *rows; ++i) {
+      line.Clear();
+      row(line, i);
+      WriteFramedLine(out, line.str());
+    }
+    WriteEmptyFramedLine(out);
+    line.Clear();
+    totals(line);
+    WriteFramedLine(out, line.str());
+  }
+  if (bottom == Bottom::kDouble) {
+    WriteBottomBorder(out);
+  } else {
+    WriteBottomLine(out);
+  }
+}
 
 }  // namespace vantomir

@@ -1,21 +1,20 @@
 #include "report/event_sections.h"
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/line_reader.h"
 #include "report/boxes.h"
 
 namespace vantomir {
 
-void WriteEventSection(RunState& run, std::string_view title, SideFile side) {
-  OutFile& out = run.report;
+void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, OutFile& side, const char* sideName) {
   WriteBlankLine(out);
   WriteTopBorder(out);
   WriteFramedLine(out, InnerLine().Blanks(23).Text(title).Blanks(23).str());
   WriteDoubleRule(out);
-  run.side[side].Close();
-  FileHandle file = run.files.OpenRead(kSideFileNames[side]);
+  side.Close();
+  FileHandle file = fs.OpenRead(sideName);
   try {
-    LineReader reader(run.files, file);
+    LineReader reader(fs, file);
     std::string_view line;
     InnerLine inner;  // reused, so that a line costs no allocation
     while (reader.Next(&line)) {
@@ -24,12 +23,12 @@ void WriteEventSection(RunState& run, std::string_view title, SideFile side) {
     }
   } catch (...) {
     try {
-      run.files.Close(file);
+      fs.Close(file);
     } catch (const Failure&) {
     }
     throw;
   }
-  run.files.Close(file);
+  fs.Close(file);
   WriteBottomBorder(out);
 }
 

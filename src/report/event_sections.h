@@ -3,10 +3,12 @@
 
 #include <string_view>
 
-#include "control/run_state.h"
+#include "platform/file_system.h"
+#include "platform/out_file.h"
 
 namespace vantomir {
 
-void WriteEventSection(RunState& run, std::string_view title, SideFile side);
+// Closes the side file and copies its lines into a box with `title`.
+void WriteEventSection(OutFile& report, FileSystem& fs, std::string_view title, OutFile& side, const char* sideName);
 
 }  // namespace vantomir

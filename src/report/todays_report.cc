@@ -1,137 +1,107 @@
 #include "report/todays_report.h"
 
-#include "history/consolidation.h"
-#include "history/current_day_files.h"
-#include "log/arithmetic.h"
+#include <algorithm>
+#include <optional>
+
+#include "base/arithmetic.h"
 #include "report/boxes.h"
 #include "report/event_sections.h"
-#include "report/table_sort.h"
 
 namespace vantomir {
 
-void WriteEchoSection(RunState& run) {
-  OutFile& out = run.report;
-  const EchoTable& t = run.echo;
-  WriteBoxHead(out, InnerLine().Blanks(21).Text("TODAY'S Report by Echo Message Count").Blanks(20).str(),
-               {InnerLine().Blanks(46).Text("Rcvd       Sent                ").str(),
-                InnerLine().Blanks(17).Text("Echo Tag").Blanks(23).Text("In        Out                ").str()});
-  if (t.count != 0) {
-    const std::size_t rows = std::min(t.RowsInUse(), t.Size());
-    InnerLine line;  // reused, so that a row costs no allocation
-    for (std::size_t i = 1; i <= rows; ++i) {
-      line.Clear();
-      WriteFramedLine(out, line.Blanks(16)
-                               .Field(25, t.tag[i])
-                               .Number("#######,", t.received[i])
-                               .Blanks(3)
-                               .Number("#######,", t.sent[i])
-                               .Blanks(17)
-                               .str());
-      AddToSingle(run.totals.echoReceived, t.received[i]);
-      AddToSingle(run.totals.echoSent, t.sent[i]);
-    }
-    WriteEmptyFramedLine(out);
-    WriteFramedLine(out, InnerLine()
-                             .Blanks(16)
-                             .Field(25, "[Total Traffic]")
-                             .Number("#######,", run.totals.echoReceived)
-                             .Blanks(3)
-                             .Number("#######,", run.totals.echoSent)
-                             .Blanks(17)
-                             .str());
-  }
-  WriteBottomBorder(out);
+namespace {
+
+// The rows a box shows: none when the table is empty.
+template <typename TableType>
+std::optional<std::size_t> BoxRows(const TableType& t) {
+  if (t.count == 0) return std::nullopt;
+  return std::min(t.RowsInUse(), t.Size());
 }
 
-void WriteOutboundSection(RunState& run) {
-  OutFile& out = run.report;
-  const OutboundTable& t = run.outbound;
-  WriteBlankLine(out);
-  WriteBoxHead(out, InnerLine().Blanks(23).Text("TODAY'S Report by Outbound Node").Blanks(23).str(),
-               {InnerLine().Blanks(26).Text("Node No.      PKT Bytes Out").Blanks(24).str()});
-  if (t.count != 0) {
-    const std::size_t rows = std::min(t.RowsInUse(), t.Size());
-    InnerLine line;  // reused, so that a row costs no allocation
-    for (std::size_t i = 1; i <= rows; ++i) {
-      line.Clear();
-      WriteFramedLine(
-          out,
-          line.Blanks(24).Field(15, t.node[i]).Blanks(1).Number("###########,", t.packetBytes[i]).Blanks(25).str());
-      AddToSingle(run.totals.outboundPackets, t.packetBytes[i]);
-    }
-    WriteEmptyFramedLine(out);
-    WriteFramedLine(out, InnerLine()
-                             .Blanks(24)
-                             .Field(15, "[Total Out]")
-                             .Blanks(1)
-                             .Number("###########,", run.totals.outboundPackets)
-                             .Blanks(25)
-                             .str());
-  }
-  WriteBottomBorder(out);
+}  // namespace
+
+void WriteEchoSection(OutFile& out, const EchoTable& t) {
+  float received = 0;
+  float sent = 0;
+  WriteTableBox(
+      out, InnerLine().Blanks(21).Text("TODAY'S Report by Echo Message Count").Blanks(20).str(),
+      {InnerLine().Blanks(46).Text("Rcvd       Sent                ").str(),
+       InnerLine().Blanks(17).Text("Echo Tag").Blanks(23).Text("In        Out                ").str()},
+      BoxRows(t),
+      [&](InnerLine& line, std::size_t i) {
+        line.Blanks(16).Field(25, t.tag[i]).Number("#######,", t.received[i]).Blanks(3).Number("#######,", t.sent[i]);
+        line.Blanks(17);
+        AddToSingle(received, t.received[i]);
+        AddToSingle(sent, t.sent[i]);
+      },
+      [&](InnerLine& line) {
+        line.Blanks(16).Field(25, "[Total Traffic]").Number("#######,", received).Blanks(3).Number("#######,", sent);
+        line.Blanks(17);
+      },
+      Bottom::kDouble);
 }
 
-void WriteInboundSection(RunState& run) {
-  OutFile& out = run.report;
-  const InboundTable& t = run.inbound;
+void WriteOutboundSection(OutFile& out, const OutboundTable& t) {
+  float packets = 0;
   WriteBlankLine(out);
-  WriteBoxHead(
+  WriteTableBox(
+      out, InnerLine().Blanks(23).Text("TODAY'S Report by Outbound Node").Blanks(23).str(),
+      {InnerLine().Blanks(26).Text("Node No.      PKT Bytes Out").Blanks(24).str()}, BoxRows(t),
+      [&](InnerLine& line, std::size_t i) {
+        line.Blanks(24).Field(15, t.node[i]).Blanks(1).Number("###########,", t.packetBytes[i]).Blanks(25);
+        AddToSingle(packets, t.packetBytes[i]);
+      },
+      [&](InnerLine& line) {
+        line.Blanks(24).Field(15, "[Total Out]").Blanks(1).Number("###########,", packets).Blanks(25);
+      },
+      Bottom::kDouble);
+}
+
+void WriteInboundSection(OutFile& out, const InboundTable& t) {
+  float packets = 0;
+  float archives = 0;
+  WriteBlankLine(out);
+  WriteTableBox(
       out, InnerLine().Blanks(23).Text("TODAY'S Report by Inbound Node ").Blanks(23).str(),
-      {InnerLine().Blanks(6).Text("Node No.        Packet Bytes In    Archive Bytes In        Dupes       ").str()});
-  if (t.count != 0) {
-    const std::size_t rows = std::min(t.RowsInUse(), t.Size());
-    InnerLine line;  // reused, so that a row costs no allocation
-    for (std::size_t i = 1; i <= rows; ++i) {
-      line.Clear();
-      WriteFramedLine(out, line.Blanks(6)
-                               .Field(20, t.node[i])
-                               .Number("##########,", t.packetBytes[i])
-                               .Blanks(9)
-                               .Number("##########,", t.archiveBytes[i])
-                               .Blanks(6)
-                               .Number("######,", t.dupes[i])
-                               .Blanks(7)
-                               .str());
-      AddToSingle(run.totals.inboundPackets, t.packetBytes[i]);
-      AddToSingle(run.totals.inboundArchives, t.archiveBytes[i]);
-    }
-    WriteEmptyFramedLine(out);
-    WriteFramedLine(out, InnerLine()
-                             .Blanks(6)
-                             .Field(17, "[Total Bytes]")
-                             .Number("#############,", run.totals.inboundPackets)
-                             .Blanks(6)
-                             .Number("#############,", run.totals.inboundArchives)
-                             .Blanks(20)
-                             .str());
-  }
-  WriteBottomBorder(out);
+      {InnerLine().Blanks(6).Text("Node No.        Packet Bytes In    Archive Bytes In        Dupes       ").str()},
+      BoxRows(t),
+      [&](InnerLine& line, std::size_t i) {
+        line.Blanks(6)
+            .Field(20, t.node[i])
+            .Number("##########,", t.packetBytes[i])
+            .Blanks(9)
+            .Number("##########,", t.archiveBytes[i])
+            .Blanks(6)
+            .Number("######,", t.dupes[i])
+            .Blanks(7);
+        AddToSingle(packets, t.packetBytes[i]);
+        AddToSingle(archives, t.archiveBytes[i]);
+      },
+      [&](InnerLine& line) {
+        line.Blanks(6)
+            .Field(17, "[Total Bytes]")
+            .Number("#############,", packets)
+            .Blanks(6)
+            .Number("#############,", archives)
+            .Blanks(20);
+      },
+      Bottom::kDouble);
 }
 
-void WriteTodaysReport(RunState& run) {
-  Console& screen = run.screen;
-  screen.SetColours(kBrightWhite, kBlue);
-  screen.Line(" ");
-  screen.Line(" ");
-  screen.Line("                --- Sorting Stats, Writing Current Statistics --- ");
-  SortEchoTable(run.echo);
-  SortInboundTable(run.inbound);
-  SortOutboundTable(run.outbound);
-  WriteCurrentDayFiles(run);
-  // The merge is worked out and the new kept files written while the boxes
-  // below are; nothing is renamed before the history step says so.
-  HandOverDay(run);
+void WriteTodaysReport(OutFile& report, Console& screen, FileSystem& fs, const ReportSwitches& on, const DayTables& day,
+                       const EventSources& events) {
   screen.Line(" ");
   screen.Line("                ---    Writing Report of Current Statistics   --- ");
-  const ReportSwitches& on = run.switches;
   if (!on.daily) return;
-  if (on.echo) WriteEchoSection(run);
-  if (on.outbound) WriteOutboundSection(run);
-  if (on.inbound) WriteInboundSection(run);
-  if (on.errors) WriteEventSection(run, " TODAY'S Error Log Information ", kErrorSide);
-  if (on.forward) WriteEventSection(run, " TODAY'S Forwarding Information", kForwardSide);
-  if (on.remap) WriteEventSection(run, " TODAY'S Remapping Information ", kRemapSide);
-  if (on.areafix) WriteEventSection(run, "  TODAY'S AREAFIX Information  ", kAreafixSide);
+  if (on.echo) WriteEchoSection(report, day.echo);
+  if (on.outbound) WriteOutboundSection(report, day.outbound);
+  if (on.inbound) WriteInboundSection(report, day.inbound);
+  const bool shown[4] = {on.errors, on.forward, on.remap, on.areafix};
+  const char* const titles[4] = {" TODAY'S Error Log Information ", " TODAY'S Forwarding Information",
+                                 " TODAY'S Remapping Information ", "  TODAY'S AREAFIX Information  "};
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (shown[i]) WriteEventSection(report, fs, titles[i], *events[i].file, events[i].name);
+  }
 }
 
 }  // namespace vantomir

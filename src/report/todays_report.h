@@ -1,15 +1,33 @@
-// The end-of-log stage: sorting, the current-day files and the "TODAY'S"
-// part of the report.
+// The "TODAY'S" part of the report: the echo, outbound and inbound boxes of
+// the day's tables, then the four event boxes copied from the side files.
 #pragma once
 
-#include "control/run_state.h"
+#include <array>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/out_file.h"
+#include "report/report_switches.h"
+#include "tables/tables.h"
 
 namespace vantomir {
 
-void WriteTodaysReport(RunState& run);
+// A side file behind an event box: still open for writing, closed by the box.
+struct EventSource {
+  OutFile* file;
+  const char* name;
+};
+// Errors, forwarding, remapping, AREAFIX: the order of the boxes.
+using EventSources = std::array<EventSource, 4>;
 
-void WriteEchoSection(RunState& run);
-void WriteOutboundSection(RunState& run);
-void WriteInboundSection(RunState& run);
+// Each box's column totals, single precision, added in row order.
+void WriteEchoSection(OutFile& report, const EchoTable& table);
+void WriteOutboundSection(OutFile& report, const OutboundTable& table);
+void WriteInboundSection(OutFile& report, const InboundTable& table);
+
+// The screen's heading line, and with the daily switch on, the boxes the
+// switches name.
+void WriteTodaysReport(OutFile& report, Console& screen, FileSystem& fs, const ReportSwitches& on, const DayTables& day,
+                       const EventSources& events);
 
 }  // namespace vantomir

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vantomir {
 namespace {

@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/failure.h"
 #include "history/current_day_files.h"
-#include "history/first_reporting_day.h"
-#include "log/tables.h"
-#include "platform/failure.h"
+#include "history/history_header.h"
+#include "tables/tables.h"
 
 namespace vantomir {
 namespace {
@@ -32,7 +32,7 @@ std::string Field(const std::string& text, std::size_t width) {
 const std::string kTag25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
 const std::string kTag30 = "abcdefghijklmnopqrstuvwxyz0123";
 
-TEST(CurrentDayImages, EchoRecordIsTagThenReceivedThenSent) {
+TEST(CurrentDayFiles, EchoRecordIsTagThenReceivedThenSent) {
   EchoTable t;
   FindOrAdd(t, "ABC");
   t.received[1] = 12;
@@ -47,10 +47,10 @@ TEST(CurrentDayImages, EchoRecordIsTagThenReceivedThenSent) {
       "ABC" + std::string(22, ' ') + Bytes({0x00, 0x00, 0x40, 0x41}) + Bytes({0x00, 0x00, 0x40, 0x40}) +  //
       kTag25 + Bytes({0x00, 0x00, 0x80, 0x3F}) + Zeros(4) +                                               //
       "abcdefghijklmnopqrstuvwxy" + Bytes({0x00, 0x00, 0x00, 0x40}) + Bytes({0x00, 0x00, 0x80, 0x3F});
-  EXPECT_EQ(EchoDayImage(t), expected);
+  EXPECT_EQ(EchoDayFile(t), expected);
 }
 
-TEST(CurrentDayImages, InboundRecordWidensBytesAndRoundsDupesToEven) {
+TEST(CurrentDayFiles, InboundRecordWidensBytesAndRoundsDupesToEven) {
   InboundTable t;
   FindOrAdd(t, "2:250/1");
   t.packetBytes[1] = 100;
@@ -71,10 +71,10 @@ TEST(CurrentDayImages, InboundRecordWidensBytesAndRoundsDupesToEven) {
                                Bytes({0x04, 0x00}) + "123456789012345" + Bytes({0, 0, 0, 0, 0, 0, 0x70, 0x41}) +
                                Zeros(8) + Bytes({0xFF, 0x7F}) +  //
                                Field("x", 15) + Zeros(16) + Bytes({0x00, 0x80});
-  EXPECT_EQ(InboundDayImage(t), expected);
+  EXPECT_EQ(InboundDayFile(t), expected);
 }
 
-TEST(CurrentDayImages, OutboundRecordIsNodeThenDouble) {
+TEST(CurrentDayFiles, OutboundRecordIsNodeThenDouble) {
   OutboundTable t;
   FindOrAdd(t, "2:250/2 ");
   t.packetBytes[1] = 512;
@@ -83,13 +83,13 @@ TEST(CurrentDayImages, OutboundRecordIsNodeThenDouble) {
 
   const std::string expected = "2:250/2        " + Bytes({0, 0, 0, 0, 0, 0, 0x80, 0x40}) +  //
                                "21:1234/5678.90" + Bytes({0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
-  EXPECT_EQ(OutboundDayImage(t), expected);
+  EXPECT_EQ(OutboundDayFile(t), expected);
 }
 
-TEST(CurrentDayImages, EmptyTablesGiveEmptyFiles) {
-  EXPECT_EQ(EchoDayImage(EchoTable{}), "");
-  EXPECT_EQ(InboundDayImage(InboundTable{}), "");
-  EXPECT_EQ(OutboundDayImage(OutboundTable{}), "");
+TEST(CurrentDayFiles, EmptyTablesGiveEmptyFiles) {
+  EXPECT_EQ(EchoDayFile(EchoTable{}), "");
+  EXPECT_EQ(InboundDayFile(InboundTable{}), "");
+  EXPECT_EQ(OutboundDayFile(OutboundTable{}), "");
 }
 
 struct HeaderCase {

@@ -19,79 +19,81 @@ using testing::ScopedTempDir;
 class EventLines : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i = 0; i < kSideFiles; ++i) run.side[i].Create(HostFileSystem(), kSideFileNames[i]);
+    for (SideFile side : kSideFiles) sides[side].Create(HostFileSystem(), SideFileName(side));
   }
   void TearDown() override {
-    for (OutFile& side : run.side) side.CloseQuietly();
+    for (OutFile& side : sides.files) side.CloseQuietly();
   }
 
   // Closes the side file and reads back what the handlers wrote to it.
   std::string Written(SideFile which) {
-    run.side[which].Close();
-    return ReadFile(kSideFileNames[which]);
+    sides[which].Close();
+    return ReadFile(SideFileName(which));
   }
 
   ScopedTempDir dir;
   RecordingConsole screen;
-  RunState run{HostFileSystem(), screen};
+  LogTally tally;
+  SideFiles sides;
+  LineSink sink{tally, sides, screen};
 };
 
 TEST_F(EventLines, BeginAndEndLinesKeepTheirFirstCharacters) {
-  HandleBeginLine(run, "BEGIN 03-15-1995 10:30 KELDO v2.0");
-  HandleEndLine(run, "END   03-15-1995 10:45 KELDO v2.0");
-  EXPECT_EQ(run.lastBeginLine, "BEGIN 03-15-1995 10:30 KEL");
-  EXPECT_EQ(run.lastEndLine, "END   03-15-1995 10:45 K");
+  HandleBeginLine(sink, "BEGIN 03-15-1995 10:30 KELDO v2.0");
+  HandleEndLine(sink, "END   03-15-1995 10:45 KELDO v2.0");
+  EXPECT_EQ(tally.lastBeginLine, "BEGIN 03-15-1995 10:30 KEL");
+  EXPECT_EQ(tally.lastEndLine, "END   03-15-1995 10:45 K");
   // Shorter lines are kept whole; the latest line replaces the text.
-  HandleBeginLine(run, "BE");
-  HandleEndLine(run, "EN 1");
-  EXPECT_EQ(run.lastBeginLine, "BE");
-  EXPECT_EQ(run.lastEndLine, "EN 1");
+  HandleBeginLine(sink, "BE");
+  HandleEndLine(sink, "EN 1");
+  EXPECT_EQ(tally.lastBeginLine, "BE");
+  EXPECT_EQ(tally.lastEndLine, "EN 1");
 }
 
 TEST_F(EventLines, ErrorLinesWithoutABeginTextHaveNoHeader) {
-  HandleErrorLine(run, "! Error one");
-  HandleErrorLine(run, "!");
-  EXPECT_EQ(Written(kErrorSide), DosLines({"! Error one", "!"}));
+  HandleErrorLine(sink, "! Error one");
+  HandleErrorLine(sink, "!");
+  EXPECT_EQ(Written(SideFile::kError), DosLines({"! Error one", "!"}));
   EXPECT_EQ(screen.text(), "");
 }
 
 TEST_F(EventLines, EveryErrorLineFollowsTheHeaderOfTheLatestBeginLine) {
-  HandleBeginLine(run, "BEGIN 03-15-1995 10:30 KELDO v2.0");
-  HandleErrorLine(run, "! first");
-  HandleErrorLine(run, "! second");
-  HandleBeginLine(run, "BEGIN 03-16-1995 08:00");
-  HandleErrorLine(run, "! third");
-  EXPECT_EQ(Written(kErrorSide), DosLines({"03-15-1995 10:30 KEL", "! first", "03-15-1995 10:30 KEL", "! second",
-                                           "03-16-1995 08:00", "! third"}));
-  EXPECT_EQ(run.lastBeginLine, "BEGIN 03-16-1995 08:00");
+  HandleBeginLine(sink, "BEGIN 03-15-1995 10:30 KELDO v2.0");
+  HandleErrorLine(sink, "! first");
+  HandleErrorLine(sink, "! second");
+  HandleBeginLine(sink, "BEGIN 03-16-1995 08:00");
+  HandleErrorLine(sink, "! third");
+  EXPECT_EQ(Written(SideFile::kError), DosLines({"03-15-1995 10:30 KEL", "! first", "03-15-1995 10:30 KEL", "! second",
+                                                 "03-16-1995 08:00", "! third"}));
+  EXPECT_EQ(tally.lastBeginLine, "BEGIN 03-16-1995 08:00");
 }
 
 TEST_F(EventLines, MaximumMessagesLinesAreLeftOut) {
-  HandleBeginLine(run, "BEGIN 03-15-1995");
-  HandleErrorLine(run, "! Maximum messages to link 2:250/1");
-  HandleErrorLine(run, "!! Maximum messages to link");
-  HandleErrorLine(run, "! Maximum messages to lin");
-  EXPECT_EQ(Written(kErrorSide), DosLines({"03-15-1995", "! Maximum messages to lin"}));
+  HandleBeginLine(sink, "BEGIN 03-15-1995");
+  HandleErrorLine(sink, "! Maximum messages to link 2:250/1");
+  HandleErrorLine(sink, "!! Maximum messages to link");
+  HandleErrorLine(sink, "! Maximum messages to lin");
+  EXPECT_EQ(Written(SideFile::kError), DosLines({"03-15-1995", "! Maximum messages to lin"}));
 }
 
 // A begin text of 2 to 6 characters gives an empty header line, 7 gives one
 // character.
 TEST_F(EventLines, ShortBeginTextGivesAnEmptyHeaderLine) {
   for (const char* begin : {"BE", "BEGIN", "BEGIN ", "BEGIN 0"}) {
-    HandleBeginLine(run, begin);
-    HandleErrorLine(run, "! x");
+    HandleBeginLine(sink, begin);
+    HandleErrorLine(sink, "! x");
   }
-  EXPECT_EQ(Written(kErrorSide), DosLines({"", "! x", "", "! x", "", "! x", "0", "! x"}));
+  EXPECT_EQ(Written(SideFile::kError), DosLines({"", "! x", "", "! x", "", "! x", "0", "! x"}));
 }
 
 TEST_F(EventLines, SideFilesKeepTheLogBytesAndLongLinesWhole) {
   const std::string bytes = std::string("! \x1a\xcd\xb3\x01 ") + std::string(100, 'L') + "  ";
-  HandleErrorLine(run, bytes);
+  HandleErrorLine(sink, bytes);
   const std::string areafix = "12:00 * AF 2:250/1 +ECHO " + std::string(90, 'A') + "   ";
-  HandleAreafixLine(run, areafix);
-  HandleAreafixLine(run, "* AF");
-  EXPECT_EQ(Written(kErrorSide), bytes + "\r\n");
-  EXPECT_EQ(Written(kAreafixSide), DosLines({areafix, "* AF"}));
+  HandleAreafixLine(sink, areafix);
+  HandleAreafixLine(sink, "* AF");
+  EXPECT_EQ(Written(SideFile::kError), bytes + "\r\n");
+  EXPECT_EQ(Written(SideFile::kAreafix), DosLines({areafix, "* AF"}));
 }
 
 struct ForwardCase {
@@ -104,8 +106,8 @@ void PrintTo(const ForwardCase& c, std::ostream* os) { *os << '"' << c.line << '
 class ForwardLine : public EventLines, public ::testing::WithParamInterface<ForwardCase> {};
 
 TEST_P(ForwardLine, WritesUpToTheCharacterAfterTheFirstB) {
-  HandleForwardLine(run, GetParam().line);
-  EXPECT_EQ(Written(kForwardSide), GetParam().written + "\r\n");
+  HandleForwardLine(sink, GetParam().line);
+  EXPECT_EQ(Written(SideFile::kForward), GetParam().written + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,8 +133,8 @@ void PrintTo(const RemapCase& c, std::ostream* os) { *os << '"' << c.line << '"'
 class RemapLine : public EventLines, public ::testing::WithParamInterface<RemapCase> {};
 
 TEST_P(RemapLine, DropsTheSubjectAndClosesWithABracket) {
-  HandleRemapLine(run, GetParam().line);
-  EXPECT_EQ(Written(kRemapSide), GetParam().written + "\r\n");
+  HandleRemapLine(sink, GetParam().line);
+  EXPECT_EQ(Written(SideFile::kRemap), GetParam().written + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,16 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
         RemapCase{"% REMAP subj: 2:250/1", " 2:250/1]"}, RemapCase{"% REMAP 12345", "]"}, RemapCase{"% REMAP", "]"}));
 
 TEST_F(EventLines, SideFileLinesKeepTheLogOrder) {
-  HandleForwardLine(run, Columns({{1, "% FORWA"}, {16, "one b"}}));
-  HandleRemapLine(run, Columns({{1, "% REMAP"}, {14, "first"}}));
-  HandleForwardLine(run, Columns({{1, "% FORWA"}, {16, "two"}}));
-  HandleRemapLine(run, Columns({{1, "% REMAP"}, {14, "second subj: s"}}));
-  HandleAreafixLine(run, "* AF one");
-  HandleAreafixLine(run, "* AF two");
-  EXPECT_EQ(Written(kForwardSide), DosLines({"one b", "t"}));
-  EXPECT_EQ(Written(kRemapSide), DosLines({"first]", "second]"}));
-  EXPECT_EQ(Written(kAreafixSide), DosLines({"* AF one", "* AF two"}));
-  EXPECT_EQ(Written(kErrorSide), "");
+  HandleForwardLine(sink, Columns({{1, "% FORWA"}, {16, "one b"}}));
+  HandleRemapLine(sink, Columns({{1, "% REMAP"}, {14, "first"}}));
+  HandleForwardLine(sink, Columns({{1, "% FORWA"}, {16, "two"}}));
+  HandleRemapLine(sink, Columns({{1, "% REMAP"}, {14, "second subj: s"}}));
+  HandleAreafixLine(sink, "* AF one");
+  HandleAreafixLine(sink, "* AF two");
+  EXPECT_EQ(Written(SideFile::kForward), DosLines({"one b", "t"}));
+  EXPECT_EQ(Written(SideFile::kRemap), DosLines({"first]", "second]"}));
+  EXPECT_EQ(Written(SideFile::kAreafix), DosLines({"* AF one", "* AF two"}));
+  EXPECT_EQ(Written(SideFile::kError), "");
 }
 
 }  // namespace

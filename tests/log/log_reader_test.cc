@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "log/text_ops.h"
-#include "platform/failure.h"
+#include "base/failure.h"
+#include "base/text_ops.h"
 #include "platform/line_reader.h"
 #include "support/test_support.h"
 
@@ -67,8 +67,8 @@ std::vector<std::string> ReadAhead(LogReader& reader, std::size_t limit) {
     for (const ReadLine& line : batch.lines) {
       std::string_view key;
       if (IsTraffic(line.kind) && !line.malformed) {
-        int table;
-        key = reader.Key(line.key, &table).text;
+        Table table;
+        key = reader.Key(line.keyId, &table).text;
         EXPECT_EQ(table, TableOf(line.kind));
       }
       kept.push_back(Describe(batch.lineBase + line.number, line.kind, line.Text(), line.Counts(), key));
@@ -177,8 +177,8 @@ TEST(LogReader, AReadFailureComesAfterTheWholeLinesReadBeforeIt) {
           for (const ReadLine& line : batch.lines) {
             std::string_view key;
             if (IsTraffic(line.kind) && !line.malformed) {
-              int table;
-              key = reader.Key(line.key, &table).text;
+              Table table;
+              key = reader.Key(line.keyId, &table).text;
             }
             kept.push_back(Describe(batch.lineBase + line.number, line.kind, line.Text(), line.Counts(), key));
           }

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "base/failure.h"
 #include "platform/console.h"
-#include "platform/failure.h"
 #include "platform/file_system.h"
 #include "support/test_support.h"
 
@@ -38,119 +38,121 @@ class TrafficLines : public ::testing::Test {
   }
 
   void ExpectTablesEmpty() {
-    EXPECT_EQ(run.echo.count, 0);
-    EXPECT_EQ(run.echo.Size(), 0u);
-    EXPECT_EQ(run.inbound.count, 0);
-    EXPECT_EQ(run.inbound.Size(), 0u);
-    EXPECT_EQ(run.outbound.count, 0);
-    EXPECT_EQ(run.outbound.Size(), 0u);
-    EXPECT_EQ(run.inbound.dupes[0], 0);
+    EXPECT_EQ(tally.tables.echo.count, 0);
+    EXPECT_EQ(tally.tables.echo.Size(), 0u);
+    EXPECT_EQ(tally.tables.inbound.count, 0);
+    EXPECT_EQ(tally.tables.inbound.Size(), 0u);
+    EXPECT_EQ(tally.tables.outbound.count, 0);
+    EXPECT_EQ(tally.tables.outbound.Size(), 0u);
+    EXPECT_EQ(tally.tables.inbound.dupes[0], 0);
   }
 
   RecordingConsole screen;
-  RunState run{HostFileSystem(), screen};
+  LogTally tally;
+  SideFiles sides;
+  LineSink sink{tally, sides, screen};
 };
 
 TEST_F(TrafficLines, EchoLineAddsBothCountsToTheTagWithItsClosingBlank) {
-  HandleEchoLine(run, EchoLine("ABC", "12", "3"));
-  ASSERT_EQ(run.echo.count, 1);
-  EXPECT_EQ(run.echo.tag[1], "ABC ");
-  EXPECT_EQ(run.echo.received[1], 12);
-  EXPECT_EQ(run.echo.sent[1], 3);
-  HandleEchoLine(run, EchoLine("ABC", "1 0", ""));
-  EXPECT_EQ(run.echo.received[1], 22);
-  EXPECT_EQ(run.echo.sent[1], 3);
-  EXPECT_EQ(run.echo.count, 1);
-  EXPECT_EQ(run.echo.currentRow, 1u);
+  HandleEchoLine(sink, EchoLine("ABC", "12", "3"));
+  ASSERT_EQ(tally.tables.echo.count, 1);
+  EXPECT_EQ(tally.tables.echo.tag[1], "ABC ");
+  EXPECT_EQ(tally.tables.echo.received[1], 12);
+  EXPECT_EQ(tally.tables.echo.sent[1], 3);
+  HandleEchoLine(sink, EchoLine("ABC", "1 0", ""));
+  EXPECT_EQ(tally.tables.echo.received[1], 22);
+  EXPECT_EQ(tally.tables.echo.sent[1], 3);
+  EXPECT_EQ(tally.tables.echo.count, 1);
+  EXPECT_EQ(tally.tables.echo.currentRow, 1u);
   EXPECT_EQ(screen.text(), "");
 }
 
 TEST_F(TrafficLines, EchoCountsComeOnlyFromTheirFourColumns) {
   // Digits in column 49 and 61 are outside the count fields.
-  HandleEchoLine(run, Columns({{1, "+ EC"}, {13, "AREA"}, {45, "  12"}, {49, "9"}, {57, "   3"}, {61, "9"}}));
-  EXPECT_EQ(run.echo.received[1], 12);
-  EXPECT_EQ(run.echo.sent[1], 3);
+  HandleEchoLine(sink, Columns({{1, "+ EC"}, {13, "AREA"}, {45, "  12"}, {49, "9"}, {57, "   3"}, {61, "9"}}));
+  EXPECT_EQ(tally.tables.echo.received[1], 12);
+  EXPECT_EQ(tally.tables.echo.sent[1], 3);
   // A tag long enough to reach column 45 lends its characters to the count.
-  HandleEchoLine(run, Columns({{1, "+ EC"}, {13, std::string(32, 'T') + "7"}, {46, " "}, {60, "1"}}));
-  EXPECT_EQ(run.echo.tag[2], std::string(32, 'T') + "7 ");
-  EXPECT_EQ(run.echo.received[2], 7);
-  EXPECT_EQ(run.echo.sent[2], 1);
+  HandleEchoLine(sink, Columns({{1, "+ EC"}, {13, std::string(32, 'T') + "7"}, {46, " "}, {60, "1"}}));
+  EXPECT_EQ(tally.tables.echo.tag[2], std::string(32, 'T') + "7 ");
+  EXPECT_EQ(tally.tables.echo.received[2], 7);
+  EXPECT_EQ(tally.tables.echo.sent[2], 1);
 }
 
 TEST_F(TrafficLines, EchoTagOfABlankAtColumnThirteen) {
-  HandleEchoLine(run, Columns({{1, "+ EC"}, {48, "5"}}));
-  ASSERT_EQ(run.echo.count, 1);
-  EXPECT_EQ(run.echo.tag[1], " ");
-  EXPECT_EQ(run.echo.received[1], 5);
+  HandleEchoLine(sink, Columns({{1, "+ EC"}, {48, "5"}}));
+  ASSERT_EQ(tally.tables.echo.count, 1);
+  EXPECT_EQ(tally.tables.echo.tag[1], " ");
+  EXPECT_EQ(tally.tables.echo.received[1], 5);
 }
 
 TEST_F(TrafficLines, DuplicatesGoToTheLastUnpackedPacketOrArchiveNode) {
-  HandlePacketInLine(run, "   @ O=2:250/1.0 S=100b");
-  HandleArchiveInLine(run, "&  Unpa from 2:250/9; 10b");
-  HandleEchoLine(run, EchoLine("ABC", "", "", "Dupes=5"));
-  EXPECT_EQ(run.inbound.dupes[2], 5);
-  EXPECT_EQ(run.inbound.dupes[1], 0);
-  HandlePacketInLine(run, "   @ O=2:250/1.0 S=100b");
-  HandleEchoLine(run, EchoLine("XYZ", "0", "0", "Dupes= 1 2"));
-  EXPECT_EQ(run.inbound.dupes[1], 12);
+  HandlePacketInLine(sink, "   @ O=2:250/1.0 S=100b");
+  HandleArchiveInLine(sink, "&  Unpa from 2:250/9; 10b");
+  HandleEchoLine(sink, EchoLine("ABC", "", "", "Dupes=5"));
+  EXPECT_EQ(tally.tables.inbound.dupes[2], 5);
+  EXPECT_EQ(tally.tables.inbound.dupes[1], 0);
+  HandlePacketInLine(sink, "   @ O=2:250/1.0 S=100b");
+  HandleEchoLine(sink, EchoLine("XYZ", "0", "0", "Dupes= 1 2"));
+  EXPECT_EQ(tally.tables.inbound.dupes[1], 12);
   // The echo rows exist and carry no counts.
-  ASSERT_EQ(run.echo.count, 2);
-  EXPECT_EQ(run.echo.tag[1], "ABC ");
-  EXPECT_EQ(run.echo.tag[2], "XYZ ");
-  EXPECT_EQ(run.echo.received[1], 0);
-  EXPECT_EQ(run.echo.sent[1], 0);
-  EXPECT_EQ(run.echo.currentRow, 2u);
+  ASSERT_EQ(tally.tables.echo.count, 2);
+  EXPECT_EQ(tally.tables.echo.tag[1], "ABC ");
+  EXPECT_EQ(tally.tables.echo.tag[2], "XYZ ");
+  EXPECT_EQ(tally.tables.echo.received[1], 0);
+  EXPECT_EQ(tally.tables.echo.sent[1], 0);
+  EXPECT_EQ(tally.tables.echo.currentRow, 2u);
 }
 
 TEST_F(TrafficLines, DuplicatesBeforeAnyPacketLineGoToRowZero) {
-  HandleEchoLine(run, EchoLine("ABC", "", "", "Dupes=5"));
-  EXPECT_EQ(run.inbound.dupes[0], 5);
-  EXPECT_EQ(run.inbound.count, 0);
-  EXPECT_EQ(run.echo.count, 1);
+  HandleEchoLine(sink, EchoLine("ABC", "", "", "Dupes=5"));
+  EXPECT_EQ(tally.tables.inbound.dupes[0], 5);
+  EXPECT_EQ(tally.tables.inbound.count, 0);
+  EXPECT_EQ(tally.tables.echo.count, 1);
 }
 
 TEST_F(TrafficLines, DuplicatesReadFourCharactersAfterTheEqualsSign) {
-  HandlePacketInLine(run, "   @ O=2:250/1 S=1b");
-  HandleEchoLine(run, EchoLine("ABC", "", "", "Dupes=123456"));
-  EXPECT_EQ(run.inbound.dupes[1], 1234);
+  HandlePacketInLine(sink, "   @ O=2:250/1 S=1b");
+  HandleEchoLine(sink, EchoLine("ABC", "", "", "Dupes=123456"));
+  EXPECT_EQ(tally.tables.inbound.dupes[1], 1234);
 }
 
 TEST_F(TrafficLines, ZeroCountsWithoutDupesAddNothingButCreateTheEchoRow) {
-  HandlePacketInLine(run, "   @ O=2:250/1 S=1b");
-  HandleEchoLine(run, EchoLine("ABC", "", ""));
-  HandleEchoLine(run, "+ EC        SHORT ");  // ends before column 45
-  ASSERT_EQ(run.echo.count, 2);
-  EXPECT_EQ(run.echo.tag[2], "SHORT ");
-  EXPECT_EQ(run.echo.received[2], 0);
-  EXPECT_EQ(run.inbound.dupes[0], 0);
-  EXPECT_EQ(run.inbound.dupes[1], 0);
+  HandlePacketInLine(sink, "   @ O=2:250/1 S=1b");
+  HandleEchoLine(sink, EchoLine("ABC", "", ""));
+  HandleEchoLine(sink, "+ EC        SHORT ");  // ends before column 45
+  ASSERT_EQ(tally.tables.echo.count, 2);
+  EXPECT_EQ(tally.tables.echo.tag[2], "SHORT ");
+  EXPECT_EQ(tally.tables.echo.received[2], 0);
+  EXPECT_EQ(tally.tables.inbound.dupes[0], 0);
+  EXPECT_EQ(tally.tables.inbound.dupes[1], 0);
 }
 
 TEST_F(TrafficLines, NetmailInAndOutCountColumns45To48InOneRow) {
-  HandleEchoLine(run, EchoLine("ABC", "1", "1"));
-  HandleNetmailInLine(run, Columns({{1, "# Netmail"}, {48, "7"}}));
-  HandleNetmailOutLine(run, Columns({{1, "% PACK: Found"}, {47, "3"}, {60, "9"}}));
-  ASSERT_EQ(run.echo.count, 2);
-  EXPECT_EQ(run.echo.tag[2], "**NETMAIL**");
-  EXPECT_EQ(run.echo.received[2], 7);
-  EXPECT_EQ(run.echo.sent[2], 3);
-  EXPECT_EQ(run.echo.currentRow, 2u);
+  HandleEchoLine(sink, EchoLine("ABC", "1", "1"));
+  HandleNetmailInLine(sink, Columns({{1, "# Netmail"}, {48, "7"}}));
+  HandleNetmailOutLine(sink, Columns({{1, "% PACK: Found"}, {47, "3"}, {60, "9"}}));
+  ASSERT_EQ(tally.tables.echo.count, 2);
+  EXPECT_EQ(tally.tables.echo.tag[2], "**NETMAIL**");
+  EXPECT_EQ(tally.tables.echo.received[2], 7);
+  EXPECT_EQ(tally.tables.echo.sent[2], 3);
+  EXPECT_EQ(tally.tables.echo.currentRow, 2u);
 }
 
 TEST_F(TrafficLines, NetmailLineWithBlankCountStillCreatesTheRow) {
-  HandleNetmailOutLine(run, "% PACK: Found");
-  ASSERT_EQ(run.echo.count, 1);
-  EXPECT_EQ(run.echo.tag[1], "**NETMAIL**");
-  EXPECT_EQ(run.echo.received[1], 0);
-  EXPECT_EQ(run.echo.sent[1], 0);
+  HandleNetmailOutLine(sink, "% PACK: Found");
+  ASSERT_EQ(tally.tables.echo.count, 1);
+  EXPECT_EQ(tally.tables.echo.tag[1], "**NETMAIL**");
+  EXPECT_EQ(tally.tables.echo.received[1], 0);
+  EXPECT_EQ(tally.tables.echo.sent[1], 0);
 }
 
 TEST_F(TrafficLines, PacketInNodeSkipsTheZoneAndDropsPointZero) {
-  HandlePacketInLine(run, "   @ O=2:250/1.0 S=100b");
-  ASSERT_EQ(run.inbound.count, 1);
-  EXPECT_EQ(run.inbound.node[1], "250/1");
-  EXPECT_EQ(run.inbound.packetBytes[1], 100);
-  EXPECT_EQ(run.inbound.currentRow, 1u);
+  HandlePacketInLine(sink, "   @ O=2:250/1.0 S=100b");
+  ASSERT_EQ(tally.tables.inbound.count, 1);
+  EXPECT_EQ(tally.tables.inbound.node[1], "250/1");
+  EXPECT_EQ(tally.tables.inbound.packetBytes[1], 100);
+  EXPECT_EQ(tally.tables.inbound.currentRow, 1u);
   EXPECT_EQ(screen.text(), "u");
 }
 
@@ -165,11 +167,11 @@ void PrintTo(const PacketInCase& c, std::ostream* os) { *os << '"' << c.line << 
 class PacketInLine : public TrafficLines, public ::testing::WithParamInterface<PacketInCase> {};
 
 TEST_P(PacketInLine, TakesNodeAndBytes) {
-  HandlePacketInLine(run, GetParam().line);
-  ASSERT_EQ(run.inbound.count, 1);
-  EXPECT_EQ(run.inbound.node[1], GetParam().node);
-  EXPECT_EQ(run.inbound.packetBytes[1], GetParam().bytes);
-  EXPECT_EQ(run.skippedLines, 0u);
+  HandlePacketInLine(sink, GetParam().line);
+  ASSERT_EQ(tally.tables.inbound.count, 1);
+  EXPECT_EQ(tally.tables.inbound.node[1], GetParam().node);
+  EXPECT_EQ(tally.tables.inbound.packetBytes[1], GetParam().bytes);
+  EXPECT_EQ(tally.skippedLines, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PacketInLine,
@@ -206,66 +208,68 @@ class ColourConsole : public RecordingConsole {
 
 TEST(TrafficMarks, EachMarkInItsColoursWithNoLineEnd) {
   ColourConsole colours;
-  RunState run{HostFileSystem(), colours};
-  HandlePacketInLine(run, "   @ O=2:250/1 S=1b");
-  HandleArchiveInLine(run, "&  Unpa from 2:250/1; 1b");
-  HandlePacketOutLine(run, ">  Pack        2:250/1 (1b)");
-  HandleEchoLine(run, EchoLine("ABC", "1", "1"));
-  HandleNetmailInLine(run, Columns({{1, "# Netma"}, {48, "1"}}));
-  HandleNetmailOutLine(run, Columns({{1, "% PACK: F"}, {48, "1"}}));
+  LogTally tally;
+  SideFiles sides;
+  LineSink sink{tally, sides, colours};
+  HandlePacketInLine(sink, "   @ O=2:250/1 S=1b");
+  HandleArchiveInLine(sink, "&  Unpa from 2:250/1; 1b");
+  HandlePacketOutLine(sink, ">  Pack        2:250/1 (1b)");
+  HandleEchoLine(sink, EchoLine("ABC", "1", "1"));
+  HandleNetmailInLine(sink, Columns({{1, "# Netma"}, {48, "1"}}));
+  HandleNetmailOutLine(sink, Columns({{1, "% PACK: F"}, {48, "1"}}));
   EXPECT_EQ(colours.text(), "[15/3]u[15/2]a[15/4]p");
 }
 
 TEST_F(TrafficLines, ArchiveInNodeKeepsTheZone) {
-  HandleArchiveInLine(run, "&  Unpa from 2:250/1; 2048b");
-  ASSERT_EQ(run.inbound.count, 1);
-  EXPECT_EQ(run.inbound.node[1], "2:250/1");
-  EXPECT_EQ(run.inbound.archiveBytes[1], 2048);
-  EXPECT_EQ(run.inbound.packetBytes[1], 0);
+  HandleArchiveInLine(sink, "&  Unpa from 2:250/1; 2048b");
+  ASSERT_EQ(tally.tables.inbound.count, 1);
+  EXPECT_EQ(tally.tables.inbound.node[1], "2:250/1");
+  EXPECT_EQ(tally.tables.inbound.archiveBytes[1], 2048);
+  EXPECT_EQ(tally.tables.inbound.packetBytes[1], 0);
   EXPECT_EQ(screen.text(), "a");
   // Packets and archives of one node share its row.
-  HandlePacketInLine(run, "   @ O=1:2:250/1 S=10b");
-  HandleArchiveInLine(run, "&  Unpacked ARC from 2:250/1; 1 000 bytes");
-  EXPECT_EQ(run.inbound.count, 1);
-  EXPECT_EQ(run.inbound.packetBytes[1], 10);
-  EXPECT_EQ(run.inbound.archiveBytes[1], 3048);
+  HandlePacketInLine(sink, "   @ O=1:2:250/1 S=10b");
+  HandleArchiveInLine(sink, "&  Unpacked ARC from 2:250/1; 1 000 bytes");
+  EXPECT_EQ(tally.tables.inbound.count, 1);
+  EXPECT_EQ(tally.tables.inbound.packetBytes[1], 10);
+  EXPECT_EQ(tally.tables.inbound.archiveBytes[1], 3048);
   EXPECT_EQ(screen.text(), "aua");
 }
 
 TEST_F(TrafficLines, ArchiveInNodeIsTakenUnchanged) {
   // Five columns after the "f", up to the ";", blanks and all.
-  HandleArchiveInLine(run, "&  Unpa from  2:250/1 ; 5b");
+  HandleArchiveInLine(sink, "&  Unpa from  2:250/1 ; 5b");
   // Without "from" the node starts at column 5.
-  HandleArchiveInLine(run, "&  Unpa 2:250/1; 7b");
-  ASSERT_EQ(run.inbound.count, 2);
-  EXPECT_EQ(run.inbound.node[1], " 2:250/1 ");
-  EXPECT_EQ(run.inbound.archiveBytes[1], 5);
-  EXPECT_EQ(run.inbound.node[2], "npa 2:250/1");
-  EXPECT_EQ(run.inbound.archiveBytes[2], 7);
+  HandleArchiveInLine(sink, "&  Unpa 2:250/1; 7b");
+  ASSERT_EQ(tally.tables.inbound.count, 2);
+  EXPECT_EQ(tally.tables.inbound.node[1], " 2:250/1 ");
+  EXPECT_EQ(tally.tables.inbound.archiveBytes[1], 5);
+  EXPECT_EQ(tally.tables.inbound.node[2], "npa 2:250/1");
+  EXPECT_EQ(tally.tables.inbound.archiveBytes[2], 7);
   // The byte text ends before the "b".
-  HandleArchiveInLine(run, "&  Unpa from 2:250/1; &H1Fb");
-  EXPECT_EQ(run.inbound.node[3], "2:250/1");
-  EXPECT_EQ(run.inbound.archiveBytes[3], 31);
+  HandleArchiveInLine(sink, "&  Unpa from 2:250/1; &H1Fb");
+  EXPECT_EQ(tally.tables.inbound.node[3], "2:250/1");
+  EXPECT_EQ(tally.tables.inbound.archiveBytes[3], 31);
 }
 
 TEST_F(TrafficLines, PacketOutNodeEndsWithItsBlank) {
-  HandlePacketOutLine(run, ">  Pack        2:250/1 (512b)");
-  ASSERT_EQ(run.outbound.count, 1);
-  EXPECT_EQ(run.outbound.node[1], "2:250/1 ");
-  EXPECT_EQ(run.outbound.packetBytes[1], 512);
-  EXPECT_EQ(run.outbound.currentRow, 1u);
-  HandlePacketOutLine(run, ">  Packed      2:250/1 to 2:250/2 (1 024 bytes)");
-  EXPECT_EQ(run.outbound.count, 1);
-  EXPECT_EQ(run.outbound.packetBytes[1], 1536);
-  HandlePacketOutLine(run, ">  Pack        2:250/2 (x12b)");
-  ASSERT_EQ(run.outbound.count, 2);
-  EXPECT_EQ(run.outbound.packetBytes[2], 0);
+  HandlePacketOutLine(sink, ">  Pack        2:250/1 (512b)");
+  ASSERT_EQ(tally.tables.outbound.count, 1);
+  EXPECT_EQ(tally.tables.outbound.node[1], "2:250/1 ");
+  EXPECT_EQ(tally.tables.outbound.packetBytes[1], 512);
+  EXPECT_EQ(tally.tables.outbound.currentRow, 1u);
+  HandlePacketOutLine(sink, ">  Packed      2:250/1 to 2:250/2 (1 024 bytes)");
+  EXPECT_EQ(tally.tables.outbound.count, 1);
+  EXPECT_EQ(tally.tables.outbound.packetBytes[1], 1536);
+  HandlePacketOutLine(sink, ">  Pack        2:250/2 (x12b)");
+  ASSERT_EQ(tally.tables.outbound.count, 2);
+  EXPECT_EQ(tally.tables.outbound.packetBytes[2], 0);
   // Here the byte text ends with the "b": a hexadecimal numeral takes it.
-  HandlePacketOutLine(run, ">  Pack        2:250/3 (&H1Fb)");
-  ASSERT_EQ(run.outbound.count, 3);
-  EXPECT_EQ(run.outbound.packetBytes[3], 0x1FB);
+  HandlePacketOutLine(sink, ">  Pack        2:250/3 (&H1Fb)");
+  ASSERT_EQ(tally.tables.outbound.count, 3);
+  EXPECT_EQ(tally.tables.outbound.packetBytes[3], 0x1FB);
   EXPECT_EQ(screen.text(), "pppp");
-  EXPECT_EQ(run.inbound.count, 0);
+  EXPECT_EQ(tally.tables.inbound.count, 0);
 }
 
 // Every line a traffic handler cannot take apart, and every number too large
@@ -273,7 +277,7 @@ TEST_F(TrafficLines, PacketOutNodeEndsWithItsBlank) {
 // progress mark shown first remains.
 struct SkipCase {
   const char* name;
-  void (*handler)(RunState&, std::string_view);
+  void (*handler)(LineSink&, std::string_view);
   std::string line;
   std::string mark;
 };
@@ -284,22 +288,22 @@ class SkippedLine : public TrafficLines, public ::testing::WithParamInterface<Sk
 
 TEST_P(SkippedLine, CreatesNoRowAndAddsNothing) {
   const SkipCase& c = GetParam();
-  run.lineNumber = 7;
-  c.handler(run, c.line);
+  tally.lineNumber = 7;
+  c.handler(sink, c.line);
   ExpectTablesEmpty();
-  EXPECT_EQ(run.echo.currentRow, 0u);
-  EXPECT_EQ(run.inbound.currentRow, 0u);
-  EXPECT_EQ(run.outbound.currentRow, 0u);
-  EXPECT_EQ(run.skippedLines, 1u);
-  EXPECT_EQ(run.firstSkippedLine, 7u);
+  EXPECT_EQ(tally.tables.echo.currentRow, 0u);
+  EXPECT_EQ(tally.tables.inbound.currentRow, 0u);
+  EXPECT_EQ(tally.tables.outbound.currentRow, 0u);
+  EXPECT_EQ(tally.skippedLines, 1u);
+  EXPECT_EQ(tally.firstSkippedLine, 7u);
   EXPECT_EQ(screen.text(), c.mark);
 
   // A second one counts, the first line number stays.
-  run.lineNumber = 12;
-  c.handler(run, c.line);
+  tally.lineNumber = 12;
+  c.handler(sink, c.line);
   ExpectTablesEmpty();
-  EXPECT_EQ(run.skippedLines, 2u);
-  EXPECT_EQ(run.firstSkippedLine, 7u);
+  EXPECT_EQ(tally.skippedLines, 2u);
+  EXPECT_EQ(tally.firstSkippedLine, 7u);
   EXPECT_EQ(screen.text(), c.mark + c.mark);
 }
 
@@ -338,60 +342,60 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TrafficLines, SkippedPacketLineLeavesTheDupesRowWhereItWas) {
-  HandlePacketInLine(run, "   @ O=2:250/1 S=1b");
-  HandlePacketInLine(run, "   @ O=2:250/2 S=1");  // skipped
-  HandleEchoLine(run, EchoLine("ABC", "", "", "Dupes=4"));
-  EXPECT_EQ(run.inbound.count, 1);
-  EXPECT_EQ(run.inbound.currentRow, 1u);
-  EXPECT_EQ(run.inbound.dupes[1], 4);
-  EXPECT_EQ(run.skippedLines, 1u);
+  HandlePacketInLine(sink, "   @ O=2:250/1 S=1b");
+  HandlePacketInLine(sink, "   @ O=2:250/2 S=1");  // skipped
+  HandleEchoLine(sink, EchoLine("ABC", "", "", "Dupes=4"));
+  EXPECT_EQ(tally.tables.inbound.count, 1);
+  EXPECT_EQ(tally.tables.inbound.currentRow, 1u);
+  EXPECT_EQ(tally.tables.inbound.dupes[1], 4);
+  EXPECT_EQ(tally.skippedLines, 1u);
 }
 
 TEST_F(TrafficLines, SkippedLinesLeaveExistingRowsUnchanged) {
-  HandleEchoLine(run, EchoLine("ABC", "2", "3"));
-  HandleArchiveInLine(run, "&  Unpa from 2:250/1; 10b");
-  HandlePacketOutLine(run, ">  Pack        2:250/1 (5b)");
-  HandleEchoLine(run, EchoLine("ABC", "1E39", "1"));
-  HandleNetmailInLine(run, Columns({{1, "# Netma"}, {45, "1E39"}}));
-  HandleArchiveInLine(run, "&  Unpa from 2:250/1; 9");
-  HandlePacketOutLine(run, ">  Pack        2:250/1 (1E39b)");
-  EXPECT_EQ(run.skippedLines, 4u);
-  EXPECT_EQ(run.echo.count, 1);
-  EXPECT_EQ(run.echo.received[1], 2);
-  EXPECT_EQ(run.echo.sent[1], 3);
-  EXPECT_EQ(run.inbound.archiveBytes[1], 10);
-  EXPECT_EQ(run.outbound.packetBytes[1], 5);
+  HandleEchoLine(sink, EchoLine("ABC", "2", "3"));
+  HandleArchiveInLine(sink, "&  Unpa from 2:250/1; 10b");
+  HandlePacketOutLine(sink, ">  Pack        2:250/1 (5b)");
+  HandleEchoLine(sink, EchoLine("ABC", "1E39", "1"));
+  HandleNetmailInLine(sink, Columns({{1, "# Netma"}, {45, "1E39"}}));
+  HandleArchiveInLine(sink, "&  Unpa from 2:250/1; 9");
+  HandlePacketOutLine(sink, ">  Pack        2:250/1 (1E39b)");
+  EXPECT_EQ(tally.skippedLines, 4u);
+  EXPECT_EQ(tally.tables.echo.count, 1);
+  EXPECT_EQ(tally.tables.echo.received[1], 2);
+  EXPECT_EQ(tally.tables.echo.sent[1], 3);
+  EXPECT_EQ(tally.tables.inbound.archiveBytes[1], 10);
+  EXPECT_EQ(tally.tables.outbound.packetBytes[1], 5);
 }
 
 // A number that fits is added; a sum that no longer fits single precision is
 // an overflow that ends the run.
 TEST_F(TrafficLines, SumsBeyondSinglePrecisionOverflow) {
   const std::string echo = EchoLine("ABC", "1E38", "1");
-  for (int i = 0; i < 3; ++i) HandleEchoLine(run, echo);
-  EXPECT_GT(run.echo.received[1], 2.9e38f);
-  EXPECT_EQ(FailureOf([&] { HandleEchoLine(run, echo); }), kOverflow);
+  for (int i = 0; i < 3; ++i) HandleEchoLine(sink, echo);
+  EXPECT_GT(tally.tables.echo.received[1], 2.9e38f);
+  EXPECT_EQ(FailureOf([&] { HandleEchoLine(sink, echo); }), kOverflow);
 
   const std::string netmail = Columns({{1, "# Netma"}, {45, "3E38"}});
-  HandleNetmailInLine(run, netmail);
-  EXPECT_EQ(FailureOf([&] { HandleNetmailInLine(run, netmail); }), kOverflow);
+  HandleNetmailInLine(sink, netmail);
+  EXPECT_EQ(FailureOf([&] { HandleNetmailInLine(sink, netmail); }), kOverflow);
 
   const std::string packet = "   @ O=2:250/1 S=3E38b";
-  HandlePacketInLine(run, packet);
-  EXPECT_EQ(FailureOf([&] { HandlePacketInLine(run, packet); }), kOverflow);
+  HandlePacketInLine(sink, packet);
+  EXPECT_EQ(FailureOf([&] { HandlePacketInLine(sink, packet); }), kOverflow);
 
   const std::string archive = "&  Unpa from 2:250/1; 3E38b";
-  HandleArchiveInLine(run, archive);
-  EXPECT_EQ(FailureOf([&] { HandleArchiveInLine(run, archive); }), kOverflow);
+  HandleArchiveInLine(sink, archive);
+  EXPECT_EQ(FailureOf([&] { HandleArchiveInLine(sink, archive); }), kOverflow);
 
   const std::string out = ">  Pack        2:250/1 (3E38b)";
-  HandlePacketOutLine(run, out);
-  EXPECT_EQ(FailureOf([&] { HandlePacketOutLine(run, out); }), kOverflow);
+  HandlePacketOutLine(sink, out);
+  EXPECT_EQ(FailureOf([&] { HandlePacketOutLine(sink, out); }), kOverflow);
 
-  HandlePacketInLine(run, "   @ O=2:250/1 S=1b");
+  HandlePacketInLine(sink, "   @ O=2:250/1 S=1b");
   const std::string dupes = EchoLine("ABC", "", "", "Dupes=3E38");
-  HandleEchoLine(run, dupes);
-  EXPECT_EQ(FailureOf([&] { HandleEchoLine(run, dupes); }), kOverflow);
-  EXPECT_EQ(run.skippedLines, 0u);
+  HandleEchoLine(sink, dupes);
+  EXPECT_EQ(FailureOf([&] { HandleEchoLine(sink, dupes); }), kOverflow);
+  EXPECT_EQ(tally.skippedLines, 0u);
 }
 
 }  // namespace

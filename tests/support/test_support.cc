@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vantomir::testing {
 

@@ -1,0 +1,41 @@
+#include "history/history_header.h"
+
+#include "base/arithmetic.h"
+#include "base/leading_number.h"
+#include "base/text_ops.h"
+#include "history/calendar.h"
+#include "history/record_files.h"
+#include "platform/replacement.h"
+
+namespace vantomir {
+
+std::string MakeHistoryHeader(std::string_view beginLine) {
+  std::string header(kEchoFiles.historyLength, '\0');
+  PutInt16(&header[kHeaderMonth], ToInt16(LeadingNumber(Mid(beginLine, 7, 2))));
+  PutInt16(&header[kHeaderDay], ToInt16(LeadingNumber(Mid(beginLine, 10, 2))));
+  PutSingle(&header[kHeaderYear], ToSingle(LeadingNumber(Mid(beginLine, 13, 4))));
+  return header;
+}
+
+FirstReportingDay EstablishFirstReportingDay(FileSystem& fs, std::string_view beginLine) {
+  std::string image;
+  ReadFileIfPresent(fs, kEchoFiles.historyName, &image, kEchoFiles.historyLength);
+  if (image.empty()) {
+    // Made in full before anything is written, then put in place by rename,
+    // so that a failure leaves no half-made ESTATS.DAT.
+    image = MakeHistoryHeader(beginLine);
+    Replacement header(fs, kEchoFiles.historyName, image);
+    header.Sync();
+    header.Commit();
+    fs.SyncDirectory();
+  }
+  const std::string header = ReadRecord(image, 1, kEchoFiles.historyLength);
+  FirstReportingDay first;
+  first.month = GetInt16(&header[kHeaderMonth]);
+  first.day = GetInt16(&header[kHeaderDay]);
+  first.year = GetSingle(&header[kHeaderYear]);
+  first.dayNumber = DayNumber(first.year, first.month, first.day);
+  return first;
+}
+
+}  // namespace vantomir

@@ -1,0 +1,126 @@
+#include "history/reload.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/arithmetic.h"
+#include "base/leading_number.h"
+#include "base/text_ops.h"
+#include "history/calendar.h"
+#include "history/record_files.h"
+#include "tables/table_sort.h"
+
+namespace vantomir {
+
+namespace {
+
+float DateNumber(std::string_view text, Column month, Column day, Column year) {
+  return DayNumber(ToSingle(LeadingNumber(Mid(text, year, 4))), ToSingle(LeadingNumber(Mid(text, month, 2))),
+                   ToSingle(LeadingNumber(Mid(text, day, 2))));
+}
+
+// The count of a reloaded table: the file length divided by the record
+// length, in double and rounded to single once; it may hold a fraction.
+float ReloadedCount(std::size_t length, std::size_t recordLength, double less) {
+  return ToSingle(static_cast<double>(length) / static_cast<double>(recordLength) - less);
+}
+
+// Record j of an image, in place when the file holds it whole.
+std::string_view RecordView(const std::string& image, std::size_t j, std::size_t L, std::string& scratch) {
+  if (j * L <= image.size()) return std::string_view(image.data() + (j - 1) * L, L);
+  scratch = ReadRecord(image, j, L);
+  return scratch;
+}
+
+// The record each row of a reloaded table comes from, rows 1 to `rows`
+// holding records first to first + rows - 1: the rows the sort reaches in
+// key order, the rest as they are. The table is thus filled sorted, which
+// gives the same rows as filling it and sorting it, without moving them.
+std::vector<std::size_t> RecordOfRow(const std::string& image, std::size_t L, std::size_t first, std::size_t rows,
+                                     std::size_t keyWidth, std::size_t sorted) {
+  std::string partial;  // a last record the file holds only in part
+  std::vector<std::string_view> keys(sorted);
+  for (std::size_t r = 1; r <= sorted; ++r)
+    keys[r - 1] = RecordView(image, first + r - 1, L, partial).substr(0, keyWidth);
+  std::vector<std::size_t> record(rows + 1);
+  std::size_t r = 1;
+  if (sorted >= 2) {
+    for (std::size_t row : KeyOrder(keys)) record[r++] = first + row - 1;
+  }
+  for (; r <= rows; ++r) record[r] = first + r - 1;
+  return record;
+}
+
+}  // namespace
+
+void LoadEchoTable(const std::string& image, EchoTable* table) {
+  const std::size_t L = kEchoFiles.historyLength;
+  const std::size_t n = RecordCount(image.size(), L);
+  EchoTable& t = *table;
+  std::string scratch;
+  const std::size_t rows = n > 1 ? n - 1 : 0;
+  ResizeRows(t, rows);
+  // An empty file holds no header either: its count is 0, not -1.
+  t.count = image.empty() ? 0.0f : ReloadedCount(image.size(), L, 1.0);
+  const std::vector<std::size_t> record = RecordOfRow(image, L, 2, rows, kTagWidth, RowsToSort(t, rows));
+  for (std::size_t i = 1; i <= rows; ++i) {
+    const std::string_view r = RecordView(image, record[i], L, scratch);
+    t.tag[i].assign(r.data(), kTagWidth);
+    t.received[i] = GetSingle(&r[kEchoReceived]);
+    t.sent[i] = GetSingle(&r[kEchoSent]);
+    t.firstDay[i] = GetInt16(&r[kEchoFirstDay]);
+  }
+}
+
+void LoadInboundTable(const std::string& image, InboundTable* table) {
+  const std::size_t L = kInboundFiles.historyLength;
+  const std::size_t n = RecordCount(image.size(), L);
+  InboundTable& t = *table;
+  std::string scratch;
+  ResizeRows(t, n);
+  t.count = ReloadedCount(image.size(), L, 0.0);
+  const std::vector<std::size_t> record = RecordOfRow(image, L, 1, n, kNodeWidth, RowsToSort(t, n));
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string_view r = RecordView(image, record[i], L, scratch);
+    t.node[i].assign(r.data(), kNodeWidth);
+    t.packetBytes[i] = ToSingle(GetDouble(&r[kInboundPackets]));
+    t.archiveBytes[i] = ToSingle(GetDouble(&r[kInboundArchives]));
+    t.dupes[i] = GetInt16(&r[kInboundDupes]);
+    t.firstDay[i] = GetInt16(&r[kInboundFirstDay]);
+  }
+}
+
+void LoadOutboundTable(const std::string& image, OutboundTable* table) {
+  const std::size_t L = kOutboundFiles.historyLength;
+  const std::size_t n = RecordCount(image.size(), L);
+  OutboundTable& t = *table;
+  std::string scratch;
+  ResizeRows(t, n);
+  t.count = ReloadedCount(image.size(), L, 0.0);
+  const std::vector<std::size_t> record = RecordOfRow(image, L, 1, n, kNodeWidth, RowsToSort(t, n));
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string_view r = RecordView(image, record[i], L, scratch);
+    t.node[i].assign(r.data(), kNodeWidth);
+    t.packetBytes[i] = ToSingle(GetDouble(&r[kOutboundPackets]));
+    t.firstDay[i] = GetInt16(&r[kOutboundFirstDay]);
+  }
+}
+
+float TodayNumber(std::string_view lastEndLine, std::string_view lastBeginLine, const std::string_view* scanBeginLine) {
+  if (!lastEndLine.empty()) return DateNumber(lastEndLine, 5, 8, 11);
+  if (!lastBeginLine.empty()) return DateNumber(lastBeginLine, 7, 10, 13);
+  if (scanBeginLine != nullptr) return DateNumber(*scanBeginLine, 7, 10, 13);
+  return DayNumber(0, 0, 0);
+}
+
+float ReportingDays(float todayNumber, float firstDayNumber) {
+  return ToSingle(static_cast<double>(todayNumber) - firstDayNumber + 1.0);
+}
+
+void LoadHistory(const HistoryFiles& files, DayTables* tables) {
+  LoadEchoTable(files[Table::kEcho], &tables->echo);
+  LoadInboundTable(files[Table::kInbound], &tables->inbound);
+  LoadOutboundTable(files[Table::kOutbound], &tables->outbound);
+}
+
+}  // namespace vantomir

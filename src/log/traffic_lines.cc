@@ -1,0 +1,123 @@
+#include "log/traffic_lines.h"
+
+#include "base/arithmetic.h"
+#include "base/leading_number.h"
+#include "base/text_ops.h"
+
+namespace vantomir {
+
+namespace {
+
+// The text from column p that ends before column end, or false when end is 0
+// (the search for it found nothing) or lies before p.
+bool Piece(std::string_view line, Column p, Column end, std::string_view* piece) {
+  if (end - p < 0) return false;
+  *piece = Mid(line, p, end - p);
+  return true;
+}
+
+TrafficFields Malformed() {
+  TrafficFields fields;
+  fields.counts.malformed = true;
+  return fields;
+}
+
+TrafficFields Keyed(const TrafficCounts& counts, std::string_view key) {
+  return TrafficFields{counts, TrafficKey{key, HashKey(key)}};
+}
+
+TrafficFields ReadEchoLine(std::string_view line) {
+  TrafficCounts f;
+  std::string_view tag;
+  if (!Piece(line, 13, Search(line, 13, " ") + 1, &tag)) return Malformed();
+  double r = LeadingNumber(Mid(line, 45, 4));
+  double s = LeadingNumber(Mid(line, 57, 4));
+  if (!FitsSingle(r) || !FitsSingle(s)) return Malformed();
+  f.received = static_cast<float>(r);
+  f.sent = static_cast<float>(s);
+  if (f.received == 0 && f.sent == 0) {
+    // A duplicates line: the count goes to the node of the last packet or
+    // archive (row 0 before the first one, which nothing reports).
+    Column d = Search(line, "Dupes=");
+    double dupes = d != 0 ? LeadingNumber(Mid(line, d + 6, 4)) : 0;
+    if (!FitsSingle(dupes)) return Malformed();
+    f.hasDupes = d != 0;
+    f.amount = dupes;
+  }
+  return Keyed(f, tag);
+}
+
+// Netmail counts stand in columns 45 to 48 for both directions.
+TrafficFields ReadNetmailLine(std::string_view line) {
+  double r = LeadingNumber(Mid(line, 45, 4));
+  if (!FitsSingle(r)) return Malformed();
+  TrafficCounts f;
+  f.amount = static_cast<float>(r);
+  return Keyed(f, kNetmailTag);
+}
+
+TrafficFields WithBytes(std::string_view node, std::string_view bytes) {
+  TrafficCounts f;
+  f.amount = LeadingNumber(bytes);
+  if (!FitsSingle(f.amount)) return Malformed();
+  return Keyed(f, node);
+}
+
+TrafficFields ReadPacketInLine(std::string_view line) {
+  Column o = Search(line, "O=");
+  Column k = Search(line, o + 2, ":") + 1;  // skips a zone and its colon
+  Column sp = Search(line, k, " ");
+  Column at = Search(line, k, "@");
+  Column e = (at != 0 && at < sp) ? at : sp;
+  std::string_view node;
+  if (e == 0 || !Piece(line, k, e, &node)) return Malformed();
+  if (node.size() >= 2 && node.substr(node.size() - 2) == ".0") node.remove_suffix(2);
+  Column p = Search(line, e, "S=") + 2;
+  std::string_view bytes;
+  Column q = Search(line, p, "b");
+  if (q == 0 || !Piece(line, p, q, &bytes)) return Malformed();
+  return WithBytes(node, bytes);
+}
+
+TrafficFields ReadArchiveInLine(std::string_view line) {
+  Column k = Search(line, "from") + 5;
+  Column e = Search(line, k, ";");
+  std::string_view node;
+  if (e == 0 || !Piece(line, k, e, &node)) return Malformed();
+  Column p = e + 2;
+  Column q = Search(line, p, "b");
+  std::string_view bytes;
+  if (q == 0 || !Piece(line, p, q, &bytes)) return Malformed();
+  return WithBytes(node, bytes);
+}
+
+TrafficFields ReadPacketOutLine(std::string_view line) {
+  Column b = Search(line, 16, " ");
+  std::string_view node;
+  if (b == 0 || !Piece(line, 16, b + 1, &node)) return Malformed();
+  Column l = Search(line, "(");
+  if (l == 0) return Malformed();
+  Column q = Search(line, l, "b");
+  std::string_view bytes;
+  if (q == 0 || !Piece(line, l + 1, l + 1 + (q - l), &bytes)) return Malformed();
+  return WithBytes(node, bytes);
+}
+
+}  // namespace
+
+TrafficFields ReadTrafficLine(Selector kind, std::string_view line) {
+  switch (kind) {
+    case Selector::kEcho:
+      return ReadEchoLine(line);
+    case Selector::kPacketIn:
+      return ReadPacketInLine(line);
+    case Selector::kArchiveIn:
+      return ReadArchiveInLine(line);
+    case Selector::kPacketOut:
+      return ReadPacketOutLine(line);
+    default:
+      return ReadNetmailLine(line);
+  }
+}
+
+}  // namespace vantomir

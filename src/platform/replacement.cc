@@ -1,0 +1,55 @@
+#include "platform/replacement.h"
+
+#include <utility>
+
+#include "base/failure.h"
+
+namespace vantomir {
+
+Replacement::Replacement(FileSystem& fs, std::string name, std::string_view contents)
+    : fs_(fs), name_(std::move(name)), temp_(name_ + ".tmp") {
+  // A leftover of a killed run, or anything planted under the name, goes first.
+  RemoveIfPresent(fs_, temp_);
+  file_ = fs_.CreateExclusive(temp_);
+  try {
+    if (!contents.empty()) fs_.Write(file_, contents.data(), contents.size());
+  } catch (...) {
+    // A constructor that throws gets no destructor call.
+    Discard();
+    throw;
+  }
+  fs_.StartSync(file_);
+}
+
+void Replacement::Sync() {
+  fs_.Sync(file_);
+  const FileHandle file = file_;
+  file_ = -1;
+  fs_.Close(file);
+}
+
+void Replacement::Commit() {
+  fs_.Rename(temp_, name_);
+  committed_ = true;
+}
+
+Replacement::~Replacement() { Discard(); }
+
+void Replacement::Discard() noexcept {
+  // On the way out of a failure: errors here would hide the one that counts.
+  if (file_ >= 0) {
+    try {
+      fs_.Close(std::exchange(file_, -1));
+    } catch (const Failure&) {
+    }
+  }
+  if (!committed_) {
+    try {
+      RemoveIfPresent(fs_, temp_);
+    } catch (const Failure&) {
+    }
+    committed_ = true;  // nothing left to remove
+  }
+}
+
+}  // namespace vantomir

@@ -1,0 +1,43 @@
+// A new version of a file, written in full beside it as NAME.tmp and put in
+// its place by Commit, so that the old version is never changed in place.
+// A replacement that ends without its commit closes and removes the
+// temporary file: no failure path has to clean up by hand.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace vantomir {
+
+class Replacement {
+ public:
+  // Creates NAME.tmp (exclusively, after removing anything under that name,
+  // so that a planted link is never followed), writes `contents` to it and
+  // starts flushing it without waiting.
+  Replacement(FileSystem& fs, std::string name, std::string_view contents);
+  ~Replacement();
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // Waits until the contents are on the disk and closes the file. Called for
+  // several replacements after all are written, their flushes overlap.
+  void Sync();
+  // Renames the new version over the old one. The caller flushes the
+  // directory once every replacement is renamed.
+  void Commit();
+
+  const std::string& temp() const { return temp_; }
+
+ private:
+  void Discard() noexcept;
+
+  FileSystem& fs_;
+  std::string name_;
+  std::string temp_;
+  FileHandle file_ = -1;  // open until synced
+  bool committed_ = false;
+};
+
+}  // namespace vantomir
