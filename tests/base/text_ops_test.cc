@@ -5,19 +5,12 @@
 #include <functional>
 
 #include "base/failure.h"
+#include "support/test_support.h"
 
 namespace vantomir {
 namespace {
 
-// The failure code an operation ends with, or 0 when it returns.
-int FailureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
+using testing::FailureOf;
 
 TEST(TextOps, MidCutsAtTheEndOfTheText) {
   EXPECT_EQ(Mid("ABCDEF", 2, 3), "BCD");

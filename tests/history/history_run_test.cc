@@ -12,6 +12,7 @@
 #include "control/run_sequence.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "support/log_lines.h"
 #include "support/record_bytes.h"
 #include "support/test_support.h"
 
@@ -30,44 +31,21 @@ using testing::F64;
 using testing::I16;
 using testing::Text;
 
-std::string Header(int month, int day, float year) { return I16(month) + I16(day) + F32(year) + std::string(27, '\0'); }
-std::string EchoKept(const std::string& tag, float r, float s, int first) {
-  return Text(tag, 25) + F32(r) + F32(s) + I16(first);
-}
-std::string InKept(const std::string& node, double p, double a, int d, int first) {
-  return Text(node, 15) + F64(p) + F64(a) + I16(d) + I16(first);
-}
-std::string OutKept(const std::string& node, double p, int first) { return Text(node, 15) + F64(p) + I16(first); }
+using testing::AnyTemporaryFile;
+using testing::ArchiveIn;
+using testing::BeginLine;
+using testing::Day;
+using testing::Dupes;
+using testing::Echo;
+using testing::EchoKept;
+using testing::EndLine;
+using testing::InKept;
+using testing::OutKept;
+using testing::PacketIn;
+using testing::PacketOut;
+using testing::Right;
 
-std::string Right(long value, std::size_t width) {
-  std::string s = std::to_string(value);
-  return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
-}
-
-// Log lines in the columns the handlers read.
-std::string Echo(const std::string& tag, int received, int sent) {
-  return Columns(
-      {{1, "+ ECHO"}, {13, tag}, {45, Right(received, 4)}, {49, " in,"}, {57, Right(sent, 4)}, {61, " out"}});
-}
-std::string Dupes(const std::string& tag, int n) {
-  return Columns({{1, "+ ECHO"}, {13, tag}, {33, "dupes only"}, {62, "Dupes=" + std::to_string(n)}});
-}
-std::string PacketIn(const std::string& node, long bytes) {
-  return "   @ O=2:" + node + ".0 S=" + std::to_string(bytes) + "b packet";
-}
-std::string ArchiveIn(const std::string& node, long bytes) {
-  return "&  Unpacking from " + node + "; " + std::to_string(bytes) + "b archive";
-}
-std::string PacketOut(const std::string& node, long bytes) {
-  return ">  Packing     " + node + " (" + std::to_string(bytes) + "b)";
-}
-std::string BeginLine(const std::string& date) { return "BEGIN " + date + " 03:00:01 Keldo toss"; }
-std::string EndLine(const std::string& date) { return "END " + date + " 03:04:27 toss done"; }
-std::string Day(const std::string& date, std::vector<std::string> lines) {
-  lines.insert(lines.begin(), BeginLine(date));
-  lines.push_back(EndLine(date));
-  return DosLines(lines);
-}
+std::string Header(int month, int day, float year) { return testing::HeaderRecord(month, day, year); }
 
 const std::string kBox = "\xBA";
 std::string Framed(const std::string& inner) { return kBox + inner + kBox + "\r\n"; }
@@ -89,13 +67,6 @@ std::string ToDateEchoRow(const std::string& tag, const std::string& rcvd, const
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool AnyTemporaryFile() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    if (entry.path().extension() == ".tmp") return true;
-  }
-  return false;
 }
 
 const std::string kDay1 = Day("12/14/1994", {PacketIn("250/1", 100), Echo("ZULU", 3, 1), Echo("ALPHA", 12, 0),

@@ -17,13 +17,16 @@
 #include "control/run_sequence.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "support/log_lines.h"
 #include "support/test_support.h"
 
 namespace vantomir {
 namespace {
 
+using testing::AnyTemporaryFile;
 using testing::Columns;
 using testing::DosLines;
+using testing::Echo;
 using testing::FaultInjectingFileSystem;
 using testing::FileExists;
 using testing::ReadFile;
@@ -45,17 +48,6 @@ void Restore(const KeptFiles& files) {
   for (int i = 0; i < 3; ++i) {
     if (files[i]) WriteFile(kKept[i], *files[i]);
   }
-}
-
-bool AnyTemporaryFile() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    if (entry.path().extension() == ".tmp") return true;
-  }
-  return false;
-}
-
-std::string Echo(const std::string& tag, int received, int sent) {
-  return Columns({{1, "+ ECHO"}, {13, tag}, {45, std::to_string(received)}, {57, std::to_string(sent)}});
 }
 
 // Every pair of files has rows to merge on both days, old keys and new ones.

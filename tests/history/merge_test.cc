@@ -11,39 +11,29 @@
 #include "base/failure.h"
 #include "history/current_day_files.h"
 #include "support/record_bytes.h"
+#include "support/test_support.h"
 #include "tables/tables.h"
 
 namespace vantomir {
 namespace {
 
+using testing::EchoDay;
+using testing::EchoKept;
 using testing::F32;
 using testing::F64;
+using testing::FailureOf;
 using testing::I16;
+using testing::InDay;
+using testing::InKept;
+using testing::OutDay;
+using testing::OutKept;
 using testing::Text;
 
+std::string Header() { return testing::HeaderRecord(12, 14, 1994); }
+
 // Hand-built records of the six formats.
-std::string Header() { return I16(12) + I16(14) + F32(1994) + std::string(27, '\0'); }
-std::string EchoDay(const std::string& tag, float r, float s) { return Text(tag, 25) + F32(r) + F32(s); }
-std::string EchoKept(const std::string& tag, float r, float s, int first) { return EchoDay(tag, r, s) + I16(first); }
-std::string InDay(const std::string& node, double p, double a, int d) {
-  return Text(node, 15) + F64(p) + F64(a) + I16(d);
-}
-std::string InKept(const std::string& node, double p, double a, int d, int first) {
-  return InDay(node, p, a, d) + I16(first);
-}
-std::string OutDay(const std::string& node, double p) { return Text(node, 15) + F64(p); }
-std::string OutKept(const std::string& node, double p, int first) { return OutDay(node, p) + I16(first); }
 
 constexpr float kFirst = 713;  // 14 December 1994
-
-int FailureCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f.code;
-  }
-  return 0;
-}
 
 TEST(MergeHistoryFile, FirstRunAppendsAfterTheHeaderInDayOrder) {
   const std::string day = EchoDay("ALPHA ", 12, 0) + EchoDay("ZULU ", 3, 1);
@@ -148,18 +138,18 @@ TEST(MergeHistoryFile, StampIsRoundedHalvesToEven) {
 TEST(MergeHistoryFile, StampOutsideInt16FailsOnlyWhenARowIsAppended) {
   const std::string kept = OutKept("X", 1, 700);
   EXPECT_EQ(MergeHistoryFile(kOutboundFiles, kept, OutDay("X", 1), 32768), OutKept("X", 2, 700));
-  EXPECT_EQ(FailureCode([&] { MergeHistoryFile(kOutboundFiles, kept, OutDay("Y", 1), 32768); }), 6);
-  EXPECT_EQ(FailureCode([&] { MergeHistoryFile(kEchoFiles, Header(), EchoDay("A ", 1, 0), 32767.5f); }), 6);
-  EXPECT_EQ(FailureCode([&] { MergeHistoryFile(kInboundFiles, "", InDay("A", 1, 0, 0), -32769); }), 6);
+  EXPECT_EQ(FailureOf([&] { MergeHistoryFile(kOutboundFiles, kept, OutDay("Y", 1), 32768); }), 6);
+  EXPECT_EQ(FailureOf([&] { MergeHistoryFile(kEchoFiles, Header(), EchoDay("A ", 1, 0), 32767.5f); }), 6);
+  EXPECT_EQ(FailureOf([&] { MergeHistoryFile(kInboundFiles, "", InDay("A", 1, 0, 0), -32769); }), 6);
 }
 
 TEST(MergeHistoryFile, SumsBeyondSinglePrecisionAreOverflow) {
   const float big = std::numeric_limits<float>::max();
-  EXPECT_EQ(FailureCode([&] {
+  EXPECT_EQ(FailureOf([&] {
               MergeHistoryFile(kEchoFiles, Header() + EchoKept("A ", big, 0, 700), EchoDay("A ", big, 0), kFirst);
             }),
             6);
-  EXPECT_EQ(FailureCode([&] { MergeHistoryFile(kOutboundFiles, OutKept("X", 3e38, 700), OutDay("X", 1e38), kFirst); }),
+  EXPECT_EQ(FailureOf([&] { MergeHistoryFile(kOutboundFiles, OutKept("X", 3e38, 700), OutDay("X", 1e38), kFirst); }),
             6);
 }
 
@@ -167,12 +157,12 @@ TEST(CheckHistoryNumbers, SoundFilesPass) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // The header is not a cumulative record: a damaged year there is not looked at.
   const std::string header = I16(12) + I16(14) + F32(nan) + std::string(27, '\0');
-  EXPECT_EQ(FailureCode([&] { CheckHistoryNumbers(kEchoFiles, header + EchoKept("A ", 3, 1, 700)); }), 0);
-  EXPECT_EQ(FailureCode([&] { CheckHistoryNumbers(kEchoFiles, ""); }), 0);
-  EXPECT_EQ(FailureCode(
-                [&] { CheckHistoryNumbers(kInboundFiles, InKept("A", std::numeric_limits<float>::max(), 0, 0, 700)); }),
-            0);
-  EXPECT_EQ(FailureCode([&] { CheckHistoryNumbers(kOutboundFiles, OutKept("A", 1e30, 700)); }), 0);
+  EXPECT_EQ(FailureOf([&] { CheckHistoryNumbers(kEchoFiles, header + EchoKept("A ", 3, 1, 700)); }), 0);
+  EXPECT_EQ(FailureOf([&] { CheckHistoryNumbers(kEchoFiles, ""); }), 0);
+  EXPECT_EQ(
+      FailureOf([&] { CheckHistoryNumbers(kInboundFiles, InKept("A", std::numeric_limits<float>::max(), 0, 0, 700)); }),
+      0);
+  EXPECT_EQ(FailureOf([&] { CheckHistoryNumbers(kOutboundFiles, OutKept("A", 1e30, 700)); }), 0);
 }
 
 struct DamageCase {
@@ -184,7 +174,7 @@ struct DamageCase {
 class DamagedKeptNumbers : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedKeptNumbers, AreOverflow) {
-  EXPECT_EQ(FailureCode([&] { CheckHistoryNumbers(*GetParam().layout, GetParam().kept); }), 6);
+  EXPECT_EQ(FailureOf([&] { CheckHistoryNumbers(*GetParam().layout, GetParam().kept); }), 6);
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -14,6 +14,7 @@ namespace vantomir {
 namespace {
 
 using testing::Columns;
+using testing::FailureOf;
 
 // An echo line: tag from column 13, counts right-aligned in 45-48 and 57-60.
 std::string EchoLine(const std::string& tag, const std::string& received, const std::string& sent,
@@ -27,16 +28,6 @@ std::string EchoLine(const std::string& tag, const std::string& received, const 
 
 class TrafficLines : public ::testing::Test {
  protected:
-  // The failure code a handler call ends with, or 0 when it returns.
-  int FailureOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const Failure& failure) {
-      return failure.code;
-    }
-    return 0;
-  }
-
   void ExpectTablesEmpty() {
     EXPECT_EQ(tally.tables.echo.count, 0);
     EXPECT_EQ(tally.tables.echo.Size(), 0u);

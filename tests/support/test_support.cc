@@ -49,6 +49,22 @@ bool FileExists(const std::string& name) {
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
 }
 
+bool AnyTemporaryFile() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().extension() == ".tmp") return true;
+  }
+  return false;
+}
+
+int FailureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
 std::string DosLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";

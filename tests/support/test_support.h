@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class ScopedTempDir {
 void WriteFile(const std::string& name, const std::string& contents);
 std::string ReadFile(const std::string& name);
 bool FileExists(const std::string& name);
+// True when a NAME.tmp file stands in the current directory.
+bool AnyTemporaryFile();
+
+// The failure code an operation ends with, or 0 when it returns.
+int FailureOf(const std::function<void()>& operation);
 
 // Lines joined with CR LF, the last one ended too.
 std::string DosLines(const std::vector<std::string>& lines);

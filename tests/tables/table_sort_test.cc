@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,8 @@ struct OrderCase {
   std::vector<std::string> given;
   std::vector<std::string> sorted;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 
 class EchoSortOrder : public ::testing::TestWithParam<OrderCase> {};
 
@@ -128,6 +132,23 @@ struct CountCase {
   std::vector<std::string> sorted;
 };
 
+void PrintTo(const CountCase& c, std::ostream* out) { *out << "count " << c.count; }
+
+// "Count2_6", "CountMinus1": the count in characters a test name may hold.
+std::string CountName(const ::testing::TestParamInfo<CountCase>& info) {
+  std::ostringstream text;
+  text << info.param.count;
+  std::string name = "Count";
+  for (char c : text.str()) {
+    if (c == '-') {
+      name += "Minus";
+    } else {
+      name += c == '.' ? '_' : c;
+    }
+  }
+  return name;
+}
+
 class FractionalCount : public ::testing::TestWithParam<CountCase> {};
 
 // The passes compare rows 1 to (count - 1, rounded halves to even) + 1; rows
@@ -147,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, FractionalCount,
                                            CountCase{1.5f, {"E", "D", "C", "B", "A"}},  // 0.5 -> 0
                                            CountCase{0.4f, {"E", "D", "C", "B", "A"}},
                                            CountCase{-1.0f, {"E", "D", "C", "B", "A"}},
-                                           CountCase{4.0f, {"B", "C", "D", "E", "A"}}));
+                                           CountCase{4.0f, {"B", "C", "D", "E", "A"}}),
+                         CountName);
 
 TEST(InboundSort, MovesEveryColumn) {
   InboundTable t;
