@@ -51,59 +51,59 @@ std::vector<std::size_t> RecordOfRow(const std::string& image, std::size_t L, st
   return record;
 }
 
+// Fills rows 1 to `rows` of a table from the records of the file from its
+// first data record on, in key order: the key from the record's key field,
+// the rest by `values(row, record)`.
+template <typename TableType, typename Values>
+void LoadTable(const std::string& image, const RecordLayout& layout, std::size_t rows, float count, TableType& t,
+               Values values) {
+  const std::size_t L = layout.historyLength;
+  ResizeRows(t, rows);
+  t.count = count;
+  const std::vector<std::size_t> record =
+      RecordOfRow(image, L, layout.firstData, rows, layout.keyWidth, RowsToSort(t, rows));
+  std::string scratch;
+  for (std::size_t i = 1; i <= rows; ++i) {
+    const std::string_view r = RecordView(image, record[i], L, scratch);
+    t.Keys()[i].assign(r.data(), layout.keyWidth);
+    values(i, r);
+  }
+}
+
 }  // namespace
 
 void LoadEchoTable(const std::string& image, EchoTable* table) {
-  const std::size_t L = kEchoFiles.historyLength;
-  const std::size_t n = RecordCount(image.size(), L);
-  EchoTable& t = *table;
-  std::string scratch;
-  const std::size_t rows = n > 1 ? n - 1 : 0;
-  ResizeRows(t, rows);
+  const std::size_t n = RecordCount(image.size(), kEchoFiles.historyLength);
   // An empty file holds no header either: its count is 0, not -1.
-  t.count = image.empty() ? 0.0f : ReloadedCount(image.size(), L, 1.0);
-  const std::vector<std::size_t> record = RecordOfRow(image, L, 2, rows, kTagWidth, RowsToSort(t, rows));
-  for (std::size_t i = 1; i <= rows; ++i) {
-    const std::string_view r = RecordView(image, record[i], L, scratch);
-    t.tag[i].assign(r.data(), kTagWidth);
+  const float count = image.empty() ? 0.0f : ReloadedCount(image.size(), kEchoFiles.historyLength, 1.0);
+  EchoTable& t = *table;
+  LoadTable(image, kEchoFiles, n > 1 ? n - 1 : 0, count, t, [&](std::size_t i, std::string_view r) {
     t.received[i] = GetSingle(&r[kEchoReceived]);
     t.sent[i] = GetSingle(&r[kEchoSent]);
     t.firstDay[i] = GetInt16(&r[kEchoFirstDay]);
-  }
+  });
 }
 
 void LoadInboundTable(const std::string& image, InboundTable* table) {
   const std::size_t L = kInboundFiles.historyLength;
-  const std::size_t n = RecordCount(image.size(), L);
   InboundTable& t = *table;
-  std::string scratch;
-  ResizeRows(t, n);
-  t.count = ReloadedCount(image.size(), L, 0.0);
-  const std::vector<std::size_t> record = RecordOfRow(image, L, 1, n, kNodeWidth, RowsToSort(t, n));
-  for (std::size_t i = 1; i <= n; ++i) {
-    const std::string_view r = RecordView(image, record[i], L, scratch);
-    t.node[i].assign(r.data(), kNodeWidth);
-    t.packetBytes[i] = ToSingle(GetDouble(&r[kInboundPackets]));
-    t.archiveBytes[i] = ToSingle(GetDouble(&r[kInboundArchives]));
-    t.dupes[i] = GetInt16(&r[kInboundDupes]);
-    t.firstDay[i] = GetInt16(&r[kInboundFirstDay]);
-  }
+  LoadTable(image, kInboundFiles, RecordCount(image.size(), L), ReloadedCount(image.size(), L, 0.0), t,
+            [&](std::size_t i, std::string_view r) {
+              t.packetBytes[i] = ToSingle(GetDouble(&r[kInboundPackets]));
+              t.archiveBytes[i] = ToSingle(GetDouble(&r[kInboundArchives]));
+              t.dupes[i] = GetInt16(&r[kInboundDupes]);
+              t.firstDay[i] = GetInt16(&r[kInboundFirstDay]);
+            });
 }
 
 void LoadOutboundTable(const std::string& image, OutboundTable* table) {
   const std::size_t L = kOutboundFiles.historyLength;
-  const std::size_t n = RecordCount(image.size(), L);
   OutboundTable& t = *table;
-  std::string scratch;
-  ResizeRows(t, n);
-  t.count = ReloadedCount(image.size(), L, 0.0);
-  const std::vector<std::size_t> record = RecordOfRow(image, L, 1, n, kNodeWidth, RowsToSort(t, n));
-  for (std::size_t i = 1; i <= n; ++i) {
-    const std::string_view r = RecordView(image, record[i], L, scratch);
-    t.node[i].assign(r.data(), kNodeWidth);
-    t.packetBytes[i] = ToSingle(GetDouble(&r[kOutboundPackets]));
-    t.firstDay[i] = GetInt16(&r[kOutboundFirstDay]);
-  }
+  LoadTable(image, kOutboundFiles, RecordCount(image.size(), L), ReloadedCount(image.size(), L, 0.0), t,
+            [&](std::size_t i, std::string_view r) {
+              t.packetBytes[i] = ToSingle(GetDouble(&r[kOutboundPackets]));
+              t.firstDay[i] = GetInt16(&r[kOutboundFirstDay]);
+            });
 }
 
 float TodayNumber(std::string_view lastEndLine, std::string_view lastBeginLine, const std::string_view* scanBeginLine) {
