@@ -36,6 +36,8 @@ void CloseAllFiles(RunState& run) {
 int GeneralFailureExit(RunState& run, int code) {
   const std::string message = FailureMessage(code);
   run.screen.Line(message);
+  // A re-run would add the day once more, where the journal is lost.
+  if (run.committed) run.screen.Line(" The day was added to the history before the failure: do not add it again.");
   run.screen.Line(" ");
   run.screen.Line(" ");
   run.screen.Flush();

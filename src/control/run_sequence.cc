@@ -13,6 +13,7 @@
 #include "history/history_header.h"
 #include "history/history_step.h"
 #include "history/reload.h"
+#include "log/log_prefix.h"
 #include "log/read_log.h"
 #include "report/to_date_report.h"
 #include "report/todays_report.h"
@@ -61,20 +62,45 @@ void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view begi
   screen.Line(" ");
 }
 
+// Where the read of the log starts: with a journal that applies, after the
+// bytes it records when the log begins with them and goes on; the whole log
+// otherwise (also when it is all merged already, for the "TODAY'S" part).
+LogStart PlaceLogStart(RunState& run, std::uint64_t* lineEndsBefore) {
+  *lineEndsBefore = 0;
+  if (!run.history.journal) return LogStart{0, false, &run.logHash};
+  const MergedLog& known = run.history.journal->log;
+  const PrefixCheck check = CheckLogPrefix(run.files, run.logFile, known.bytes, known.hash, &run.logHash);
+  if (check.same && check.goesOn) {
+    *lineEndsBefore = known.lineEnds;
+    run.firstLineRead = known.lineEnds + 1;
+    return LogStart{known.lineEnds, check.endsWithCr, &run.logHash};
+  }
+  run.alreadyMerged = check.same;
+  // From the start again, with a hash of its own when the log is to be merged.
+  run.files.Close(std::exchange(run.logFile, -1));
+  run.logFile = run.files.OpenRead(kLogName);
+  if (run.alreadyMerged) return LogStart{};
+  run.logHash.Reset();
+  return LogStart{0, false, &run.logHash};
+}
+
 // Reads the log: the scan to the first "BEGIN" line, which starts the
-// heading and the history header, then every later line to its handler.
+// heading and the first reporting day, then every later line to its handler.
 void ReadLog(RunState& run) {
+  std::uint64_t lineEndsBefore = 0;
+  const LogStart start = PlaceLogStart(run, &lineEndsBefore);
   {
-    LogPass pass(run.files, run.logFile);
+    LogPass pass(run.files, run.logFile, start);
     std::uint64_t number = 0;
     if (pass.FindBegin(&run.scanBeginLine, &number)) {
       run.beginFound = true;
       run.day.lineNumber = number;
       ShowLegendAndHeader(run.screen, run.report, run.scanBeginLine);
-      run.first = EstablishFirstReportingDay(run.files, run.scanBeginLine);
+      run.first = EstablishFirstReportingDay(run.history.files[Table::kEcho], run.scanBeginLine);
       LineSink sink{run.day, run.side, run.screen};
       pass.TallyRest(sink);
     }
+    run.merged = MergedLog{run.logHash.size(), run.logHash.Digest(), lineEndsBefore + pass.LineEnds()};
   }
   run.files.Close(std::exchange(run.logFile, -1));
 }
@@ -103,13 +129,18 @@ void WriteToday(RunState& run) {
 void RunHistoryStep(RunState& run) {
   run.screen.Line(" ");
   run.screen.Line("                --- Consolidating Current and Historical Data --- ");
-  run.history = ConsolidateHistory(run.files, run.dayFiles, run.first.dayNumber);
+  if (run.alreadyMerged) {
+    run.screen.Line(" KELDO.LOG is in the history already: nothing is added");
+  } else {
+    run.history = ConsolidateHistory(run.files, std::move(run.history), run.dayFiles, run.first, run.merged,
+                                     &run.committed);
+  }
   if (run.switches.totals) {
     const std::string_view scanned = run.scanBeginLine;
     const float today = TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);
     const float reportingDays = ReportingDays(today, run.first.dayNumber);
     DayTables history;
-    LoadHistory(run.history, &history);
+    LoadHistory(run.history.files, &history);
     ToDateBoxes boxes;
     WorkOutToDateBoxes(run.switches, history, today, boxes);
     WriteToDateReport(run.report, run.screen, reportingDays, boxes);
@@ -155,13 +186,14 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
 
   // 2. The probe of the log, then the lock: one run at a time in a
-  // directory, before any file is touched.
+  // directory, before any file is touched; then the history, recovered.
   try {
     run.files.Close(run.files.OpenRead(kLogName));
   } catch (const Failure&) {
     return LogMissingExit(screen);
   }
   run.files.LockDirectory();
+  run.history = OpenHistory(run.files);
 
   // 3. The switches, the title and the run's files.
   run.switches = SetReportSwitches(text);
@@ -179,6 +211,11 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   RunHistoryStep(run);
   // 7. The clean-up.
   CleanUp(run);
+  if (run.firstLineRead != 0) {
+    screen.Line(" ");
+    screen.Line(" Read KELDO.LOG from line " + std::to_string(run.firstLineRead) +
+                ": the lines before it are in the history already");
+  }
   ShowSkippedLines(screen, run.day);
   return kExitNormal;
 }

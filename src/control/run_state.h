@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "base/content_hash.h"
 #include "history/history_header.h"
+#include "history/history_step.h"
 #include "history/record_files.h"
 #include "log/line_tally.h"
 #include "platform/console.h"
@@ -34,10 +36,20 @@ struct RunState {
   std::string scanBeginLine;
   FirstReportingDay first;
 
-  // The day's tables; after the reload, the history's.
   LogTally day;
   DayFiles dayFiles;
-  HistoryFiles history;
+
+  // The history as the run found it, and after the commit as committed.
+  History history;
+  // The log as the journal knows it: all of it merged already, or the line
+  // the read starts at when only its beginning is (0: from the start).
+  bool alreadyMerged = false;
+  std::uint64_t firstLineRead = 0;
+  // Every byte of the log read, for the journal of this run's merge.
+  ContentHash logHash;
+  MergedLog merged;
+  // The commit point passed: a failure from now on leaves the day added.
+  bool committed = false;
 };
 
 }  // namespace vantomir

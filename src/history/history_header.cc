@@ -5,7 +5,6 @@
 #include "base/text_ops.h"
 #include "history/calendar.h"
 #include "history/record_files.h"
-#include "platform/replacement.h"
 
 namespace vantomir {
 
@@ -17,20 +16,13 @@ std::string MakeHistoryHeader(std::string_view beginLine) {
   return header;
 }
 
-FirstReportingDay EstablishFirstReportingDay(FileSystem& fs, std::string_view beginLine) {
-  std::string image;
-  ReadFileIfPresent(fs, kEchoFiles.historyName, &image, kEchoFiles.historyLength);
-  if (image.empty()) {
-    // Made in full before anything is written, then put in place by rename,
-    // so that a failure leaves no half-made ESTATS.DAT.
-    image = MakeHistoryHeader(beginLine);
-    Replacement header(fs, kEchoFiles.historyName, image);
-    header.Sync();
-    header.Commit();
-    fs.SyncDirectory();
-  }
-  const std::string header = ReadRecord(image, 1, kEchoFiles.historyLength);
+FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::string_view beginLine) {
   FirstReportingDay first;
+  if (estats.empty()) {
+    first.newHeader = MakeHistoryHeader(beginLine);
+    estats = first.newHeader;
+  }
+  const std::string header = ReadRecord(estats, 1, kEchoFiles.historyLength);
   first.month = GetInt16(&header[kHeaderMonth]);
   first.day = GetInt16(&header[kHeaderDay]);
   first.year = GetSingle(&header[kHeaderYear]);

@@ -1,13 +1,12 @@
 // The first reporting day of the history: the HistoryHeader of ESTATS.DAT,
-// made from the first "BEGIN" line when the file is still empty, read back,
-// and turned into a day number.
+// made from the first "BEGIN" line when the file is still empty, and turned
+// into a day number. A new header reaches the disk with the day's commit.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
 
 namespace vantomir {
 
@@ -16,14 +15,15 @@ struct FirstReportingDay {
   std::int16_t month = 0;
   std::int16_t day = 0;
   float dayNumber = 0;
+  std::string newHeader;  // the header to write, when ESTATS.DAT holds none
 };
 
 // The 35 bytes of a HistoryHeader for the date in columns 7-8 (month), 10-11
 // (day) and 13-16 (year) of a BEGIN line.
 std::string MakeHistoryHeader(std::string_view beginLine);
 
-// Reads the header, writing it first (a new file, renamed into place) when
-// ESTATS.DAT is missing or empty.
-FirstReportingDay EstablishFirstReportingDay(FileSystem& fs, std::string_view beginLine);
+// From the bytes of ESTATS.DAT (empty when it is missing), or from the
+// BEGIN line when they are empty.
+FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::string_view beginLine);
 
 }  // namespace vantomir

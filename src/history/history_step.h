@@ -1,22 +1,50 @@
-// ConsolidateHistory: the day's current-day files merged into the three
-// history files, and the new versions committed.
+// The history files from the start of a run to its commit: recovery and the
+// read at the start, the merge of the day, and the commit of the new
+// versions, all or nothing across the three files.
 //
-// Crash-safe: a history file is never changed in place. The whole merge is
-// worked out in memory first (a failure there changes nothing); then each new
-// version is written in full beside its file and flushed, all of them before
-// the first rename; only then are they renamed over the old files and the
-// directory flushed. A kill or power cut at any moment leaves each history
-// file exactly as before the run or exactly as merged.
+// The commit: every new version (NAME.tmp beside its file) and the new
+// journal (VANTOMIR.JNL.tmp) are written in full and flushed; then the
+// journal is renamed into place — the commit point — and the directory
+// flushed, so that the commit is on the disk before any history file
+// changes; then the new versions are renamed over the old files and the
+// directory is flushed again. The journal records the hash of the three
+// files as the commit leaves them.
+//
+// Recovery, at the start of every run: leftover versions beside the history
+// files belong to a commit exactly when, put in place of their files, they
+// make the three files the journal records; they are then renamed into place
+// (the replacement rolled forward), and removed otherwise. A leftover
+// VANTOMIR.JNL.tmp never passed the commit point and is removed. So after a
+// run that ends in any way, and the start of the next one, the three files
+// are either all as before that run or all as after it.
 #pragma once
 
+#include <optional>
+
+#include "history/history_header.h"
+#include "history/journal.h"
 #include "history/record_files.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
 
-// The history files as the merge left them, for the reload. The failures go
-// in the order of a file at a time: every read, then every check, then every
-// merge, then the commit.
-HistoryFiles ConsolidateHistory(FileSystem& fs, const DayFiles& day, float firstDayNumber);
+struct History {
+  HistoryFiles files;
+  PerTable<bool> present;
+  // The journal, kept only while the three files are what it records.
+  std::optional<Journal> journal;
+};
+
+// Recovers and reads the history; run under the directory lock, before any
+// other file of the history is touched.
+History OpenHistory(FileSystem& fs);
+
+// Merges the day into `history` and commits the new versions with a journal
+// of `merged`, the bytes of the log the day came from; returns the history
+// as committed. `committed` turns true at the commit point, so that a
+// failure after it is known to have added the day. The failures go in the
+// order of a file at a time: every check, then every merge, then the commit.
+History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
+                           const MergedLog& merged, bool* committed);
 
 }  // namespace vantomir

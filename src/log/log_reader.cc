@@ -163,8 +163,17 @@ void LogReader::ReadLines(Job& job, KeyCache& cache) {
   }
 }
 
-LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t block, std::size_t batchLimit)
-    : fs_(fs), block_(block), batchLimit_(batchLimit), file_(file), wantedThreads_(threads) {
+LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t block, std::size_t batchLimit,
+                     const LogStart& start)
+    : fs_(fs),
+      block_(block),
+      batchLimit_(batchLimit),
+      lineBase_(start.lineBase),
+      file_(file),
+      wantedThreads_(threads),
+      startBase_(start.lineBase),
+      skipLeadingLf_(start.skipLeadingLf),
+      hash_(start.hash) {
   // Room for every thread's job, the one being handed out and one filled ahead.
   const std::size_t ring = threads > 0 ? static_cast<std::size_t>(threads) + 4 : 2;
   for (std::size_t i = 0; i < ring; ++i) jobs_.push_back(std::make_unique<Job>());
@@ -275,12 +284,20 @@ bool LogReader::Fill(std::uint64_t seq) {
   try {
     for (;;) {
       job.Reserve(job.size + block_);
-      const std::size_t n = fs_.Read(file_, job.data + job.size, block_);
+      std::size_t n = fs_.Read(file_, job.data + job.size, block_);
       if (n == 0) {
         job.cut = job.size;
         return true;
       }
       if (seq == 0 && n == block_) fullFirstBlock_ = true;
+      char* const got = job.data + job.size;
+      if (hash_ != nullptr) hash_->Update(std::string_view(got, n));
+      bytesRead_ += n;
+      lastByte_ = got[n - 1];
+      if (skipLeadingLf_) {
+        skipLeadingLf_ = false;
+        if (got[0] == '\n') std::memmove(got, got + 1, --n);
+      }
       job.size += n;
       job.cut = FindCut(job.data, known, job.size, false);
       if (job.cut != 0) return false;
@@ -361,5 +378,11 @@ bool LogReader::Next(LineBatch* batch) {
 }
 
 TrafficKey LogReader::Key(std::uint32_t id, Table* table) { return keys_.Get(id, table); }
+
+std::uint64_t LogReader::LineEnds() const {
+  // Every line read is ended but perhaps the last, which ends with the file.
+  const bool lastUnended = bytesRead_ > 0 && lastByte_ != '\r' && lastByte_ != '\n';
+  return lineBase_ - startBase_ - (lastUnended ? 1 : 0);
+}
 
 }  // namespace vantomir

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/content_hash.h"
 #include "log/key_store.h"
 #include "log/selectors.h"
 #include "log/traffic_lines.h"
@@ -54,6 +55,16 @@ struct LineBatch {
 // How many threads read ahead on this machine (0: the caller's thread reads).
 int DefaultReaderThreads();
 
+// Where a read starts: at the file's current position, as the line after
+// `lineBase` lines. With `skipLeadingLf`, an LF as its first byte ends no
+// line (it belongs to a CR just before the position). `hash`, when given,
+// takes every byte read, in file order.
+struct LogStart {
+  std::uint64_t lineBase = 0;
+  bool skipLeadingLf = false;
+  ContentHash* hash = nullptr;
+};
+
 // Aligned to whole cache lines: a neighbour written often would make every
 // thread's reads of it miss.
 class alignas(64) LogReader {
@@ -62,7 +73,7 @@ class alignas(64) LogReader {
   static constexpr std::size_t kBatchLimit = 16384;
 
   LogReader(FileSystem& fs, FileHandle file, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
-            std::size_t batchLimit = kBatchLimit);
+            std::size_t batchLimit = kBatchLimit, const LogStart& start = {});
   ~LogReader();
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
@@ -74,6 +85,10 @@ class alignas(64) LogReader {
 
   // The key of a number that ReadLine::keyId holds, and its table.
   TrafficKey Key(std::uint32_t id, Table* table);
+
+  // Once Next has returned false: the line ends in the bytes read (a CR, an
+  // LF or a CR LF pair each count once; a skipped leading LF does not).
+  std::uint64_t LineEnds() const;
 
  private:
   struct Job;
@@ -114,6 +129,11 @@ class alignas(64) LogReader {
 
   FileHandle file_;
   const int wantedThreads_;
+  const std::uint64_t startBase_;
+  bool skipLeadingLf_;
+  ContentHash* const hash_;
+  std::uint64_t bytesRead_ = 0;  // by Fill, on one thread at a time
+  char lastByte_ = '\n';
   bool active_ = false;  // job consumed_ is being handed out
   bool fullFirstBlock_ = false;
   std::atomic<bool> eof_ = false;  // the last job is filled

@@ -7,7 +7,8 @@
 
 namespace vantomir {
 
-LogPass::LogPass(FileSystem& fs, FileHandle log, int threads) : reader_(fs, log, threads) {}
+LogPass::LogPass(FileSystem& fs, FileHandle log, const LogStart& start, int threads)
+    : reader_(fs, log, threads, LogReader::kBlock, LogReader::kBatchLimit, start) {}
 
 bool LogPass::FindBegin(std::string* line, std::uint64_t* number) {
   do {

@@ -15,8 +15,9 @@ namespace vantomir {
 
 class LogPass {
  public:
-  // `threads` read ahead once the log proves larger than one block.
-  LogPass(FileSystem& fs, FileHandle log, int threads = DefaultReaderThreads());
+  // Reads from the log's current position on, as `start` says; `threads`
+  // read ahead once the log proves larger than one block.
+  LogPass(FileSystem& fs, FileHandle log, const LogStart& start = {}, int threads = DefaultReaderThreads());
 
   // The first line that contains "BEGIN", and its number; false when no line
   // does. The lines before it carry nothing for the run.
@@ -24,6 +25,9 @@ class LogPass {
 
   // Hands every line after the BEGIN line to its handler.
   void TallyRest(LineSink& sink);
+
+  // Once the log is read to its end: the line ends in the bytes read.
+  std::uint64_t LineEnds() const { return reader_.LineEnds(); }
 
  private:
   LogReader reader_;

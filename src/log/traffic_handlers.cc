@@ -1,5 +1,7 @@
 #include "log/traffic_handlers.h"
 
+#include <vector>
+
 #include "base/arithmetic.h"
 
 namespace vantomir {
@@ -15,26 +17,50 @@ void ShowMark(Console& screen, char mark, int background) {
   screen.Write(std::string_view(&mark, 1));
 }
 
-// The row of the line's key in `table`, looked up once.
+// The row of the line's key in `table`, 0 while it has none; looked up
+// once, later lines of the key bring it along.
+template <typename TableType>
+std::size_t Existing(const TableType& table, const TrafficKey& key, std::size_t row) {
+  return row != 0 ? row : table.index.Find(key.text, key.hash, table.Keys());
+}
+
+// The row of the line's key, added when it has none, made the current row.
 template <typename TableType>
 std::size_t RowOf(TableType& table, const TrafficKey& key, std::size_t& row) {
+  row = Existing(table, key, row);
   if (row == 0) return row = FindOrAdd(table, key.text, key.hash);
   table.currentRow = row;
   return row;
 }
 
+// Whether `amount` added to the cell in `row` (a new row's cells are 0, and
+// every amount fits single precision alone) stays within single precision.
+template <typename Column>
+bool Fits(const Column& column, std::size_t row, double amount) {
+  return row == 0 || FitsSingle(static_cast<double>(column[row]) + amount);
+}
+
 }  // namespace
 
+// A line whose amount would take a cell beyond single precision is skipped
+// like a malformed one, before it adds a row or a count anywhere.
 void TallyTrafficLine(LineSink& sink, Selector kind, const TrafficCounts& f, const TrafficKey& key, std::size_t& row) {
   DayTables& day = sink.tally.tables;
   switch (kind) {
     case Selector::kEcho: {
       if (f.malformed) return Skip(sink.tally);
-      RowOf(day.echo, key, row);
       if (f.received == 0 && f.sent == 0) {
-        if (f.hasDupes) AddToSingle(day.inbound.dupes[day.inbound.currentRow], f.amount);
+        InboundTable& in = day.inbound;
+        if (f.hasDupes && !FitsSingle(static_cast<double>(in.dupes[in.currentRow]) + f.amount)) {
+          return Skip(sink.tally);
+        }
+        RowOf(day.echo, key, row);
+        if (f.hasDupes) AddToSingle(in.dupes[in.currentRow], f.amount);
         return;
       }
+      const std::size_t at = Existing(day.echo, key, row);
+      if (!Fits(day.echo.received, at, f.received) || !Fits(day.echo.sent, at, f.sent)) return Skip(sink.tally);
+      RowOf(day.echo, key, row);
       AddToSingle(day.echo.received[row], f.received);
       AddToSingle(day.echo.sent[row], f.sent);
       return;
@@ -42,10 +68,10 @@ void TallyTrafficLine(LineSink& sink, Selector kind, const TrafficCounts& f, con
     case Selector::kNetmailIn:
     case Selector::kNetmailOut: {
       if (f.malformed) return Skip(sink.tally);
+      std::vector<float>& column = kind == Selector::kNetmailIn ? day.echo.received : day.echo.sent;
+      if (!Fits(column, Existing(day.echo, key, row), f.amount)) return Skip(sink.tally);
       RowOf(day.echo, key, row);
-      if (f.amount != 0) {
-        AddToSingle(kind == Selector::kNetmailIn ? day.echo.received[row] : day.echo.sent[row], f.amount);
-      }
+      if (f.amount != 0) AddToSingle(column[row], f.amount);
       return;
     }
     case Selector::kPacketIn:
@@ -53,13 +79,16 @@ void TallyTrafficLine(LineSink& sink, Selector kind, const TrafficCounts& f, con
       const bool packet = kind == Selector::kPacketIn;
       ShowMark(sink.screen, packet ? 'u' : 'a', packet ? kCyan : kGreen);
       if (f.malformed) return Skip(sink.tally);
+      std::vector<float>& column = packet ? day.inbound.packetBytes : day.inbound.archiveBytes;
+      if (!Fits(column, Existing(day.inbound, key, row), f.amount)) return Skip(sink.tally);
       RowOf(day.inbound, key, row);
-      AddToSingle(packet ? day.inbound.packetBytes[row] : day.inbound.archiveBytes[row], f.amount);
+      AddToSingle(column[row], f.amount);
       return;
     }
     default: {
       ShowMark(sink.screen, 'p', kRed);
       if (f.malformed) return Skip(sink.tally);
+      if (!Fits(day.outbound.packetBytes, Existing(day.outbound, key, row), f.amount)) return Skip(sink.tally);
       RowOf(day.outbound, key, row);
       AddToSingle(day.outbound.packetBytes[row], f.amount);
       return;

@@ -43,12 +43,12 @@ void Replacement::Discard() noexcept {
     } catch (const Failure&) {
     }
   }
-  if (!committed_) {
+  if (!committed_ && !kept_) {
     try {
       RemoveIfPresent(fs_, temp_);
     } catch (const Failure&) {
     }
-    committed_ = true;  // nothing left to remove
+    kept_ = true;  // nothing left to remove
   }
 }
 

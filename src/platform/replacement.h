@@ -27,7 +27,11 @@ class Replacement {
   // Renames the new version over the old one. The caller flushes the
   // directory once every replacement is renamed.
   void Commit();
+  // Leaves the new version beside the old one even if Commit never
+  // succeeds: once a commit record stands for it, recovery puts it in place.
+  void Keep() { kept_ = true; }
 
+  bool committed() const { return committed_; }
   const std::string& temp() const { return temp_; }
 
  private:
@@ -38,6 +42,7 @@ class Replacement {
   std::string temp_;
   FileHandle file_ = -1;  // open until synced
   bool committed_ = false;
+  bool kept_ = false;
 };
 
 }  // namespace vantomir

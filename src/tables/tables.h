@@ -75,6 +75,7 @@ struct EchoTable : TableShape {
 
   auto Columns() { return std::tie(tag, received, sent, firstDay); }
   std::vector<std::string>& Keys() { return tag; }
+  const std::vector<std::string>& Keys() const { return tag; }
   std::size_t Size() const { return tag.size() - 1; }
 };
 
@@ -89,6 +90,7 @@ struct InboundTable : TableShape {
 
   auto Columns() { return std::tie(node, packetBytes, archiveBytes, dupes, firstDay); }
   std::vector<std::string>& Keys() { return node; }
+  const std::vector<std::string>& Keys() const { return node; }
   std::size_t Size() const { return node.size() - 1; }
 };
 
@@ -101,6 +103,7 @@ struct OutboundTable : TableShape {
 
   auto Columns() { return std::tie(node, packetBytes, firstDay); }
   std::vector<std::string>& Keys() { return node; }
+  const std::vector<std::string>& Keys() const { return node; }
   std::size_t Size() const { return node.size() - 1; }
 };
 

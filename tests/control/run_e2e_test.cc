@@ -66,7 +66,7 @@ const std::string kBeginPiece = "BEGIN 12/14/1994 03:00:01 ";  // first 26 chara
 const std::string kEndLine = "END 12/14/1994 03:04:27 toss done";
 const std::string kEndText = "END 12/14/1994 03:04:27 ";  // first 24 characters
 
-const Names kKeptFiles = {"KELDO.LOG", "KELDO.RPT", "ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
+const Names kKeptFiles = {"KELDO.LOG", "KELDO.RPT", "ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT", "VANTOMIR.JNL"};
 const Names kRunFiles = {"KELDO.LOG", "KELDO.RPT", "KELDO.ERR", "FORWARD.ERR", "REMAP.ERR", "AF.ERR"};
 
 std::string Header(unsigned char month, unsigned char day, std::string yearSingle) {

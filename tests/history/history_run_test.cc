@@ -340,7 +340,8 @@ TEST_F(HistoryRun, StampThatDoesNotFitChangesNoKeptFile) {
   const Outcome run = RunDay(Day("10/10/2082", {Echo("A", 1, 0), PacketOut("2:250/2", 5)}));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.screen.find(kOverflowMessage), std::string::npos) << run.screen;
-  EXPECT_EQ(ReadFile("ESTATS.DAT"), Header(10, 10, 2082));  // made before the log was read
+  // The new header goes to the disk with the merge, so that too is left out.
+  EXPECT_FALSE(FileExists("ESTATS.DAT"));
   EXPECT_FALSE(FileExists("TINSTATS.DAT"));
   EXPECT_FALSE(FileExists("TONSTATS.DAT"));
   EXPECT_FALSE(AnyTemporaryFile());

@@ -1,19 +1,25 @@
-// A run killed at any instant leaves each kept file exactly as before the run
-// or exactly as merged, and the next run works normally. The number of kills
-// is VANTOMIR_KILLS (200 unless set).
+// A run killed at any instant — the kills spread over the whole run and
+// gathered around the commit — leaves the three history files, once the next
+// run has recovered, all as before the run or all as merged; running the same
+// log again until a run succeeds counts the day exactly once. The number of
+// kills is VANTOMIR_KILLS (200 unless set).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "history/history_step.h"
+#include "platform/file_system.h"
 #include "support/test_support.h"
 
 namespace vantomir {
@@ -63,57 +69,102 @@ pid_t Start(const std::string& directory) {
   return pid;
 }
 
-TEST(KillTest, EveryKeptFileIsOldOrNewAfterAKill) {
-  ScopedTempDir dir;
-  const std::string day = BigDay(14000);
-  // The history the killed runs start from: one earlier day of the same keys.
-  WriteFile("KELDO.LOG", day);
-  ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
-  std::string before[3];
-  for (int i = 0; i < 3; ++i) before[i] = ReadFile(kKept[i]);
-  ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
-  std::string after[3];
-  for (int i = 0; i < 3; ++i) after[i] = ReadFile(kKept[i]);
+using Files = std::vector<std::string>;
 
-  const auto startTime = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) WriteFile(kKept[i], before[i]);
+Files Snapshot() {
+  Files files;
+  for (const char* name : kKept) files.push_back(ReadFile(name));
+  return files;
+}
+
+void Restore(const Files& files) {
+  for (int i = 0; i < 3; ++i) WriteFile(kKept[i], files[i]);
+  // Without its journal, so that each killed run merges the day once more.
+  std::filesystem::remove("VANTOMIR.JNL");
+}
+
+long MicrosSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+TEST(KillTest, TheHistoryIsAllOldOrAllNewAfterAKillAndTheDayCountsOnce) {
+  ScopedTempDir dir;
+  WriteFile("KELDO.LOG", BigDay(14000));
+  // The history the killed runs start from: one earlier day of the same keys.
   ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
-  const auto runTime = std::chrono::steady_clock::now() - startTime;
-  const long runMicros = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+  const Files before = Snapshot();
+  Restore(before);
+  ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
+  const Files after = Snapshot();
+  ASSERT_NE(before, after);
+
+  // How long a run takes, and when its journal appears: the commit point.
+  Restore(before);
+  const auto startTime = std::chrono::steady_clock::now();
+  pid_t timed = Start(dir.path());
+  long commitMicros = -1;
+  for (int status = 0; ::waitpid(timed, &status, WNOHANG) == 0;) {
+    if (commitMicros < 0 && std::filesystem::exists("VANTOMIR.JNL")) commitMicros = MicrosSince(startTime);
+  }
+  const long runMicros = MicrosSince(startTime);
+  ASSERT_GT(commitMicros, 0);
 
   const char* wanted = std::getenv("VANTOMIR_KILLS");
   const int kills = wanted != nullptr ? std::atoi(wanted) : kDefaultKills;
   std::mt19937 random(12345);
-  int sawOld = 0, sawNew = 0, damaged = 0;
+  int sawOld = 0, sawNew = 0, damaged = 0, reruns = 0, midCommit = 0;
   for (int k = 0; k < kills; ++k) {
-    for (int i = 0; i < 3; ++i) WriteFile(kKept[i], before[i]);
+    SCOPED_TRACE("kill " + std::to_string(k));
+    Restore(before);
+    // Every other kill within 3 ms of the commit point.
+    const long at = k % 2 == 0 ? static_cast<long>(random() % static_cast<unsigned>(runMicros + 1))
+                               : std::max(0L, commitMicros - 3000 + static_cast<long>(random() % 6001));
     pid_t pid = Start(dir.path());
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(runMicros + 1)));
+    std::this_thread::sleep_for(std::chrono::microseconds(at));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    // Each file on its own is whole, whatever the instant.
     for (int i = 0; i < 3; ++i) {
       const std::string now = ReadFile(kKept[i]);
-      if (now == before[i]) {
-        ++sawOld;
-      } else if (now == after[i]) {
-        ++sawNew;
-      } else {
+      if (now != before[i] && now != after[i]) {
         ++damaged;
-        ADD_FAILURE() << kKept[i] << " is neither old nor new after kill " << k;
+        ADD_FAILURE() << kKept[i] << " is neither old nor new";
       }
     }
-    // The next run starts over cleanly: no leftover is in its way.
-    ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0) << "after kill " << k;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      EXPECT_NE(entry.path().extension(), ".tmp") << "after kill " << k;
+    // Killed between writing the new versions and renaming the last of them.
+    for (const char* name : kKept) {
+      if (std::filesystem::exists(std::string(name) + ".tmp")) {
+        ++midCommit;
+        break;
+      }
     }
+    // Once the next run has recovered, the three are one history.
+    OpenHistory(HostFileSystem());
+    const Files recovered = Snapshot();
+    if (recovered == before) {
+      ++sawOld;
+    } else if (recovered == after) {
+      ++sawNew;
+    } else {
+      ++damaged;
+      ADD_FAILURE() << "the three files are neither all old nor all new";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(".")) EXPECT_NE(entry.path().extension(), ".tmp");
+    // Run again until a run succeeds, and once more: the day counts once.
+    for (int tries = 0; tries < 3 && RunVantomir(dir.path(), {}).status != 0; ++tries) ++reruns;
+    ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
+    EXPECT_EQ(Snapshot(), after);
   }
   EXPECT_EQ(damaged, 0);
-  // The kills are spread over the run: some before and some after the merge.
+  // The kills reach both sides of the commit.
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
-  std::printf("kills %d: kept files found old %d, new %d, damaged %d\n", kills, sawOld, sawNew, damaged);
+  std::printf(
+      "kills %d (run %ld us, commit at %ld us), %d amid the commit: history old %d, new %d, damaged %d; "
+      "failed re-runs %d\n",
+      kills, runMicros, commitMicros, midCommit, sawOld, sawNew, damaged, reruns);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// A run that fails at any one file operation leaves each kept file exactly as
-// it was or exactly as an undisturbed run makes it, and the next run mends the
-// rest.
+// A run that fails at any one file operation (an error), or from one on (a
+// crash: every later operation fails, as if the process had died there),
+// leaves the three history files all as they were or all as an undisturbed
+// run makes them, once the next run's recovery is done; running the same log
+// again until a run succeeds then counts the day exactly once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "control/run_sequence.h"
+#include "history/history_step.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
@@ -24,7 +26,6 @@ namespace vantomir {
 namespace {
 
 using testing::AnyTemporaryFile;
-using testing::Columns;
 using testing::DosLines;
 using testing::Echo;
 using testing::FaultInjectingFileSystem;
@@ -34,20 +35,35 @@ using testing::ScopedTempDir;
 using testing::WriteFile;
 
 const char* const kKept[3] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
+const char* const kJournal = "VANTOMIR.JNL";
+const std::string kAdded = " The day was added to the history before the failure: do not add it again.";
 
-// The three kept files; an absent one is nullopt.
+// The three history files; an absent one is nullopt.
 using KeptFiles = std::vector<std::optional<std::string>>;
+
+std::optional<std::string> Contents(const char* name) {
+  return FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt;
+}
 
 KeptFiles Snapshot() {
   KeptFiles files;
-  for (const char* name : kKept) files.push_back(FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt);
+  for (const char* name : kKept) files.push_back(Contents(name));
   return files;
 }
 
-void Restore(const KeptFiles& files) {
+// The history files and the journal, as a run finds them.
+struct History {
+  KeptFiles files;
+  std::optional<std::string> journal;
+};
+
+History Keep() { return History{Snapshot(), Contents(kJournal)}; }
+
+void Restore(const History& history) {
   for (int i = 0; i < 3; ++i) {
-    if (files[i]) WriteFile(kKept[i], *files[i]);
+    if (history.files[i]) WriteFile(kKept[i], *history.files[i]);
   }
+  if (history.journal) WriteFile(kJournal, *history.journal);
 }
 
 // Every pair of files has rows to merge on both days, old keys and new ones.
@@ -70,81 +86,87 @@ int RunDay(FileSystem& fs, const std::string& log, std::string* screen = nullptr
 struct Scenario {
   const char* name;
   bool secondDay;  // fail on the second day of a history, or on its very first
-  bool sticky;
+  bool crash;      // every operation from the n-th on fails, not the n-th alone
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class MergeFailure : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(MergeFailure, EachKeptFileIsOldOrNewAfterAFailureAtAnyOperation) {
+TEST_P(MergeFailure, TheHistoryIsAllOldOrAllNewAndTheDayCountsOnce) {
   const Scenario& scenario = GetParam();
-  KeptFiles before;
+  History before;
   KeptFiles after;
   std::vector<std::string> kinds;
   const std::string& log = scenario.secondDay ? kDay2 : kDay1;
   {
     ScopedTempDir reference;
     if (scenario.secondDay) ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
-    before = Snapshot();
+    before = Keep();
     FaultInjectingFileSystem counting(HostFileSystem());
     ASSERT_EQ(RunDay(counting, log), 0);
     after = Snapshot();
     kinds = counting.log();
   }
-  // The header is made before the log is read: a failed first run may leave it alone.
-  const std::string header = after[0]->substr(0, 35);
+  ASSERT_NE(before.files, after);
 
   std::size_t probeOps = 0;  // the log probe: any failure there is "can't find KELDO.LOG"
   while (probeOps < kinds.size() && kinds[probeOps] != "lock") ++probeOps;
   ASSERT_LT(probeOps, kinds.size());
 
-  const int errnos[3] = {ENOSPC, EIO, EACCES};
-  const int codes[3] = {61, 57, 70};
+  int sawOld = 0, sawNew = 0, reruns = 0;
+  const std::pair<int, int> faults[] = {{ENOSPC, 61}, {EIO, 57}};
   for (std::size_t n = 1; n <= kinds.size(); ++n) {
-    SCOPED_TRACE("operation " + std::to_string(n) + " (" + kinds[n - 1] + ")");
-    const int which = static_cast<int>(n % 3);
-    ScopedTempDir dir;
-    Restore(before);
-    FaultInjectingFileSystem faulty(HostFileSystem());
-    faulty.FailAt(n, errnos[which], scenario.sticky);
-    std::string screen;
-    const int status = RunDay(faulty, log, &screen);
+    for (const auto& [err, code] : faults) {
+      SCOPED_TRACE("operation " + std::to_string(n) + " (" + kinds[n - 1] + "), code " + std::to_string(code));
+      ScopedTempDir dir;
+      Restore(before);
+      FaultInjectingFileSystem faulty(HostFileSystem());
+      faulty.FailAt(n, err, scenario.crash);
+      std::string screen;
+      const int status = RunDay(faulty, log, &screen);
 
-    if (n <= probeOps) {
-      EXPECT_NE(status, 0);
-      EXPECT_NE(screen.find("Can't find KELDO.LOG."), std::string::npos);
-    } else {
-      EXPECT_EQ(status, 1);
-      const std::string message =
-          " An error of type  " + std::to_string(codes[which]) + "  in module VANTOMIR {MAIN} has occurred.";
-      EXPECT_NE(screen.find(message + "\n"), std::string::npos) << screen;
-      // The exit's own append fails too when every operation from N on fails.
-      EXPECT_EQ(ReadFile("KELDO.LOG"), scenario.sticky ? log : log + message + "\r\n");
-    }
-    const KeptFiles left = Snapshot();
-    bool allOld = true;
-    for (int i = 0; i < 3; ++i) {
-      const bool old = left[i] == before[i];
-      const bool headerOnly = i == 0 && !before[0] && left[0] == header;
-      EXPECT_TRUE(old || left[i] == after[i] || headerOnly) << kKept[i];
-      allOld = allOld && old;
-    }
-    // With every later operation failing too, not even a removal can succeed.
-    if (!scenario.sticky) EXPECT_FALSE(AnyTemporaryFile());
+      if (n <= probeOps) {
+        EXPECT_NE(status, 0);
+        EXPECT_NE(screen.find("Can't find KELDO.LOG."), std::string::npos);
+      } else {
+        EXPECT_EQ(status, 1);
+        const std::string message =
+            " An error of type  " + std::to_string(code) + "  in module VANTOMIR {MAIN} has occurred.";
+        EXPECT_NE(screen.find(message + "\n"), std::string::npos) << screen;
+        // After a crash, not even the exit's own line reaches the log.
+        EXPECT_EQ(ReadFile("KELDO.LOG"), scenario.crash ? log : log + message + "\r\n");
+      }
 
-    ASSERT_EQ(RunDay(HostFileSystem(), log), 0);
-    EXPECT_FALSE(AnyTemporaryFile());
-    if (allOld) EXPECT_EQ(Snapshot(), after);
+      // What the next run starts from, once it has recovered.
+      OpenHistory(HostFileSystem());
+      const KeptFiles left = Snapshot();
+      const bool old = left == before.files;
+      EXPECT_TRUE(old || left == after) << "the three files are neither all old nor all new";
+      EXPECT_FALSE(AnyTemporaryFile());
+      // The screen says the day counts exactly when it does.
+      EXPECT_EQ(screen.find(kAdded) != std::string::npos, !old) << screen;
+      ++(old ? sawOld : sawNew);
+
+      // Run again until a run succeeds, as a sysop would, and once more.
+      int tries = 0;
+      for (int status = 1; status != 0 && tries < 3; ++tries, ++reruns)
+        status = RunDay(HostFileSystem(), ReadFile("KELDO.LOG"));
+      EXPECT_LE(tries, 1) << "a clean run after a failure succeeds at once";
+      ASSERT_EQ(RunDay(HostFileSystem(), ReadFile("KELDO.LOG")), 0);
+      EXPECT_EQ(Snapshot(), after) << "the day is not counted exactly once";
+      EXPECT_FALSE(AnyTemporaryFile());
+    }
   }
-  std::printf("%s: %zu fault points\n", scenario.name, kinds.size());
+  std::printf("%s: %zu fault points x 2 codes: history old %d, new %d after the faulty run; %d re-runs\n",
+              scenario.name, kinds.size(), sawOld, sawNew, reruns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, MergeFailure,
-                         ::testing::Values(Scenario{"SecondDayOnce", true, false},
-                                           Scenario{"SecondDayFromThenOn", true, true},
-                                           Scenario{"FirstDayOnce", false, false},
-                                           Scenario{"FirstDayFromThenOn", false, true}),
+                         ::testing::Values(Scenario{"SecondDayError", true, false},
+                                           Scenario{"SecondDayCrash", true, true},
+                                           Scenario{"FirstDayError", false, false},
+                                           Scenario{"FirstDayCrash", false, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 // The new kept files are written beside the day's report and flushed and
@@ -162,11 +184,12 @@ TEST(CommitFailure, LeavesTheToDateSectionsOut) {
     kinds = counting.log();
   }
   ASSERT_NE(fullReport.find("TO DATE"), std::string::npos);
-  // Three flushes of new kept files and the directory's, three renames.
+  // Flushes of the three new history files, of the journal and twice of
+  // the directory; renames of the journal and of the three files.
   const std::pair<const char*, long> commit[] = {{"fsync", std::count(kinds.begin(), kinds.end(), "fsync")},
                                                  {"rename", std::count(kinds.begin(), kinds.end(), "rename")}};
-  ASSERT_EQ(commit[0].second, 4);
-  ASSERT_EQ(commit[1].second, 3);
+  ASSERT_EQ(commit[0].second, 6);
+  ASSERT_EQ(commit[1].second, 4);
 
   for (const auto& [kind, count] : commit) {
     for (long k = 1; k <= count; ++k) {
@@ -183,8 +206,10 @@ TEST(CommitFailure, LeavesTheToDateSectionsOut) {
       EXPECT_EQ(fullReport.compare(0, report.size(), report), 0) << "not a beginning of the full report";
       EXPECT_EQ(screen.find("Writing Consolidated Report"), std::string::npos);
       EXPECT_NE(screen.find("An error of type  57 "), std::string::npos) << screen;
-      if (std::string(kind) == "fsync" && k <= 3) EXPECT_EQ(Snapshot(), before) << "renamed before every flush";
-      EXPECT_FALSE(AnyTemporaryFile());
+      if (std::string(kind) == "fsync" && k <= 4) {
+        EXPECT_EQ(Snapshot(), before) << "renamed before every flush";
+        EXPECT_FALSE(AnyTemporaryFile());
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "platform/console.h"
@@ -358,35 +359,52 @@ TEST_F(TrafficLines, SkippedLinesLeaveExistingRowsUnchanged) {
   EXPECT_EQ(tally.tables.outbound.packetBytes[1], 5);
 }
 
-// A number that fits is added; a sum that no longer fits single precision is
-// an overflow that ends the run.
-TEST_F(TrafficLines, SumsBeyondSinglePrecisionOverflow) {
+// A number that fits is added; a line whose sum would no longer fit single
+// precision is skipped like a malformed one: counted, and nothing added.
+TEST_F(TrafficLines, ALineThatWouldOverflowItsCellIsSkipped) {
   const std::string echo = EchoLine("ABC", "1E38", "1");
   for (int i = 0; i < 3; ++i) HandleEchoLine(sink, echo);
-  EXPECT_GT(tally.tables.echo.received[1], 2.9e38f);
-  EXPECT_EQ(FailureOf([&] { HandleEchoLine(sink, echo); }), kOverflow);
+  const float received = tally.tables.echo.received[1];
+  EXPECT_GT(received, 2.9e38f);
+  tally.lineNumber = 4;
+  EXPECT_EQ(FailureOf([&] { HandleEchoLine(sink, echo); }), 0);
+  EXPECT_EQ(tally.tables.echo.received[1], received);
+  EXPECT_EQ(tally.tables.echo.sent[1], 3) << "the count that fits is not added either";
+  EXPECT_EQ(tally.skippedLines, 1u);
+  EXPECT_EQ(tally.firstSkippedLine, 4u);
 
-  const std::string netmail = Columns({{1, "# Netma"}, {45, "3E38"}});
-  HandleNetmailInLine(sink, netmail);
-  EXPECT_EQ(FailureOf([&] { HandleNetmailInLine(sink, netmail); }), kOverflow);
+  struct Case {
+    std::string line;
+    const std::vector<float>& cell;
+  };
+  const DayTables& day = tally.tables;
+  const Case cases[] = {{Columns({{1, "# Netmail"}, {45, "3E38"}}), day.echo.received},
+                        {Columns({{1, "% PACK: Found"}, {45, "3E38"}}), day.echo.sent},
+                        {"   @ O=2:250/1 S=3E38b", day.inbound.packetBytes},
+                        {"&  Unpa from 2:250/1; 3E38b", day.inbound.archiveBytes},
+                        {">  Pack        2:250/1 (3E38b)", day.outbound.packetBytes}};
+  std::uint64_t skipped = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    HandleTrafficLine(sink, Classify(c.line), c.line);
+    const std::size_t rows = c.cell.size();
+    const float sum = c.cell.back();
+    EXPECT_EQ(FailureOf([&] { HandleTrafficLine(sink, Classify(c.line), c.line); }), 0);
+    EXPECT_EQ(c.cell.size(), rows);
+    EXPECT_EQ(c.cell.back(), sum);
+    EXPECT_EQ(tally.skippedLines, ++skipped);
+  }
 
-  const std::string packet = "   @ O=2:250/1 S=3E38b";
-  HandlePacketInLine(sink, packet);
-  EXPECT_EQ(FailureOf([&] { HandlePacketInLine(sink, packet); }), kOverflow);
-
-  const std::string archive = "&  Unpa from 2:250/1; 3E38b";
-  HandleArchiveInLine(sink, archive);
-  EXPECT_EQ(FailureOf([&] { HandleArchiveInLine(sink, archive); }), kOverflow);
-
-  const std::string out = ">  Pack        2:250/1 (3E38b)";
-  HandlePacketOutLine(sink, out);
-  EXPECT_EQ(FailureOf([&] { HandlePacketOutLine(sink, out); }), kOverflow);
-
+  // Duplicates go to the last node: a count that would overflow it adds
+  // nothing, and not even the echo row of its tag.
   HandlePacketInLine(sink, "   @ O=2:250/1 S=1b");
-  const std::string dupes = EchoLine("ABC", "", "", "Dupes=3E38");
-  HandleEchoLine(sink, dupes);
-  EXPECT_EQ(FailureOf([&] { HandleEchoLine(sink, dupes); }), kOverflow);
-  EXPECT_EQ(tally.skippedLines, 0u);
+  HandleEchoLine(sink, EchoLine("DUPES", "", "", "Dupes=3E38"));
+  const float dupes = day.inbound.dupes[day.inbound.currentRow];
+  const std::size_t echoRows = day.echo.tag.size();
+  HandleEchoLine(sink, EchoLine("OTHER", "", "", "Dupes=3E38"));
+  EXPECT_EQ(day.echo.tag.size(), echoRows);
+  EXPECT_EQ(day.inbound.dupes[day.inbound.currentRow], dupes);
+  EXPECT_EQ(tally.skippedLines, skipped + 1);
 }
 
 }  // namespace

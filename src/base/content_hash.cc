@@ -1,0 +1,37 @@
+#include "base/content_hash.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace vantomir {
+
+namespace {
+
+Hash128 FromXxh(XXH128_hash_t h) { return Hash128{h.low64, h.high64}; }
+
+}  // namespace
+
+struct ContentHash::State {
+  XXH3_state_t xxh;
+};
+
+Hash128 HashOf(std::string_view bytes) { return FromXxh(XXH3_128bits(bytes.data(), bytes.size())); }
+
+// The state asks for 64-byte alignment, which operator new gives it here.
+ContentHash::ContentHash() : state_(new State) { XXH3_128bits_reset(&state_->xxh); }
+
+ContentHash::~ContentHash() = default;
+
+void ContentHash::Update(std::string_view bytes) {
+  XXH3_128bits_update(&state_->xxh, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void ContentHash::Reset() {
+  XXH3_128bits_reset(&state_->xxh);
+  size_ = 0;
+}
+
+Hash128 ContentHash::Digest() const { return FromXxh(XXH3_128bits_digest(&state_->xxh)); }
+
+}  // namespace vantomir

@@ -1,0 +1,53 @@
+// VANTOMIR.JNL, the journal: what the last merge added to the history, so
+// that no log is merged twice. Every commit writes it, and its rename into
+// place is the commit point (see history_step.h).
+//
+//   offset  size  field
+//        0     8  magic, the text "VNTMJNL1"
+//        8     8  logBytes     uint64: the bytes of KELDO.LOG the merge read,
+//                              counted from the start of the file
+//       16    16  logHash      XXH3-128 of those bytes: low 64 bits, high 64 bits
+//       32     8  lineEnds     uint64: the line ends in those bytes (a CR, an
+//                              LF, or a CR LF pair, each counting once)
+//       40    16  historyHash  HistoryHash of the three history files as the
+//                              commit left them
+//       56    16  check        XXH3-128 of bytes 0 to 55
+//
+// 72 bytes; numbers little-endian whatever the host. A journal of any other
+// length, magic or check is no journal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/content_hash.h"
+#include "history/record_files.h"
+
+namespace vantomir {
+
+inline constexpr const char* kJournalName = "VANTOMIR.JNL";
+inline constexpr std::size_t kJournalLength = 72;
+
+// The bytes of a log that a merge read.
+struct MergedLog {
+  std::uint64_t bytes = 0;
+  Hash128 hash;
+  std::uint64_t lineEnds = 0;
+};
+
+struct Journal {
+  MergedLog log;
+  Hash128 historyHash;
+};
+
+std::string EncodeJournal(const Journal& journal);
+std::optional<Journal> DecodeJournal(std::string_view bytes);
+
+// The three history files as one hash: for each, in the order echo, inbound,
+// outbound, a byte 1 and its length as a uint64 and its bytes when present,
+// a byte 0 when missing.
+Hash128 HistoryHash(const HistoryFiles& files, const PerTable<bool>& present);
+
+}  // namespace vantomir
