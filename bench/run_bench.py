@@ -3,8 +3,9 @@
 
 Every figure is a ratio to a reference measured in the same run (the machines
 are shared and noisy): the 1 GiB log against `wc -l` on it, a typical day
-against `cat KELDO.LOG > /dev/null`, and the history merge against itself at
-a tenth of the size. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N]
+against `cat KELDO.LOG > /dev/null`, the history merge against itself at
+a tenth of the size, and a re-run of the 1 GiB log (as it is, and with 1 MiB
+appended) against its full first run. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N]
 """
 import argparse
 import os
@@ -16,6 +17,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+HISTORY = ("ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT")
+JOURNAL = "VANTOMIR.JNL"
 
 
 def timed(command, cwd, repeats, shell=False):
@@ -82,6 +87,7 @@ def day_log(path, rows, history_rows):
 
 
 def fresh(directory, log, rows):
+    """The log and a history of `rows` rows and no journal, so that the run merges the log."""
     for name in os.listdir(directory):
         os.remove(os.path.join(directory, name))
     shutil.copy(log, os.path.join(directory, "KELDO.LOG"))
@@ -115,14 +121,42 @@ def main():
         wc, _ = timed(["wc", "-l", "KELDO.LOG"], big, args.repeats)
         runs = []
         for _ in range(args.repeats):
-            for name in ("ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"):
+            for name in HISTORY + (JOURNAL,):
                 if os.path.exists(os.path.join(big, name)):
                     os.remove(os.path.join(big, name))
             runs.append(timed([vantomir], big, 1)[0])
         run = min(runs)
         print("log of %.0f MiB: vantomir %.3f s (%.0f MB/s), wc -l %.3f s" % (size / 2**20, run, size / run / 1e6, wc))
         report("1. whole run / wc -l on the big log", "%.2f" % (run / wc), "<= 4", run / wc <= 4)
+
+        for name in HISTORY + (JOURNAL,):
+            if os.path.exists(os.path.join(big, name)):
+                os.remove(os.path.join(big, name))
         rss_big = peak_rss_kib([vantomir], big)
+        # 5: the same log again (nothing merged), and with a day appended
+        # (only the new part merged), against the full first run above.
+        merged_again, _ = timed([vantomir], big, args.repeats)
+        kept = {name: open(os.path.join(big, name), "rb").read() for name in HISTORY + (JOURNAL,)}
+        tail = os.path.join(scratch, "tail.log")
+        with open(tail, "wb") as out:
+            subprocess.run([args.make_log, str(1 << 20), "400", "300", "2"], stdout=out, check=True)
+        appended = None
+        for _ in range(args.repeats):
+            for name, data in kept.items():
+                with open(os.path.join(big, name), "wb") as out:
+                    out.write(data)
+            with open(os.path.join(big, "KELDO.LOG"), "r+b") as out:
+                out.truncate(size)
+                out.seek(size)
+                with open(tail, "rb") as more:
+                    shutil.copyfileobj(more, out)
+            elapsed = timed([vantomir], big, 1)[0]
+            appended = elapsed if appended is None else min(appended, elapsed)
+        with open(os.path.join(big, "KELDO.LOG"), "r+b") as out:
+            out.truncate(size)
+        print("big log again: %.3f s; with 1 MiB appended: %.3f s; full first run %.3f s" % (merged_again, appended, run))
+        print("%-44s %-28s %s" % ("5. big log again / its full first run", "%.2f" % (merged_again / run), "(no target)"))
+        report("5. big log + 1 MiB / its full first run", "%.2f" % (appended / run), "<= 1/3", appended / run <= 1 / 3)
         small = os.path.join(scratch, "quarter")
         os.mkdir(small)
         with open(os.path.join(small, "KELDO.LOG"), "wb") as out:

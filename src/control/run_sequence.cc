@@ -67,21 +67,19 @@ void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view begi
 // otherwise (also when it is all merged already, for the "TODAY'S" part).
 LogStart PlaceLogStart(RunState& run, std::uint64_t* lineEndsBefore) {
   *lineEndsBefore = 0;
-  if (!run.history.journal) return LogStart{0, false, &run.logHash};
+  if (!run.history.journal) return LogStart{0, 0, false, &run.logHash};
   const MergedLog& known = run.history.journal->log;
   const PrefixCheck check = CheckLogPrefix(run.files, run.logFile, known.bytes, known.hash, &run.logHash);
   if (check.same && check.goesOn) {
     *lineEndsBefore = known.lineEnds;
     run.firstLineRead = known.lineEnds + 1;
-    return LogStart{known.lineEnds, check.endsWithCr, &run.logHash};
+    return LogStart{known.bytes, known.lineEnds, check.endsWithCr, &run.logHash};
   }
   run.alreadyMerged = check.same;
-  // From the start again, with a hash of its own when the log is to be merged.
-  run.files.Close(std::exchange(run.logFile, -1));
-  run.logFile = run.files.OpenRead(kLogName);
   if (run.alreadyMerged) return LogStart{};
+  // From the start again, with a hash of its own.
   run.logHash.Reset();
-  return LogStart{0, false, &run.logHash};
+  return LogStart{0, 0, false, &run.logHash};
 }
 
 // Reads the log: the scan to the first "BEGIN" line, which starts the

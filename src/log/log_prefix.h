@@ -10,13 +10,13 @@
 namespace vantomir {
 
 struct PrefixCheck {
-  bool same = false;         // the log's first bytes are the ones recorded
-  bool goesOn = false;       // and more bytes follow them
+  bool same = false;        // the log's first bytes are the ones recorded
+  bool goesOn = false;      // and more bytes follow them
   bool endsWithCr = false;  // the last of them is a CR
 };
 
-// Reads the first `bytes` bytes of the log from its start into `hash` and
-// compares their hash with `expected`; the log is then at their end.
+// Reads the first `bytes` bytes of the log into `hash` and compares their
+// hash with `expected`.
 PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, const Hash128& expected,
                            ContentHash* hash);
 

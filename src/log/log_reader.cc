@@ -173,7 +173,8 @@ LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t b
       wantedThreads_(threads),
       startBase_(start.lineBase),
       skipLeadingLf_(start.skipLeadingLf),
-      hash_(start.hash) {
+      hash_(start.hash),
+      offset_(start.offset) {
   // Room for every thread's job, the one being handed out and one filled ahead.
   const std::size_t ring = threads > 0 ? static_cast<std::size_t>(threads) + 4 : 2;
   for (std::size_t i = 0; i < ring; ++i) jobs_.push_back(std::make_unique<Job>());
@@ -284,7 +285,8 @@ bool LogReader::Fill(std::uint64_t seq) {
   try {
     for (;;) {
       job.Reserve(job.size + block_);
-      std::size_t n = fs_.Read(file_, job.data + job.size, block_);
+      std::size_t n = fs_.ReadAt(file_, offset_, job.data + job.size, block_);
+      offset_ += n;
       if (n == 0) {
         job.cut = job.size;
         return true;

@@ -55,11 +55,12 @@ struct LineBatch {
 // How many threads read ahead on this machine (0: the caller's thread reads).
 int DefaultReaderThreads();
 
-// Where a read starts: at the file's current position, as the line after
+// Where a read starts: at byte `offset` of the file, as the line after
 // `lineBase` lines. With `skipLeadingLf`, an LF as its first byte ends no
-// line (it belongs to a CR just before the position). `hash`, when given,
-// takes every byte read, in file order.
+// line (it belongs to a CR just before). `hash`, when given, takes every
+// byte read, in file order.
 struct LogStart {
+  std::uint64_t offset = 0;
   std::uint64_t lineBase = 0;
   bool skipLeadingLf = false;
   ContentHash* hash = nullptr;
@@ -132,7 +133,8 @@ class alignas(64) LogReader {
   const std::uint64_t startBase_;
   bool skipLeadingLf_;
   ContentHash* const hash_;
-  std::uint64_t bytesRead_ = 0;  // by Fill, on one thread at a time
+  std::uint64_t offset_;         // where Fill reads next, on one thread at a time
+  std::uint64_t bytesRead_ = 0;  // by Fill
   char lastByte_ = '\n';
   bool active_ = false;  // job consumed_ is being handed out
   bool fullFirstBlock_ = false;

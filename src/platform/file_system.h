@@ -27,6 +27,10 @@ class FileSystem {
   virtual FileHandle OpenAppend(const std::string& name) = 0;
   // Reads up to n bytes; returns 0 only at the end of the file.
   virtual std::size_t Read(FileHandle file, char* buffer, std::size_t n) = 0;
+  // Reads up to n bytes from `offset` on, whatever has been read before;
+  // returns 0 only at the end of the file. Threads may read one file so at
+  // the same time.
+  virtual std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) = 0;
   // Writes all n bytes.
   virtual void Write(FileHandle file, const char* data, std::size_t n) = 0;
   // Flushes the file's data to the disk.

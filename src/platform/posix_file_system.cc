@@ -57,6 +57,12 @@ class PosixFileSystem : public FileSystem {
     return static_cast<std::size_t>(got);
   }
 
+  std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override {
+    ssize_t got = Retry([&] { return ::pread(file, buffer, n, static_cast<off_t>(offset)); });
+    if (got < 0) Fail();
+    return static_cast<std::size_t>(got);
+  }
+
   std::optional<std::uint64_t> SizeHint(FileHandle file) override {
     struct stat st;
     if (::fstat(file, &st) != 0 || st.st_size < 0) return std::nullopt;

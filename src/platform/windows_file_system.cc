@@ -79,6 +79,19 @@ class WindowsFileSystem : public FileSystem {
     return got;
   }
 
+  std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    DWORD want = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
+    if (!::ReadFile(At(file), buffer, want, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+      Fail();
+    }
+    return got;
+  }
+
   std::optional<std::uint64_t> SizeHint(FileHandle file) override {
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(At(file), &size) || size.QuadPart < 0) return std::nullopt;

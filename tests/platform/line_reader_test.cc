@@ -30,6 +30,9 @@ class ChunkedReads : public FileSystem {
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
     return host_.Read(file, buffer, std::min(n, chunk_));
   }
+  std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override {
+    return host_.ReadAt(file, offset, buffer, std::min(n, chunk_));
+  }
   void Write(FileHandle file, const char* data, std::size_t n) override { host_.Write(file, data, n); }
   void Sync(FileHandle file) override { host_.Sync(file); }
   void Close(FileHandle file) override { host_.Close(file); }

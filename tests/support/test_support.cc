@@ -176,6 +176,10 @@ std::size_t FaultInjectingFileSystem::Read(FileHandle file, char* buffer, std::s
   Step("read");
   return inner_.Read(file, buffer, n);
 }
+std::size_t FaultInjectingFileSystem::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) {
+  Step("read");
+  return inner_.ReadAt(file, offset, buffer, n);
+}
 void FaultInjectingFileSystem::Write(FileHandle file, const char* data, std::size_t n) {
   Step("write");
   inner_.Write(file, data, n);

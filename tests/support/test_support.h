@@ -95,6 +95,7 @@ class FaultInjectingFileSystem : public FileSystem {
   FileHandle CreateExclusive(const std::string& name) override;
   FileHandle OpenAppend(const std::string& name) override;
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override;
+  std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override;
   void Write(FileHandle file, const char* data, std::size_t n) override;
   void Sync(FileHandle file) override;
   // A hint that cannot fail: passed on, not counted.

@@ -1,0 +1,359 @@
+// The journal: its bytes, and what a run does with the log it records — no
+// second merge of the same bytes, a log that goes on read from where the last
+// merge stopped, and a journal that does not fit the history ignored.
+#include "history/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/run_sequence.h"
+#include "history/history_step.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "support/log_lines.h"
+#include "support/record_bytes.h"
+#include "support/test_support.h"
+
+namespace vantomir {
+namespace {
+
+using testing::AnyTemporaryFile;
+using testing::Day;
+using testing::DosLines;
+using testing::Echo;
+using testing::FileExists;
+using testing::PacketIn;
+using testing::PacketOut;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+const char* const kHistory[3] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
+const std::string kConsolidating = "                --- Consolidating Current and Historical Data --- \n";
+const std::string kNothingAdded = " KELDO.LOG is in the history already: nothing is added\n";
+
+std::string ReadFrom(std::uint64_t line) {
+  return " \n Read KELDO.LOG from line " + std::to_string(line) + ": the lines before it are in the history already\n";
+}
+
+const std::string kDay1 = Day(
+    "12/14/1994", {Echo("FIDONEWS", 12, 3), PacketIn("250/1", 100), PacketOut("2:250/2", 512), Echo("SYSOP", 4, 0)});
+const std::string kDay2 =
+    Day("12/15/1994", {Echo("FIDONEWS", 5, 1), Echo("COOKING", 2, 0), PacketIn("250/4", 70), PacketOut("2:250/2", 9)});
+const std::string kDay3 = Day("12/16/1994", {Echo("FIDONEWS", 19, 0), PacketIn("250/1", 1)});
+
+Journal SomeJournal() {
+  return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242},
+                 Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}};
+}
+
+TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithACheck) {
+  const std::string bytes = EncodeJournal(SomeJournal());
+  ASSERT_EQ(bytes.size(), kJournalLength);
+  EXPECT_EQ(bytes.substr(0, 8), "VNTMJNL1");
+  EXPECT_EQ(bytes.substr(8, 8), testing::Le(123456789012ull, 8));
+  EXPECT_EQ(bytes.substr(16, 16), testing::Le(0x0102030405060708ull, 8) + testing::Le(0x1112131415161718ull, 8));
+  EXPECT_EQ(bytes.substr(32, 8), testing::Le(4242, 8));
+  EXPECT_EQ(bytes.substr(40, 16), testing::Le(0xA1A2A3A4A5A6A7A8ull, 8) + testing::Le(0xB1B2B3B4B5B6B7B8ull, 8));
+  const Hash128 check = HashOf(std::string_view(bytes).substr(0, 56));
+  EXPECT_EQ(bytes.substr(56), testing::Le(check.low, 8) + testing::Le(check.high, 8));
+
+  const std::optional<Journal> back = DecodeJournal(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->log.bytes, 123456789012ull);
+  EXPECT_EQ(back->log.hash, SomeJournal().log.hash);
+  EXPECT_EQ(back->log.lineEnds, 4242u);
+  EXPECT_EQ(back->historyHash, SomeJournal().historyHash);
+}
+
+TEST(JournalBytes, AnyDamageOrCutMakesItNoJournal) {
+  const std::string bytes = EncodeJournal(SomeJournal());
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    EXPECT_FALSE(DecodeJournal(bytes.substr(0, length))) << "cut to " << length;
+  }
+  EXPECT_FALSE(DecodeJournal(bytes + '\0'));
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+    EXPECT_FALSE(DecodeJournal(damaged)) << "byte " << at;
+  }
+}
+
+TEST(HistoryHashes, TellAMissingFileFromAnEmptyOneAndMovedBytes) {
+  HistoryFiles files;
+  PerTable<bool> present{{true, true, true}};
+  files[Table::kEcho] = "AB";
+  const Hash128 base = HistoryHash(files, present);
+  PerTable<bool> missing = present;
+  missing[Table::kOutbound] = false;
+  EXPECT_NE(HistoryHash(files, missing), base);
+  HistoryFiles moved;
+  moved[Table::kEcho] = "A";
+  moved[Table::kInbound] = "B";
+  EXPECT_NE(HistoryHash(moved, present), base);
+}
+
+// Whole runs in a scratch directory, the log written before each.
+class Rerun : public ::testing::Test {
+ protected:
+  struct Outcome {
+    int status;
+    std::string screen;
+  };
+  Outcome Run(const std::string& log) {
+    WriteFile("KELDO.LOG", log);
+    RecordingConsole console;
+    const int status = RunProgram(HostFileSystem(), console, {});
+    return Outcome{status, console.text()};
+  }
+  static std::vector<std::string> History() {
+    std::vector<std::string> files;
+    for (const char* name : kHistory) files.push_back(FileExists(name) ? ReadFile(name) : "(none)");
+    return files;
+  }
+  // The history made by each log merged in full, one after the other (each
+  // without the journal of the one before).
+  static std::vector<std::string> SeparateDays(const std::vector<std::string>& logs) {
+    ScopedTempDir other;
+    for (const std::string& log : logs) {
+      std::filesystem::remove("VANTOMIR.JNL");
+      WriteFile("KELDO.LOG", log);
+      RecordingConsole console;
+      EXPECT_EQ(RunProgram(HostFileSystem(), console, {}), 0);
+    }
+    return History();
+  }
+
+  ScopedTempDir dir;
+};
+
+TEST_F(Rerun, TheSameLogAgainAddsNothingAndSaysSo) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  const std::vector<std::string> once = History();
+  const std::string journal = ReadFile("VANTOMIR.JNL");
+  const std::string report = ReadFile("KELDO.RPT");
+  for (int again = 0; again < 2; ++again) {
+    const Outcome run = Run(kDay1);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.screen.find(kConsolidating + kNothingAdded), std::string::npos) << run.screen;
+    EXPECT_EQ(History(), once);
+    EXPECT_EQ(ReadFile("VANTOMIR.JNL"), journal);
+    // The report is that of the first run: TODAY'S from the log, TO DATE from the history.
+    EXPECT_EQ(ReadFile("KELDO.RPT"), report);
+  }
+  EXPECT_FALSE(AnyTemporaryFile());
+}
+
+TEST_F(Rerun, ALogAppendedToOverThreeDaysCountsEachDayOnce) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  Outcome run = Run(kDay1 + kDay2);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
+  EXPECT_EQ(run.screen.find(kNothingAdded), std::string::npos);
+  run = Run(kDay1 + kDay2 + kDay3);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(ReadFrom(13)), std::string::npos) << run.screen;
+  EXPECT_EQ(History(), SeparateDays({kDay1, kDay2, kDay3}));
+  // The "TODAY'S" part holds the new day alone.
+  const std::string report = ReadFile("KELDO.RPT");
+  EXPECT_EQ(report.find("COOKING"), report.rfind("COOKING")) << "only in the TO DATE box";
+}
+
+TEST_F(Rerun, TheReadFromLineStandsBetweenTheClosingLinesAndTheSkippedLines) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  const std::string day2 = Day("12/15/1994", {Echo("A", 1, 0), "   @ O=2:250/1.0 no size here"});
+  const Outcome run = Run(kDay1 + day2);
+  ASSERT_EQ(run.status, 0);
+  // Line numbers count from the start of the file: the malformed line is line 9.
+  const std::string tail = "                             END 12/15/1994 03:04:27 \n" + ReadFrom(7) +
+                           " \n Skipped 1 malformed line of KELDO.LOG (line 9)\n";
+  ASSERT_GE(run.screen.size(), tail.size());
+  EXPECT_EQ(run.screen.substr(run.screen.size() - tail.size()), tail) << run.screen;
+}
+
+TEST_F(Rerun, ALogWhoseEarlierPartChangedIsMergedInFull) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  std::string changed = kDay1;
+  changed[changed.find("FIDONEWS")] = 'X';
+  const Outcome run = Run(changed + kDay2);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen.find("Read KELDO.LOG from line"), std::string::npos);
+  EXPECT_EQ(History(), SeparateDays({kDay1, changed + kDay2}));
+}
+
+TEST_F(Rerun, ALogCutShorterThanTheMergedPartIsMergedInFull) {
+  ASSERT_EQ(Run(kDay1 + kDay2).status, 0);
+  const Outcome run = Run(kDay1);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen.find(kNothingAdded), std::string::npos);
+  EXPECT_EQ(History(), SeparateDays({kDay1 + kDay2, kDay1}));
+}
+
+// The journal applies only to the history it records.
+TEST_F(Rerun, AHistoryRestoredFromACopyIgnoresTheNewerJournal) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  const std::vector<std::string> copy = History();
+  ASSERT_EQ(Run(kDay1 + kDay2).status, 0);
+  for (int i = 0; i < 3; ++i) WriteFile(kHistory[i], copy[i]);
+  // The journal says day 1 and day 2 are in: it no longer describes these files.
+  const Outcome run = Run(kDay1 + kDay2);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen.find(kNothingAdded), std::string::npos);
+  EXPECT_EQ(History(), SeparateDays({kDay1, kDay1 + kDay2}));
+}
+
+TEST_F(Rerun, ADamagedEmptyOrTruncatedJournalIsIgnored) {
+  const std::vector<std::string> twice = SeparateDays({kDay1, kDay1});
+  for (const char* damage : {"damaged", "empty", "truncated", "deleted"}) {
+    SCOPED_TRACE(damage);
+    ScopedTempDir fresh;
+    ASSERT_EQ(Run(kDay1).status, 0);
+    std::string journal = ReadFile("VANTOMIR.JNL");
+    const std::string kind = damage;
+    if (kind == "damaged") journal[20] = static_cast<char>(journal[20] ^ 1);
+    if (kind == "empty") journal.clear();
+    if (kind == "truncated") journal.resize(40);
+    if (kind == "deleted") {
+      std::filesystem::remove("VANTOMIR.JNL");
+    } else {
+      WriteFile("VANTOMIR.JNL", journal);
+    }
+    // Merged again in full, and the journal made anew for the next run.
+    ASSERT_EQ(Run(kDay1).status, 0);
+    EXPECT_EQ(History(), twice);
+    EXPECT_NE(Run(kDay1).screen.find(kNothingAdded), std::string::npos);
+    EXPECT_EQ(History(), twice);
+  }
+}
+
+TEST_F(Rerun, LeftoversOfAnInterruptedCommitAreRolledForwardOrRemoved) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  const std::vector<std::string> before = History();
+  const std::string oldJournal = ReadFile("VANTOMIR.JNL");
+  ASSERT_EQ(Run(kDay1 + kDay2).status, 0);
+  const std::vector<std::string> after = History();
+  const std::string newJournal = ReadFile("VANTOMIR.JNL");
+
+  // Killed after the new journal was renamed into place, ESTATS.DAT renamed
+  // too, the other two still beside their files: rolled forward.
+  for (int i = 1; i < 3; ++i) {
+    WriteFile(std::string(kHistory[i]) + ".tmp", after[i]);
+    WriteFile(kHistory[i], before[i]);
+  }
+  OpenHistory(HostFileSystem());
+  EXPECT_EQ(History(), after);
+  EXPECT_FALSE(AnyTemporaryFile());
+
+  // Killed before the journal's rename: the new versions and the new journal
+  // beside the files are dropped.
+  for (int i = 0; i < 3; ++i) {
+    WriteFile(std::string(kHistory[i]) + ".tmp", after[i]);
+    WriteFile(kHistory[i], before[i]);
+  }
+  WriteFile("VANTOMIR.JNL", oldJournal);
+  WriteFile("VANTOMIR.JNL.tmp", newJournal);
+  OpenHistory(HostFileSystem());
+  EXPECT_EQ(History(), before);
+  EXPECT_EQ(ReadFile("VANTOMIR.JNL"), oldJournal);
+  EXPECT_FALSE(AnyTemporaryFile());
+
+  // A new version left half written is never rolled forward.
+  WriteFile("VANTOMIR.JNL", newJournal);
+  WriteFile("TINSTATS.DAT.tmp", after[1].substr(0, after[1].size() / 2));
+  OpenHistory(HostFileSystem());
+  EXPECT_EQ(History(), before);
+  EXPECT_FALSE(AnyTemporaryFile());
+}
+
+TEST_F(Rerun, TheSeamKeepsACrLfOneLineEnd) {
+  // The merged part ends with a CR whose LF comes later.
+  const std::string day1 = kDay1.substr(0, kDay1.size() - 1);
+  ASSERT_EQ(day1.back(), '\r');
+  ASSERT_EQ(Run(day1).status, 0);
+  const std::vector<std::string> once = History();
+  // Only the LF follows: nothing new is read, and the line still shows.
+  Outcome run = Run(kDay1);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
+  EXPECT_EQ(History(), once);
+  // The day after it starts on line 7, not on an empty line 7.
+  run = Run(kDay1 + kDay2);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
+  EXPECT_EQ(History(), SeparateDays({kDay1, kDay2}));
+}
+
+TEST_F(Rerun, AMergedPartThatEndsInsideALineKeepsThatLinesNumber) {
+  // The first merge read half of day 2's first line.
+  const std::string half = kDay1 + kDay2.substr(0, 10);
+  ASSERT_EQ(Run(half).status, 0);
+  const Outcome run = Run(kDay1 + kDay2 + Day("12/16/1994", {Echo("BAD", 1, 0), "   @ O=2:250/1.0 no size here"}));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
+  // Day 2 holds 6 lines, so the day after starts at line 13 and its malformed
+  // packet line is line 15.
+  EXPECT_NE(run.screen.find("(line 15)"), std::string::npos) << run.screen;
+}
+
+TEST_F(Rerun, AfterAFailurePastTheCommitTheSameLogAddsOnlyTheFailureLine) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  const std::vector<std::string> once = History();
+  // The failure line a failed run appends is all that is new in the log.
+  const std::string failed = kDay1 + " An error of type  61  in module VANTOMIR {MAIN} has occurred.\r\n";
+  const Outcome run = Run(failed);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
+  EXPECT_EQ(History(), once);
+  EXPECT_NE(Run(failed).screen.find(kNothingAdded), std::string::npos);
+}
+
+// A merged part of many megabytes is read ahead on several threads.
+TEST_F(Rerun, ALargeMergedPartIsCheckedWholeWhereverItDiffers) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) lines.push_back(Echo("AREA." + std::to_string(i % 500), 1, 0) + " padding");
+  const std::string big = Day("12/14/1994", lines);
+  ASSERT_GT(big.size(), std::size_t{20} << 20);
+  ASSERT_EQ(Run(big).status, 0);
+  const std::vector<std::string> once = History();
+
+  Outcome run = Run(big + kDay2);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.screen.find(ReadFrom(lines.size() + 3)), std::string::npos);
+  EXPECT_EQ(History(), SeparateDays({big, kDay2}));
+
+  // A byte changed in any piece, the last one too: merged in full.
+  for (std::size_t at : {std::size_t{100}, big.size() / 2, big.size() - 3}) {
+    SCOPED_TRACE(at);
+    ScopedTempDir fresh;
+    ASSERT_EQ(Run(big).status, 0);
+    std::string changed = big;
+    changed[at] = changed[at] == 'X' ? 'Y' : 'X';
+    ASSERT_EQ(Run(changed + kDay2).status, 0);
+    EXPECT_EQ(History(), SeparateDays({big, changed + kDay2}));
+  }
+
+  // A read that fails in the middle of the check ends the run before any change.
+  ScopedTempDir fresh;
+  ASSERT_EQ(Run(big).status, 0);
+  WriteFile("KELDO.LOG", big + kDay2);
+  testing::FaultInjectingFileSystem faulty(HostFileSystem());
+  faulty.FailAtKind("read", 12, EIO);
+  RecordingConsole console;
+  EXPECT_EQ(RunProgram(faulty, console, {}), 1);
+  EXPECT_NE(console.text().find("An error of type  57 "), std::string::npos);
+  EXPECT_EQ(History(), once);
+}
+
+TEST_F(Rerun, ALogWithoutBeginIsRecordedToo) {
+  const std::string noBegin = DosLines({Echo("A", 1, 0)});
+  ASSERT_EQ(Run(noBegin).status, 0);
+  EXPECT_TRUE(FileExists("VANTOMIR.JNL"));
+  EXPECT_NE(Run(noBegin).screen.find(kNothingAdded), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantomir
