@@ -1,6 +1,8 @@
 #include "control/run_sequence.h"
 
+#include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -127,20 +129,33 @@ void WriteToday(RunState& run) {
 void RunHistoryStep(RunState& run) {
   run.screen.Line(" ");
   run.screen.Line("                --- Consolidating Current and Historical Data --- ");
+  const std::string_view scanned = run.scanBeginLine;
+  auto today = [&] {
+    return TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);
+  };
   if (run.alreadyMerged) {
     run.screen.Line(" KELDO.LOG is in the history already: nothing is added");
   } else {
-    run.history = ConsolidateHistory(run.files, std::move(run.history), run.dayFiles, run.first, run.merged,
+    // A log without a BEGIN line holds no day for the series. A date that
+    // does not fit still lets the day count; its block then has no number.
+    std::optional<float> dayNumber;
+    if (run.beginFound) {
+      try {
+        dayNumber = today();
+      } catch (const Failure&) {
+        dayNumber = std::numeric_limits<float>::quiet_NaN();
+      }
+    }
+    run.history = ConsolidateHistory(run.files, std::move(run.history), run.dayFiles, run.first, run.merged, dayNumber,
                                      &run.committed);
   }
   if (run.switches.totals) {
-    const std::string_view scanned = run.scanBeginLine;
-    const float today = TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);
-    const float reportingDays = ReportingDays(today, run.first.dayNumber);
+    const float todayNumber = today();
+    const float reportingDays = ReportingDays(todayNumber, run.first.dayNumber);
     DayTables history;
     LoadHistory(run.history.files, &history);
     ToDateBoxes boxes;
-    WorkOutToDateBoxes(run.switches, history, today, boxes);
+    WorkOutToDateBoxes(run.switches, history, todayNumber, boxes);
     WriteToDateReport(run.report, run.screen, reportingDays, boxes);
   }
   WriteClosingLines(run.report, run.screen, run.day.lastEndLine);

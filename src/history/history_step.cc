@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "history/day_series.h"
 #include "history/merge.h"
 #include "platform/replacement.h"
 
@@ -57,6 +58,80 @@ void FinishCommit(FileSystem& fs, PerTable<std::optional<Replacement>>& pending)
   if (failure) std::rethrow_exception(failure);
 }
 
+// The day's block appended to the series and flushed with the history
+// files; cut off again unless the commit point is reached.
+class SeriesAppend {
+ public:
+  SeriesAppend(FileSystem& fs, std::string_view block) : fs_(fs), file_(fs.OpenAppend(kSeriesName)) {
+    try {
+      before_ = fs_.SizeHint(file_).value_or(0);
+      fs_.Write(file_, block.data(), block.size());
+    } catch (...) {
+      Undo();
+      throw;
+    }
+    fs_.StartSync(file_);
+    after_ = before_ + block.size();
+  }
+  ~SeriesAppend() { Undo(); }
+  SeriesAppend(const SeriesAppend&) = delete;
+  SeriesAppend& operator=(const SeriesAppend&) = delete;
+
+  void Sync() {
+    fs_.Sync(file_);
+    fs_.Close(std::exchange(file_, -1));
+  }
+  void Keep() { kept_ = true; }
+  std::uint64_t length() const { return after_; }
+
+ private:
+  void Undo() noexcept {
+    try {
+      if (file_ >= 0) fs_.Close(std::exchange(file_, -1));
+      if (!kept_) fs_.Truncate(kSeriesName, before_);
+    } catch (const Failure&) {
+      // Recovery cuts it off at the next start.
+    }
+    kept_ = true;
+  }
+
+  FileSystem& fs_;
+  FileHandle file_;
+  std::uint64_t before_ = 0;
+  std::uint64_t after_ = 0;
+  bool kept_ = false;
+};
+
+// Cuts the series back to what the last commit left; returns its length.
+std::uint64_t RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, const History& history) {
+  std::string series;
+  if (journal) {
+    FileHandle file;
+    try {
+      file = fs.OpenRead(kSeriesName);
+    } catch (const Failure& f) {
+      if (f.code == kFileNotFound) return 0;
+      throw;
+    }
+    const std::uint64_t length = fs.SizeHint(file).value_or(0);
+    fs.Close(file);
+    if (length <= journal->seriesBytes) return length;
+    fs.Truncate(kSeriesName, journal->seriesBytes);
+    return journal->seriesBytes;
+  }
+  // Without a journal only the block of a merge that never reached its
+  // commit can be told: the history files are not what it records.
+  if (!ReadIfPresent(fs, kSeriesName, &series)) return 0;
+  const std::optional<std::size_t> last = LastBlockStart(series);
+  if (!last) return series.size();
+  const std::optional<std::vector<SeriesDay>> days = DecodeSeries(std::string_view(series).substr(*last));
+  if (days && days->back().historyHash != HistoryHash(history.files, history.present)) {
+    fs.Truncate(kSeriesName, *last);
+    return *last;
+  }
+  return series.size();
+}
+
 }  // namespace
 
 History OpenHistory(FileSystem& fs) {
@@ -95,12 +170,13 @@ History OpenHistory(FileSystem& fs) {
       }
     }
   }
+  history.seriesBytes = RecoverSeries(fs, journal, history);
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
   return history;
 }
 
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
-                           const MergedLog& merged, bool* committed) {
+                           const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {
   HistoryFiles& files = history.files;
   for (Table t : kTables) CheckHistoryNumbers(*kLayouts[t], files[t]);
 
@@ -116,23 +192,29 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
     if (DayRows(day, t) >= 1) files[t] = MergeHistoryFile(*kLayouts[t], std::move(files[t]), day[t], first.dayNumber);
     history.present[t] = true;
   }
-  const Journal journal{merged, HistoryHash(files, history.present)};
+  const Hash128 historyHash = HistoryHash(files, history.present);
 
   // All are written before the first flush, so that the flushes go to the
   // disk together; a version not renamed when a step fails is removed.
+  std::optional<SeriesAppend> series;
+  if (dayNumber) series.emplace(fs, EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash}));
   PerTable<std::optional<Replacement>> pending;
   for (Table t : kTables) {
     if (rewrite[t]) pending[t].emplace(fs, kLayouts[t]->historyName, files[t]);
   }
+  const Journal journal{merged, historyHash, series ? series->length() : history.seriesBytes};
   Replacement journalFile(fs, kJournalName, EncodeJournal(journal));
+  if (series) series->Sync();
   for (std::optional<Replacement>& p : pending) {
     if (p) p->Sync();
   }
   journalFile.Sync();
   journalFile.Commit();
+  if (series) series->Keep();
   *committed = true;
   FinishCommit(fs, pending);
   history.journal = journal;
+  history.seriesBytes = journal.seriesBytes;
   return history;
 }
 

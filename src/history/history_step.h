@@ -17,6 +17,11 @@
 // VANTOMIR.JNL.tmp never passed the commit point and is removed. So after a
 // run that ends in any way, and the start of the next one, the three files
 // are either all as before that run or all as after it.
+//
+// The day series joins the commit: the day's block is appended to
+// VANTOMIR.DAY and flushed with the new versions, the journal records the
+// length that leaves, and recovery cuts off anything beyond it (without a
+// journal, a last block whose history hash the files do not match).
 #pragma once
 
 #include <optional>
@@ -33,6 +38,7 @@ struct History {
   PerTable<bool> present;
   // The journal, kept only while the three files are what it records.
   std::optional<Journal> journal;
+  std::uint64_t seriesBytes = 0;  // the length of VANTOMIR.DAY
 };
 
 // Recovers and reads the history; run under the directory lock, before any
@@ -40,11 +46,12 @@ struct History {
 History OpenHistory(FileSystem& fs);
 
 // Merges the day into `history` and commits the new versions with a journal
-// of `merged`, the bytes of the log the day came from; returns the history
-// as committed. `committed` turns true at the commit point, so that a
-// failure after it is known to have added the day. The failures go in the
-// order of a file at a time: every check, then every merge, then the commit.
+// of `merged`, the bytes of the log the day came from, and the day's block
+// of the day series, numbered `dayNumber` (none for a log without a BEGIN
+// line, which holds no day); returns the history as committed. `committed` turns true at the commit point, so that a failure
+// after it is known to have added the day. The failures go in the order of a
+// file at a time: every check, then every merge, then the commit.
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
-                           const MergedLog& merged, bool* committed);
+                           const MergedLog& merged, std::optional<float> dayNumber, bool* committed);
 
 }  // namespace vantomir

@@ -5,7 +5,8 @@ namespace vantomir {
 namespace {
 
 constexpr std::string_view kMagic = "VNTMJNL1";
-constexpr std::size_t kLogBytes = 8, kLogHash = 16, kLineEnds = 32, kHistoryHash = 40, kCheck = 56;
+constexpr std::size_t kLogBytes = 8, kLogHash = 16, kLineEnds = 32, kHistoryHash = 40, kSeriesBytes = 56,
+                      kCheck = 64;
 
 void PutUint64(char* at, std::uint64_t value) { record_bytes::PutLittle(at, value); }
 std::uint64_t GetUint64(const char* at) { return record_bytes::GetLittle<std::uint64_t>(at); }
@@ -25,6 +26,7 @@ std::string EncodeJournal(const Journal& journal) {
   PutHash(&bytes[kLogHash], journal.log.hash);
   PutUint64(&bytes[kLineEnds], journal.log.lineEnds);
   PutHash(&bytes[kHistoryHash], journal.historyHash);
+  PutUint64(&bytes[kSeriesBytes], journal.seriesBytes);
   PutHash(&bytes[kCheck], HashOf(std::string_view(bytes).substr(0, kCheck)));
   return bytes;
 }
@@ -37,6 +39,7 @@ std::optional<Journal> DecodeJournal(std::string_view bytes) {
   journal.log.hash = GetHash(&bytes[kLogHash]);
   journal.log.lineEnds = GetUint64(&bytes[kLineEnds]);
   journal.historyHash = GetHash(&bytes[kHistoryHash]);
+  journal.seriesBytes = GetUint64(&bytes[kSeriesBytes]);
   return journal;
 }
 

@@ -11,9 +11,11 @@
 //                              LF, or a CR LF pair, each counting once)
 //       40    16  historyHash  HistoryHash of the three history files as the
 //                              commit left them
-//       56    16  check        XXH3-128 of bytes 0 to 55
+//       56     8  seriesBytes  uint64: the length of VANTOMIR.DAY that the
+//                              commit left (see day_series.h)
+//       64    16  check        XXH3-128 of bytes 0 to 63
 //
-// 72 bytes; numbers little-endian whatever the host. A journal of any other
+// 80 bytes; numbers little-endian whatever the host. A journal of any other
 // length, magic or check is no journal.
 #pragma once
 
@@ -28,7 +30,7 @@
 namespace vantomir {
 
 inline constexpr const char* kJournalName = "VANTOMIR.JNL";
-inline constexpr std::size_t kJournalLength = 72;
+inline constexpr std::size_t kJournalLength = 80;
 
 // The bytes of a log that a merge read.
 struct MergedLog {
@@ -40,6 +42,7 @@ struct MergedLog {
 struct Journal {
   MergedLog log;
   Hash128 historyHash;
+  std::uint64_t seriesBytes = 0;
 };
 
 std::string EncodeJournal(const Journal& journal);

@@ -43,6 +43,8 @@ class FileSystem {
   virtual std::optional<std::uint64_t> SizeHint(FileHandle) { return std::nullopt; }
   virtual void Close(FileHandle file) = 0;
   virtual void Remove(const std::string& name) = 0;
+  // Cuts an existing file to `size` bytes.
+  virtual void Truncate(const std::string& name, std::uint64_t size) = 0;
   // Replaces `to` by `from` in one step.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Flushes the current directory, so that renames survive a power cut.

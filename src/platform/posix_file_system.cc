@@ -107,6 +107,10 @@ class PosixFileSystem : public FileSystem {
     if (::unlink(name.c_str()) != 0) Fail();
   }
 
+  void Truncate(const std::string& name, std::uint64_t size) override {
+    if (Retry([&] { return ::truncate(name.c_str(), static_cast<off_t>(size)); }) != 0) Fail();
+  }
+
   void Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) Fail();
   }

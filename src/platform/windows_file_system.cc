@@ -122,6 +122,18 @@ class WindowsFileSystem : public FileSystem {
     if (!::DeleteFileA(name.c_str())) Fail();
   }
 
+  void Truncate(const std::string& name, std::uint64_t size) override {
+    HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail();
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    const bool done = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    if (!done) throw Failure{FailureCodeForWindowsError(err)};
+  }
+
   void Rename(const std::string& from, const std::string& to) override {
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) Fail();
   }

@@ -66,7 +66,11 @@ const std::string kBeginPiece = "BEGIN 12/14/1994 03:00:01 ";  // first 26 chara
 const std::string kEndLine = "END 12/14/1994 03:04:27 toss done";
 const std::string kEndText = "END 12/14/1994 03:04:27 ";  // first 24 characters
 
-const Names kKeptFiles = {"KELDO.LOG", "KELDO.RPT", "ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT", "VANTOMIR.JNL"};
+// What a run leaves: the log, the report, the history, its journal and, once
+// a day with a BEGIN line is merged, the day series.
+const Names kKeptFiles = {"KELDO.LOG",    "KELDO.RPT",    "ESTATS.DAT",  "TINSTATS.DAT",
+                          "TONSTATS.DAT", "VANTOMIR.JNL", "VANTOMIR.DAY"};
+const Names kKeptWithoutADay = {"KELDO.LOG", "KELDO.RPT", "ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT", "VANTOMIR.JNL"};
 const Names kRunFiles = {"KELDO.LOG", "KELDO.RPT", "KELDO.ERR", "FORWARD.ERR", "REMAP.ERR", "AF.ERR"};
 
 std::string Header(unsigned char month, unsigned char day, std::string yearSingle) {
@@ -207,7 +211,7 @@ TEST_P(NoBeginTest, RunGoesStraightToTheEndOfLog) {
   EXPECT_EQ(run.status, 0);
   // No legend, and the END line is never handed over: the closing line is blank.
   EXPECT_EQ(run.output, Title() + TodaysStage() + HistoryStage(false) + ClosingLines(""));
-  EXPECT_EQ(DirectoryEntries(), kKeptFiles);
+  EXPECT_EQ(DirectoryEntries(), kKeptWithoutADay);
   EXPECT_EQ(ReadFile("ESTATS.DAT"), "");
   EXPECT_EQ(ReadFile("TINSTATS.DAT"), "");
   EXPECT_EQ(ReadFile("TONSTATS.DAT"), "");
@@ -238,7 +242,7 @@ TEST(RunE2e, NoBeginLineWithTotalsEndsNormally) {
   EXPECT_EQ(ReadFile("KELDO.LOG"), log);
   EXPECT_EQ(ReadFile("ESTATS.DAT"), "");
   EXPECT_NE(ReadFile("KELDO.RPT").find("\xBA  Total Reporting Days = %-727444 \xBA\r\n"), std::string::npos);
-  EXPECT_EQ(DirectoryEntries(), kKeptFiles);
+  EXPECT_EQ(DirectoryEntries(), kKeptWithoutADay);
 }
 
 struct SkipCase {

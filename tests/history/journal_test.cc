@@ -48,7 +48,7 @@ const std::string kDay3 = Day("12/16/1994", {Echo("FIDONEWS", 19, 0), PacketIn("
 
 Journal SomeJournal() {
   return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242},
-                 Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}};
+                 Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}, 0x0000C0FFEE000001ull};
 }
 
 TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithACheck) {
@@ -59,8 +59,9 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithACheck) {
   EXPECT_EQ(bytes.substr(16, 16), testing::Le(0x0102030405060708ull, 8) + testing::Le(0x1112131415161718ull, 8));
   EXPECT_EQ(bytes.substr(32, 8), testing::Le(4242, 8));
   EXPECT_EQ(bytes.substr(40, 16), testing::Le(0xA1A2A3A4A5A6A7A8ull, 8) + testing::Le(0xB1B2B3B4B5B6B7B8ull, 8));
-  const Hash128 check = HashOf(std::string_view(bytes).substr(0, 56));
-  EXPECT_EQ(bytes.substr(56), testing::Le(check.low, 8) + testing::Le(check.high, 8));
+  EXPECT_EQ(bytes.substr(56, 8), testing::Le(0x0000C0FFEE000001ull, 8));
+  const Hash128 check = HashOf(std::string_view(bytes).substr(0, 64));
+  EXPECT_EQ(bytes.substr(64), testing::Le(check.low, 8) + testing::Le(check.high, 8));
 
   const std::optional<Journal> back = DecodeJournal(bytes);
   ASSERT_TRUE(back);
@@ -68,6 +69,7 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithACheck) {
   EXPECT_EQ(back->log.hash, SomeJournal().log.hash);
   EXPECT_EQ(back->log.lineEnds, 4242u);
   EXPECT_EQ(back->historyHash, SomeJournal().historyHash);
+  EXPECT_EQ(back->seriesBytes, 0x0000C0FFEE000001ull);
 }
 
 TEST(JournalBytes, AnyDamageOrCutMakesItNoJournal) {

@@ -36,6 +36,7 @@ using testing::WriteFile;
 
 const char* const kKept[3] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
 const char* const kJournal = "VANTOMIR.JNL";
+const char* const kSeries = "VANTOMIR.DAY";
 const std::string kAdded = " The day was added to the history before the failure: do not add it again.";
 
 // The three history files; an absent one is nullopt.
@@ -51,19 +52,21 @@ KeptFiles Snapshot() {
   return files;
 }
 
-// The history files and the journal, as a run finds them.
+// The history files, the journal and the day series, as a run finds them.
 struct History {
   KeptFiles files;
   std::optional<std::string> journal;
+  std::optional<std::string> series;
 };
 
-History Keep() { return History{Snapshot(), Contents(kJournal)}; }
+History Keep() { return History{Snapshot(), Contents(kJournal), Contents(kSeries)}; }
 
 void Restore(const History& history) {
   for (int i = 0; i < 3; ++i) {
     if (history.files[i]) WriteFile(kKept[i], *history.files[i]);
   }
   if (history.journal) WriteFile(kJournal, *history.journal);
+  if (history.series) WriteFile(kSeries, *history.series);
 }
 
 // Every pair of files has rows to merge on both days, old keys and new ones.
@@ -97,6 +100,7 @@ TEST_P(MergeFailure, TheHistoryIsAllOldOrAllNewAndTheDayCountsOnce) {
   const Scenario& scenario = GetParam();
   History before;
   KeptFiles after;
+  std::optional<std::string> seriesAfter;
   std::vector<std::string> kinds;
   const std::string& log = scenario.secondDay ? kDay2 : kDay1;
   {
@@ -106,6 +110,7 @@ TEST_P(MergeFailure, TheHistoryIsAllOldOrAllNewAndTheDayCountsOnce) {
     FaultInjectingFileSystem counting(HostFileSystem());
     ASSERT_EQ(RunDay(counting, log), 0);
     after = Snapshot();
+    seriesAfter = Contents(kSeries);
     kinds = counting.log();
   }
   ASSERT_NE(before.files, after);
@@ -155,6 +160,7 @@ TEST_P(MergeFailure, TheHistoryIsAllOldOrAllNewAndTheDayCountsOnce) {
       EXPECT_LE(tries, 1) << "a clean run after a failure succeeds at once";
       ASSERT_EQ(RunDay(HostFileSystem(), ReadFile("KELDO.LOG")), 0);
       EXPECT_EQ(Snapshot(), after) << "the day is not counted exactly once";
+      EXPECT_EQ(Contents(kSeries), seriesAfter) << "the day series does not hold the day exactly once";
       EXPECT_FALSE(AnyTemporaryFile());
     }
   }
@@ -184,11 +190,12 @@ TEST(CommitFailure, LeavesTheToDateSectionsOut) {
     kinds = counting.log();
   }
   ASSERT_NE(fullReport.find("TO DATE"), std::string::npos);
-  // Flushes of the three new history files, of the journal and twice of
-  // the directory; renames of the journal and of the three files.
+  // Flushes of the day series, of the three new history files, of the
+  // journal and twice of the directory; renames of the journal and of the
+  // three files.
   const std::pair<const char*, long> commit[] = {{"fsync", std::count(kinds.begin(), kinds.end(), "fsync")},
                                                  {"rename", std::count(kinds.begin(), kinds.end(), "rename")}};
-  ASSERT_EQ(commit[0].second, 6);
+  ASSERT_EQ(commit[0].second, 7);
   ASSERT_EQ(commit[1].second, 4);
 
   for (const auto& [kind, count] : commit) {
@@ -206,7 +213,7 @@ TEST(CommitFailure, LeavesTheToDateSectionsOut) {
       EXPECT_EQ(fullReport.compare(0, report.size(), report), 0) << "not a beginning of the full report";
       EXPECT_EQ(screen.find("Writing Consolidated Report"), std::string::npos);
       EXPECT_NE(screen.find("An error of type  57 "), std::string::npos) << screen;
-      if (std::string(kind) == "fsync" && k <= 4) {
+      if (std::string(kind) == "fsync" && k <= 5) {
         EXPECT_EQ(Snapshot(), before) << "renamed before every flush";
         EXPECT_FALSE(AnyTemporaryFile());
       }

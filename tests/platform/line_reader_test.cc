@@ -37,6 +37,7 @@ class ChunkedReads : public FileSystem {
   void Sync(FileHandle file) override { host_.Sync(file); }
   void Close(FileHandle file) override { host_.Close(file); }
   void Remove(const std::string& name) override { host_.Remove(name); }
+  void Truncate(const std::string& name, std::uint64_t size) override { host_.Truncate(name, size); }
   void Rename(const std::string& from, const std::string& to) override { host_.Rename(from, to); }
   void SyncDirectory() override { host_.SyncDirectory(); }
   void LockDirectory() override { host_.LockDirectory(); }

@@ -202,6 +202,10 @@ void FaultInjectingFileSystem::Remove(const std::string& name) {
   Step("remove");
   inner_.Remove(name);
 }
+void FaultInjectingFileSystem::Truncate(const std::string& name, std::uint64_t size) {
+  Step("truncate");
+  inner_.Truncate(name, size);
+}
 void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
   Named("rename", to);
   Step("rename");

@@ -103,6 +103,7 @@ class FaultInjectingFileSystem : public FileSystem {
   std::optional<std::uint64_t> SizeHint(FileHandle file) override { return inner_.SizeHint(file); }
   void Close(FileHandle file) override;
   void Remove(const std::string& name) override;
+  void Truncate(const std::string& name, std::uint64_t size) override;
   void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory() override;
   void LockDirectory() override;
