@@ -1,6 +1,5 @@
 #include "history/day_series.h"
 
-
 namespace vantomir {
 
 namespace {
@@ -37,8 +36,6 @@ std::string EncodeSeriesDay(const SeriesDay& day) {
   return block;
 }
 
-
-
 namespace {
 
 // The blocks of a series, each to `each(block start, block length)`; false
@@ -50,8 +47,8 @@ bool Blocks(std::string_view bytes, Each each) {
     if (rest.size() < kHead + kTail || rest.substr(0, kMagic.size()) != kMagic) return false;
     std::size_t length = kHead;
     for (Table t : kTables) {
-      length += static_cast<std::size_t>(GetUint32(&rest[8 + 4 * static_cast<std::size_t>(t)])) *
-                kLayouts[t]->dayLength;
+      length +=
+          static_cast<std::size_t>(GetUint32(&rest[8 + 4 * static_cast<std::size_t>(t)])) * kLayouts[t]->dayLength;
       if (length > rest.size()) return false;
     }
     if (rest.size() - length < kTail) return false;

@@ -44,8 +44,6 @@ struct SeriesDay {
 
 std::string EncodeSeriesDay(const SeriesDay& day);
 
-
-
 // The days of a series file in order; nullopt when any block is damaged.
 std::optional<std::vector<SeriesDay>> DecodeSeries(std::string_view bytes);
 

@@ -48,9 +48,9 @@ History OpenHistory(FileSystem& fs);
 // Merges the day into `history` and commits the new versions with a journal
 // of `merged`, the bytes of the log the day came from, and the day's block
 // of the day series, numbered `dayNumber` (none for a log without a BEGIN
-// line, which holds no day); returns the history as committed. `committed` turns true at the commit point, so that a failure
-// after it is known to have added the day. The failures go in the order of a
-// file at a time: every check, then every merge, then the commit.
+// line, which holds no day); returns the history as committed. `committed` turns true at the commit point, so that a
+// failure after it is known to have added the day. The failures go in the order of a file at a time: every check, then
+// every merge, then the commit.
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
                            const MergedLog& merged, std::optional<float> dayNumber, bool* committed);
 

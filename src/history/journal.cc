@@ -5,8 +5,7 @@ namespace vantomir {
 namespace {
 
 constexpr std::string_view kMagic = "VNTMJNL1";
-constexpr std::size_t kLogBytes = 8, kLogHash = 16, kLineEnds = 32, kHistoryHash = 40, kSeriesBytes = 56,
-                      kCheck = 64;
+constexpr std::size_t kLogBytes = 8, kLogHash = 16, kLineEnds = 32, kHistoryHash = 40, kSeriesBytes = 56, kCheck = 64;
 
 void PutUint64(char* at, std::uint64_t value) { record_bytes::PutLittle(at, value); }
 std::uint64_t GetUint64(const char* at) { return record_bytes::GetLittle<std::uint64_t>(at); }
