@@ -1,5 +1,7 @@
 #include "control/failure_exits.h"
 
+#include <string_view>
+
 #include "platform/failure.h"
 
 namespace vantomir {
@@ -9,15 +11,26 @@ std::string FailureMessage(int code) {
 }
 
 int LogMissingExit(Console& screen) {
-  screen.Line(" ");
-  screen.Line("Can't find KELDO.LOG.  VANTOMIR must be executed");
-  screen.Line("from the directory where KELDO.LOG resides.");
-  screen.Line(" ");
-  screen.Line("Type VANTOMIR ? for details on operation.");
+  static const char* const kLines[] = {" ", "Can't find KELDO.LOG.  VANTOMIR must be executed",
+                                       "from the directory where KELDO.LOG resides.", " ",
+                                       "Type VANTOMIR ? for details on operation."};
+  for (const char* line : kLines) screen.Line(line);
+  // The blank lines are only for the screen.
+  for (const char* line : kLines) {
+    if (std::string_view(line) != " ") screen.Alert(line);
+  }
   return kExitLogMissing;
 }
 
 namespace {
+
+void ShowFailure(Console& screen, const std::string& message) {
+  screen.Line(message);
+  screen.Line(" ");
+  screen.Line(" ");
+  screen.Flush();
+  screen.Alert(message);
+}
 
 void CloseAllFiles(RunState& run) {
   run.report.CloseQuietly();
@@ -35,10 +48,7 @@ void CloseAllFiles(RunState& run) {
 
 int GeneralFailureExit(RunState& run, int code) {
   const std::string message = FailureMessage(code);
-  run.screen.Line(message);
-  run.screen.Line(" ");
-  run.screen.Line(" ");
-  run.screen.Flush();
+  ShowFailure(run.screen, message);
   CloseAllFiles(run);
   try {
     FileHandle log = run.files.OpenAppend(kLogName);

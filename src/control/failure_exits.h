@@ -1,5 +1,5 @@
-// The two failure exits. Each ends the run; the run sequence calls them from
-// its one catch site and returns their exit status.
+// The failure exits. Each ends the run; the run sequence returns their exit
+// status.
 #pragma once
 
 #include <string>

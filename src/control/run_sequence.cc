@@ -72,12 +72,13 @@ void CleanUp(RunState& run) {
 void ShowSkippedLines(RunState& run) {
   if (run.skippedLines == 0) return;
   run.screen.Line(" ");
-  if (run.skippedLines == 1) {
-    run.screen.Line(" Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(run.firstSkippedLine) + ")");
-  } else {
-    run.screen.Line(" Skipped " + std::to_string(run.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
-                    std::to_string(run.firstSkippedLine) + ")");
-  }
+  const std::string line =
+      run.skippedLines == 1
+          ? " Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(run.firstSkippedLine) + ")"
+          : " Skipped " + std::to_string(run.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
+                std::to_string(run.firstSkippedLine) + ")";
+  run.screen.Line(line);
+  run.screen.Alert(line);
 }
 
 // The end of the scan: the first "BEGIN" line was found.

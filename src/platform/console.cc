@@ -42,6 +42,14 @@ class HostTerminal : public Console {
 
   void LineEnd() override { Write("\n"); }
 
+  void Alert(std::string_view line) override {
+    // The screen first, so that where both reach one terminal they keep their order.
+    Flush();
+    std::string text(line);
+    text.push_back('\n');
+    WriteToErrors(text.data(), text.size());
+  }
+
   void SetColours(int foreground, int background) override {
     if (!smart_ || (foreground == foreground_ && background == background_)) return;
     foreground_ = foreground;

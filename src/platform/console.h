@@ -30,6 +30,9 @@ class Console {
   // byte reaches the terminal.
   virtual void WriteLogText(std::string_view bytes) = 0;
   virtual void LineEnd() = 0;
+  // A line that needs the operator's attention, also when nobody watches the
+  // screen: it goes to standard error as well, with its line end.
+  virtual void Alert(std::string_view line) = 0;
   virtual void SetColours(int foreground, int background) = 0;
   virtual void SetBorder(int colour) = 0;
   virtual void Clear() = 0;
@@ -48,12 +51,16 @@ class Console {
 // The process's standard output and input.
 Console& HostConsole();
 
-// A console that keeps the plain text in memory, for tests.
+// A console that keeps the plain text and the alerts in memory, for tests.
 class RecordingConsole : public Console {
  public:
   void Write(std::string_view text) override { text_.append(text); }
   void WriteLogText(std::string_view bytes) override;
   void LineEnd() override { text_.push_back('\n'); }
+  void Alert(std::string_view line) override {
+    alerts_.append(line);
+    alerts_.push_back('\n');
+  }
   void SetColours(int, int) override {}
   void SetBorder(int) override {}
   void Clear() override {}
@@ -62,10 +69,13 @@ class RecordingConsole : public Console {
   void Restore() override {}
 
   const std::string& text() const { return text_; }
+  // What went to standard error.
+  const std::string& alerts() const { return alerts_; }
   int keysWaited() const { return keysWaited_; }
 
  private:
   std::string text_;
+  std::string alerts_;
   int keysWaited_ = 0;
 };
 

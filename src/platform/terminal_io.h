@@ -17,6 +17,9 @@ void RestoreColoursOnSignal();
 // stop the run, so errors are dropped.
 void WriteToScreen(const char* data, std::size_t size);
 
+// The same for standard error.
+void WriteToErrors(const char* data, std::size_t size);
+
 // Waits for one key without echo, consuming all bytes of a key that sends
 // several; when standard input is not a terminal, reads one byte (the end of
 // the input also ends the wait).

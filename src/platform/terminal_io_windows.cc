@@ -27,8 +27,9 @@ BOOL WINAPI ResetOnBreak(DWORD) {
 
 void RestoreColoursOnSignal() { ::SetConsoleCtrlHandler(ResetOnBreak, TRUE); }
 
-void WriteToScreen(const char* data, std::size_t size) {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+void WriteAll(HANDLE out, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD put = 0;
     DWORD chunk = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
@@ -37,6 +38,12 @@ void WriteToScreen(const char* data, std::size_t size) {
     size -= put;
   }
 }
+
+}  // namespace
+
+void WriteToScreen(const char* data, std::size_t size) { WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), data, size); }
+
+void WriteToErrors(const char* data, std::size_t size) { WriteAll(::GetStdHandle(STD_ERROR_HANDLE), data, size); }
 
 void WaitForKey() {
   HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);

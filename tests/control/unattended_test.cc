@@ -1,0 +1,130 @@
+// What a run leaves for a sysop who is not watching: the lines that need
+// attention on standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace vantomir::testing {
+namespace {
+
+const std::string kBeginLine = "BEGIN 12/14/1994 03:00:01 Keldo 2.1 toss";
+const std::string kEndLine = "END 12/14/1994 03:04:27 toss done";
+// One traffic line of each kind of progress letter, in the order "uap".
+const char* const kTrafficLines[] = {"   @ O=2:250/1.0 S=100b", "&  Unpacking from 2:250/1; 2048b",
+                                     ">  Packing     2:250/2 (512b)"};
+const std::string kLetters = "uap";
+
+// A day with `marks` traffic lines between its BEGIN and END lines, and
+// `after` further lines behind them.
+std::string DayLog(int marks, const std::vector<std::string>& after = {}) {
+  std::vector<std::string> lines = {"preamble", kBeginLine};
+  for (int i = 0; i < marks; ++i) lines.push_back(kTrafficLines[i % 3]);
+  lines.insert(lines.end(), after.begin(), after.end());
+  lines.push_back(kEndLine);
+  return DosLines(lines);
+}
+
+std::string Letters(int marks) {
+  std::string letters;
+  for (int i = 0; i < marks; ++i) letters += kLetters[static_cast<std::size_t>(i % 3)];
+  return letters;
+}
+
+// The screen of a day without traffic lines, and where the letters would stand in it.
+struct Reference {
+  std::string screen;
+  std::size_t letters;
+};
+
+Reference ScreenWithoutLetters() {
+  ScopedTempDir dir;
+  WriteFile("KELDO.LOG", DayLog(0));
+  ProgramResult run = RunVantomir(dir.path(), {});
+  EXPECT_EQ(run.status, 0);
+  const std::size_t at = run.output.find(" \n \n                --- Sorting Stats");
+  EXPECT_NE(at, std::string::npos) << run.output;
+  return {run.output, at};
+}
+
+const std::string kFailure6 = " An error of type  6  in module VANTOMIR {MAIN} has occurred.";
+
+struct ErrorsCase {
+  const char* name;
+  std::optional<std::string> log;  // none: there is no KELDO.LOG
+  std::vector<std::string> words;
+  int status;
+  std::string errors;
+};
+
+class StandardErrorTest : public ::testing::TestWithParam<ErrorsCase> {};
+
+TEST_P(StandardErrorTest, HoldsOnlyTheLinesThatNeedAttention) {
+  const ErrorsCase& c = GetParam();
+  ScopedTempDir dir;
+  if (c.log) WriteFile("KELDO.LOG", *c.log);
+
+  ProgramResult run = RunVantomir(dir.path(), c.words, "k");
+
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.errors, c.errors);
+  // Each line sent there also stands on the screen.
+  std::size_t from = 0;
+  for (std::size_t end; (end = c.errors.find('\n', from)) != std::string::npos; from = end + 1) {
+    EXPECT_NE(run.output.find(c.errors.substr(from, end - from) + "\n"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardError, StandardErrorTest,
+    ::testing::Values(ErrorsCase{"CleanRun", DayLog(4), {}, 0, ""}, ErrorsCase{"HelpPages", std::nullopt, {"?"}, 0, ""},
+                      ErrorsCase{"Version", std::nullopt, {"--version"}, 0, ""},
+                      // A year that does not fit single precision.
+                      ErrorsCase{"Failure",
+                                 DosLines({"BEGIN 12/14/9E99 03:00:01 toss", kTrafficLines[0], kEndLine}),
+                                 {},
+                                 1,
+                                 kFailure6 + "\n"},
+                      // The text lines of the message, without its blank lines.
+                      ErrorsCase{"LogMissing",
+                                 std::nullopt,
+                                 {"ECHO"},
+                                 2,
+                                 "Can't find KELDO.LOG.  VANTOMIR must be executed\n"
+                                 "from the directory where KELDO.LOG resides.\n"
+                                 "Type VANTOMIR ? for details on operation.\n"},
+                      ErrorsCase{"SkippedLines",
+                                 DayLog(2, {"+ ECHO      FIDONEWS", "   @ O=2:250/1.0 S=100"}),
+                                 {},
+                                 0,
+                                 " Skipped 2 malformed lines of KELDO.LOG (first: line 5)\n"}),
+    [](const ::testing::TestParamInfo<ErrorsCase>& info) { return std::string(info.param.name); });
+
+// KELDO.ERR leads to a device that is always full; far more error text than
+// any write buffer holds makes the failure surface while the log is read, on
+// the line of the progress letters.
+TEST(StandardError, FailureBehindProgressLettersIsItsTextAlone) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const Reference reference = ScreenWithoutLetters();
+  const std::string message = " An error of type  61  in module VANTOMIR {MAIN} has occurred.";
+  for (int marks : {3}) {
+    ScopedTempDir dir;
+    WriteFile("KELDO.LOG",
+              DayLog(marks, std::vector<std::string>(4000, "! Bad packet password " + std::string(60, 'x'))));
+    std::filesystem::create_symlink("/dev/full", "KELDO.ERR");
+
+    ProgramResult run = RunVantomir(dir.path(), {});
+
+    EXPECT_EQ(run.status, 1) << marks;
+    EXPECT_EQ(run.errors, message + "\n") << marks;
+    EXPECT_EQ(run.output, reference.screen.substr(0, reference.letters) + Letters(marks) + message + "\n \n \n")
+        << marks;
+  }
+}
+
+}  // namespace
+}  // namespace vantomir::testing
