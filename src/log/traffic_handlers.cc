@@ -14,7 +14,7 @@ void Skip(RunState& run) {
 
 void ShowMark(RunState& run, char mark, int background) {
   run.screen.SetColours(kBrightWhite, background);
-  run.screen.Write(std::string_view(&mark, 1));
+  run.screen.Mark(mark);
 }
 
 // The text from column p that ends before column end, or false when end is 0

@@ -9,6 +9,10 @@ namespace vantomir {
 // colours; on Windows this also switches the console to them and to UTF-8.
 bool PrepareTerminalOutput();
 
+// True when standard output is a terminal (or a console window), which wraps
+// long lines itself.
+bool OutputIsTerminal();
+
 // Makes an interrupted run (Ctrl-C, a hang-up, a termination request) give
 // the terminal back its own colours before it ends.
 void RestoreColoursOnSignal();

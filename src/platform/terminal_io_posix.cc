@@ -10,7 +10,9 @@
 
 namespace vantomir {
 
-bool PrepareTerminalOutput() { return ::isatty(STDOUT_FILENO) == 1; }
+bool PrepareTerminalOutput() { return OutputIsTerminal(); }
+
+bool OutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 namespace {
 

@@ -27,6 +27,12 @@ BOOL WINAPI ResetOnBreak(DWORD) {
 
 void RestoreColoursOnSignal() { ::SetConsoleCtrlHandler(ResetOnBreak, TRUE); }
 
+bool OutputIsTerminal() {
+  DWORD mode = 0;
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
+}
+
 namespace {
 
 void WriteAll(HANDLE out, const char* data, std::size_t size) {

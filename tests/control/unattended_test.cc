@@ -1,9 +1,17 @@
 // What a run leaves for a sysop who is not watching: the lines that need
-// attention on standard error.
+// attention on standard error, and progress letters that wrap when the screen
+// is a file or a pipe.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,11 @@ std::string Letters(int marks) {
   std::string letters;
   for (int i = 0; i < marks; ++i) letters += kLetters[static_cast<std::size_t>(i % 3)];
   return letters;
+}
+
+bool TestingAnotherBuild() {
+  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
+  return command != nullptr && *command != '\0';
 }
 
 // The screen of a day without traffic lines, and where the letters would stand in it.
@@ -106,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // KELDO.ERR leads to a device that is always full; far more error text than
 // any write buffer holds makes the failure surface while the log is read, on
-// the line of the progress letters.
+// the line of the progress letters or, once that is full, on the next one.
 TEST(StandardError, FailureBehindProgressLettersIsItsTextAlone) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const Reference reference = ScreenWithoutLetters();
   const std::string message = " An error of type  61  in module VANTOMIR {MAIN} has occurred.";
-  for (int marks : {3}) {
+  for (int marks : {3, 80}) {
     ScopedTempDir dir;
     WriteFile("KELDO.LOG",
               DayLog(marks, std::vector<std::string>(4000, "! Bad packet password " + std::string(60, 'x'))));
@@ -121,9 +134,91 @@ TEST(StandardError, FailureBehindProgressLettersIsItsTextAlone) {
 
     EXPECT_EQ(run.status, 1) << marks;
     EXPECT_EQ(run.errors, message + "\n") << marks;
-    EXPECT_EQ(run.output, reference.screen.substr(0, reference.letters) + Letters(marks) + message + "\n \n \n")
+    EXPECT_EQ(run.output, reference.screen.substr(0, reference.letters) + Letters(marks) + (marks == 80 ? "\n" : "") +
+                              message + "\n \n \n")
         << marks;
   }
+}
+
+struct WrapCase {
+  int marks;
+  std::string shown;
+};
+
+class LetterWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+// Standard output is a pipe here: the screen is the one of a day without
+// traffic, with the letters where they belong, 80 to a line.
+TEST_P(LetterWrapTest, LettersWrapAtEightyOnAPipe) {
+  const WrapCase& c = GetParam();
+  const Reference reference = ScreenWithoutLetters();
+  ScopedTempDir dir;
+  WriteFile("KELDO.LOG", DayLog(c.marks));
+
+  ProgramResult run = RunVantomir(dir.path(), {});
+
+  EXPECT_EQ(run.status, 0);
+  std::string expected = reference.screen;
+  expected.insert(reference.letters, c.shown);
+  EXPECT_EQ(run.output, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LetterWrap, LetterWrapTest,
+    ::testing::Values(WrapCase{79, Letters(79)},
+                      // The blank line that follows stands on a line of its own.
+                      WrapCase{80, Letters(80) + "\n"}, WrapCase{81, Letters(80) + "\n" + Letters(81).substr(80)},
+                      WrapCase{241, Letters(80) + "\n" + Letters(160).substr(80) + "\n" + Letters(240).substr(160) +
+                                        "\n" + Letters(241).substr(240)}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return "Marks" + std::to_string(info.param.marks); });
+
+// The run's standard output on a pseudo-terminal that passes line ends through
+// unchanged, so that the text is what the program wrote.
+std::string ScreenOnATerminal(const std::string& directory) {
+  int terminal = -1;
+  int screen = -1;
+  if (::openpty(&terminal, &screen, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  struct termios modes;
+  ::tcgetattr(screen, &modes);
+  modes.c_oflag &= static_cast<tcflag_t>(~OPOST);
+  ::tcsetattr(screen, TCSANOW, &modes);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(screen, 1);
+    ::close(terminal);
+    ::close(screen);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::setenv("TERM", "dumb", 1);
+    ::execl(VANTOMIR_BINARY, VANTOMIR_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(screen);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;  // EIO once the program has closed its side
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return text;
+}
+
+TEST(LetterWrap, TerminalWrapsTheLettersItself) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "a POSIX terminal";
+  const Reference reference = ScreenWithoutLetters();
+  ScopedTempDir dir;
+  WriteFile("KELDO.LOG", DayLog(161));
+
+  std::string expected = reference.screen;
+  expected.insert(reference.letters, Letters(161));
+  EXPECT_EQ(ScreenOnATerminal(dir.path()), expected);
 }
 
 }  // namespace
