@@ -46,6 +46,11 @@ void CloseAllFiles(RunState& run) {
 
 }  // namespace
 
+int ActiveRunExit(Console& screen) {
+  ShowFailure(screen, FailureMessage(kFileAlreadyOpen));
+  return kExitFailure;
+}
+
 int GeneralFailureExit(RunState& run, int code) {
   const std::string message = FailureMessage(code);
   ShowFailure(run.screen, message);

@@ -18,6 +18,10 @@ std::string FailureMessage(int code);
 // Taken when the probe of KELDO.LOG fails; nothing has been created.
 int LogMissingExit(Console& screen);
 
+// Taken when another run holds the directory: the message is shown but not
+// appended to KELDO.LOG, which that run is reading.
+int ActiveRunExit(Console& screen);
+
 // Taken on any other failure: the message at the cursor, every open file
 // closed, the message line appended to KELDO.LOG.
 int GeneralFailureExit(RunState& run, int code);

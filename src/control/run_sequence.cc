@@ -183,7 +183,12 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return LogMissingExit(screen);
   }
   // One run at a time in a directory, before any file is touched.
-  run.files.LockDirectory();
+  try {
+    run.files.LockDirectory();
+  } catch (const Failure& failure) {
+    if (failure.code != kFileAlreadyOpen) throw;
+    return ActiveRunExit(screen);
+  }
 
   run.switches = SetReportSwitches(text);
   ShowTitle(screen);

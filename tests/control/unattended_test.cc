@@ -1,6 +1,6 @@
 // What a run leaves for a sysop who is not watching: the lines that need
-// attention on standard error, and progress letters that wrap when the screen
-// is a file or a pipe.
+// attention on standard error, progress letters that wrap when the screen is
+// a file or a pipe, and a refused second run that leaves the log alone.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "control/failure_exits.h"
+#include "control/run_sequence.h"
+#include "platform/console.h"
+#include "platform/failure.h"
 #include "support/test_support.h"
 
 namespace vantomir::testing {
@@ -220,6 +224,46 @@ TEST(LetterWrap, TerminalWrapsTheLettersItself) {
   expected.insert(reference.letters, Letters(161));
   EXPECT_EQ(ScreenOnATerminal(dir.path()), expected);
 }
+
+// Plays the run that holds the directory, or a lock that fails for another reason.
+class LockingFileSystem : public FaultInjectingFileSystem {
+ public:
+  LockingFileSystem(FileSystem& inner, int code) : FaultInjectingFileSystem(inner), code_(code) {}
+  void LockDirectory() override { throw Failure{code_}; }
+
+ private:
+  int code_;
+};
+
+struct LockCase {
+  const char* name;
+  int code;
+  bool appended;
+};
+
+class ActiveRunTest : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(ActiveRunTest, OnlyARefusedRunLeavesTheLogAlone) {
+  const LockCase& c = GetParam();
+  ScopedTempDir dir;
+  const std::string log = DayLog(1);
+  WriteFile("KELDO.LOG", log);
+  LockingFileSystem fs(HostFileSystem(), c.code);
+  RecordingConsole screen;
+
+  EXPECT_EQ(RunProgram(fs, screen, {}), kExitFailure);
+
+  const std::string message = FailureMessage(c.code);
+  EXPECT_EQ(screen.text(), message + "\n \n \n");
+  EXPECT_EQ(screen.alerts(), message + "\n");
+  EXPECT_EQ(ReadFile("KELDO.LOG"), c.appended ? log + message + "\r\n" : log);
+  EXPECT_FALSE(FileExists("KELDO.RPT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ActiveRun, ActiveRunTest,
+                         ::testing::Values(LockCase{"AnotherRunIsActive", kFileAlreadyOpen, false},
+                                           LockCase{"LockNotPermitted", kPermissionDenied, true}),
+                         [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantomir::testing
