@@ -99,6 +99,7 @@ class HostTerminal : public Console {
   void Restore() override {
     if (touched_) Write("\x1b[0m");
     Flush();
+    RestoreTerminalOutput();
   }
 
  private:

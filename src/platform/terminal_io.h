@@ -6,8 +6,13 @@
 namespace vantomir {
 
 // True when standard output is a terminal that takes escape sequences for
-// colours; on Windows this also switches the console to them and to UTF-8.
+// colours; on Windows this also switches the console to them and to UTF-8,
+// and an interrupted run switches it back before it ends.
 bool PrepareTerminalOutput();
+
+// Gives the console back the output code page and mode it had before
+// PrepareTerminalOutput; later programs in the same window depend on them.
+void RestoreTerminalOutput();
 
 // True when standard output is a terminal (or a console window), which wraps
 // long lines itself.

@@ -12,6 +12,9 @@ namespace vantomir {
 
 bool PrepareTerminalOutput() { return OutputIsTerminal(); }
 
+// Only the colours of a POSIX terminal change, and Restore resets them.
+void RestoreTerminalOutput() {}
+
 bool OutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 namespace {
