@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,12 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                                         "\n" + Letters(241).substr(240)}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return "Marks" + std::to_string(info.param.marks); });
 
-// The run's standard output on a pseudo-terminal that passes line ends through
-// unchanged, so that the text is what the program wrote.
-std::string ScreenOnATerminal(const std::string& directory) {
-  int terminal = -1;
-  int screen = -1;
-  if (::openpty(&terminal, &screen, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+// The run's standard output on the pseudo-terminal `screen`, read through its
+// other side `terminal`; line ends pass through unchanged, so that the text is
+// what the program wrote.
+std::string ScreenOnATerminal(const std::string& directory, int terminal, int screen) {
   struct termios modes;
   ::tcgetattr(screen, &modes);
   modes.c_oflag &= static_cast<tcflag_t>(~OPOST);
@@ -216,13 +213,16 @@ std::string ScreenOnATerminal(const std::string& directory) {
 
 TEST(LetterWrap, TerminalWrapsTheLettersItself) {
   if (TestingAnotherBuild()) GTEST_SKIP() << "a POSIX terminal";
+  int terminal = -1;
+  int screen = -1;
+  if (::openpty(&terminal, &screen, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal";
   const Reference reference = ScreenWithoutLetters();
   ScopedTempDir dir;
   WriteFile("KELDO.LOG", DayLog(161));
 
   std::string expected = reference.screen;
   expected.insert(reference.letters, Letters(161));
-  EXPECT_EQ(ScreenOnATerminal(dir.path()), expected);
+  EXPECT_EQ(ScreenOnATerminal(dir.path(), terminal, screen), expected);
 }
 
 // Plays the run that holds the directory, or a lock that fails for another reason.
