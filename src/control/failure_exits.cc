@@ -1,5 +1,7 @@
 #include "control/failure_exits.h"
 
+#include <string_view>
+
 #include "base/failure.h"
 
 namespace vantomir {
@@ -9,15 +11,29 @@ std::string FailureMessage(int code) {
 }
 
 int LogMissingExit(Console& screen) {
-  screen.Line(" ");
-  screen.Line("Can't find KELDO.LOG.  VANTOMIR must be executed");
-  screen.Line("from the directory where KELDO.LOG resides.");
-  screen.Line(" ");
-  screen.Line("Type VANTOMIR ? for details on operation.");
+  static const char* const kLines[] = {" ", "Can't find KELDO.LOG.  VANTOMIR must be executed",
+                                       "from the directory where KELDO.LOG resides.", " ",
+                                       "Type VANTOMIR ? for details on operation."};
+  for (const char* line : kLines) screen.Line(line);
+  // The blank lines are only for the screen.
+  for (const char* line : kLines) {
+    if (std::string_view(line) != " ") screen.Alert(line);
+  }
   return kExitLogMissing;
 }
 
 namespace {
+
+// The message on the screen and on standard error; `after`, when not empty,
+// on the screen only, on the line after it.
+void ShowFailure(Console& screen, const std::string& message, std::string_view after = {}) {
+  screen.Line(message);
+  if (!after.empty()) screen.Line(after);
+  screen.Line(" ");
+  screen.Line(" ");
+  screen.Flush();
+  screen.Alert(message);
+}
 
 void CloseAllFiles(RunState& run) {
   run.report.CloseQuietly();
@@ -33,14 +49,17 @@ void CloseAllFiles(RunState& run) {
 
 }  // namespace
 
+int ActiveRunExit(Console& screen) {
+  ShowFailure(screen, FailureMessage(kFileAlreadyOpen));
+  return kExitFailure;
+}
+
 int GeneralFailureExit(RunState& run, int code) {
   const std::string message = FailureMessage(code);
-  run.screen.Line(message);
-  // A re-run would add the day once more, where the journal is lost.
-  if (run.committed) run.screen.Line(" The day was added to the history before the failure: do not add it again.");
-  run.screen.Line(" ");
-  run.screen.Line(" ");
-  run.screen.Flush();
+  // A sysop runs the same log again after a failure: past the commit point
+  // that adds nothing, and the screen says why.
+  ShowFailure(run.screen, message,
+              run.committed ? " The day was added to the history before the failure: do not add it again." : "");
   CloseAllFiles(run);
   try {
     FileHandle log = run.files.OpenAppend(kLogName);

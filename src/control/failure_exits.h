@@ -1,5 +1,5 @@
-// The two failure exits. Each ends the run; the run sequence calls them from
-// its one catch site and returns their exit status.
+// The failure exits. Each ends the run; the run sequence returns their exit
+// status.
 #pragma once
 
 #include <string>
@@ -17,6 +17,10 @@ std::string FailureMessage(int code);
 
 // Taken when the probe of KELDO.LOG fails; nothing has been created.
 int LogMissingExit(Console& screen);
+
+// Taken when another run holds the directory: the message is shown but not
+// appended to KELDO.LOG, which that run is reading.
+int ActiveRunExit(Console& screen);
 
 // Taken on any other failure: the message at the cursor, every open file
 // closed, the message line appended to KELDO.LOG.

@@ -171,12 +171,13 @@ void CleanUp(RunState& run) {
 void ShowSkippedLines(Console& screen, const LogTally& tally) {
   if (tally.skippedLines == 0) return;
   screen.Line(" ");
-  if (tally.skippedLines == 1) {
-    screen.Line(" Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(tally.firstSkippedLine) + ")");
-  } else {
-    screen.Line(" Skipped " + std::to_string(tally.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
-                std::to_string(tally.firstSkippedLine) + ")");
-  }
+  const std::string line =
+      tally.skippedLines == 1
+          ? " Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(tally.firstSkippedLine) + ")"
+          : " Skipped " + std::to_string(tally.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
+                std::to_string(tally.firstSkippedLine) + ")";
+  screen.Line(line);
+  screen.Alert(line);
 }
 
 // The run's steps in order.
@@ -205,7 +206,12 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   } catch (const Failure&) {
     return LogMissingExit(screen);
   }
-  run.files.LockDirectory();
+  try {
+    run.files.LockDirectory();
+  } catch (const Failure& failure) {
+    if (failure.code != kFileAlreadyOpen) throw;
+    return ActiveRunExit(screen);
+  }
   run.history = OpenHistory(run.files);
 
   // 3. The switches, the title and the run's files.

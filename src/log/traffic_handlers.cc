@@ -14,7 +14,7 @@ void Skip(LogTally& tally) {
 
 void ShowMark(Console& screen, char mark, int background) {
   screen.SetColours(kBrightWhite, background);
-  screen.Write(std::string_view(&mark, 1));
+  screen.Mark(mark);
 }
 
 // The row of the line's key in `table`, 0 while it has none; looked up

@@ -24,6 +24,7 @@ class HostTerminal : public Console {
     const char* term = std::getenv("TERM");
     const char* noColour = std::getenv("NO_COLOR");
     const bool terminal = PrepareTerminalOutput();
+    wrap_ = !OutputIsTerminal();
     smart_ = terminal && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
              (noColour == nullptr || noColour[0] == '\0');
     if (smart_) RestoreColoursOnSignal();
@@ -31,16 +32,37 @@ class HostTerminal : public Console {
   }
 
   void Write(std::string_view text) override {
+    if (!text.empty()) EndFullLine();
     buffer_.append(text);
     if (buffer_.size() >= kCapacity) Flush();
   }
 
   void WriteLogText(std::string_view bytes) override {
+    if (!bytes.empty()) EndFullLine();
     AppendCp437AsUtf8(bytes, &buffer_);
     if (buffer_.size() >= kCapacity) Flush();
   }
 
-  void LineEnd() override { Write("\n"); }
+  void LineEnd() override {
+    letters_ = 0;
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kCapacity) Flush();
+  }
+
+  void Mark(char letter) override {
+    EndFullLine();
+    buffer_.push_back(letter);
+    if (wrap_) ++letters_;
+    if (buffer_.size() >= kCapacity) Flush();
+  }
+
+  void Alert(std::string_view line) override {
+    // The screen first, so that where both reach one terminal they keep their order.
+    Flush();
+    std::string text(line);
+    text.push_back('\n');
+    WriteToErrors(text.data(), text.size());
+  }
 
   void SetColours(int foreground, int background) override {
     if (!smart_ || (foreground == foreground_ && background == background_)) return;
@@ -77,10 +99,25 @@ class HostTerminal : public Console {
   void Restore() override {
     if (touched_) Write("\x1b[0m");
     Flush();
+    RestoreTerminalOutput();
   }
 
  private:
   static constexpr std::size_t kCapacity = 1 << 16;
+  // A line that holds this many progress letters is full.
+  static constexpr int kScreenWidth = 80;
+
+  // Mail from cron bounces on lines of more than 998 characters, and a
+  // terminal wraps the letters itself: elsewhere the console wraps them.
+  void EndFullLine() {
+    if (letters_ < kScreenWidth) return;
+    letters_ = 0;
+    buffer_.push_back('\n');
+  }
+
+  bool wrap_ = false;
+  // Progress letters on the current screen line, counted only when wrapping.
+  int letters_ = 0;
   bool smart_ = false;
   bool touched_ = false;
   int foreground_ = -1;

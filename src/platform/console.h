@@ -3,7 +3,8 @@
 // On a terminal (standard output a tty, TERM not "dumb", NO_COLOR unset or
 // empty) colours and clearing are escape sequences, and the terminal's colours
 // are restored at the end. Otherwise the screen is plain text, lines ending in
-// LF, with no escape sequence at all.
+// LF, with no escape sequence at all. When standard output is not a terminal
+// at all, the progress letters wrap as an 80-column screen would.
 #pragma once
 
 #include <string>
@@ -30,6 +31,11 @@ class Console {
   // byte reaches the terminal.
   virtual void WriteLogText(std::string_view bytes) = 0;
   virtual void LineEnd() = 0;
+  // One progress letter of the log's traffic lines.
+  virtual void Mark(char letter) { Write(std::string_view(&letter, 1)); }
+  // A line that needs the operator's attention, also when nobody watches the
+  // screen: it goes to standard error as well, with its line end.
+  virtual void Alert(std::string_view line) = 0;
   virtual void SetColours(int foreground, int background) = 0;
   virtual void SetBorder(int colour) = 0;
   virtual void Clear() = 0;
@@ -48,12 +54,17 @@ class Console {
 // The process's standard output and input.
 Console& HostConsole();
 
-// A console that keeps the plain text in memory, for tests.
+// A console that keeps the plain text and the alerts in memory, for tests;
+// its letters never wrap, as on a terminal.
 class RecordingConsole : public Console {
  public:
   void Write(std::string_view text) override { text_.append(text); }
   void WriteLogText(std::string_view bytes) override;
   void LineEnd() override { text_.push_back('\n'); }
+  void Alert(std::string_view line) override {
+    alerts_.append(line);
+    alerts_.push_back('\n');
+  }
   void SetColours(int, int) override {}
   void SetBorder(int) override {}
   void Clear() override {}
@@ -62,10 +73,13 @@ class RecordingConsole : public Console {
   void Restore() override {}
 
   const std::string& text() const { return text_; }
+  // What went to standard error.
+  const std::string& alerts() const { return alerts_; }
   int keysWaited() const { return keysWaited_; }
 
  private:
   std::string text_;
+  std::string alerts_;
   int keysWaited_ = 0;
 };
 

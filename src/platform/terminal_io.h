@@ -6,8 +6,17 @@
 namespace vantomir {
 
 // True when standard output is a terminal that takes escape sequences for
-// colours; on Windows this also switches the console to them and to UTF-8.
+// colours; on Windows this also switches the console to them and to UTF-8,
+// and an interrupted run switches it back before it ends.
 bool PrepareTerminalOutput();
+
+// Gives the console back the output code page and mode it had before
+// PrepareTerminalOutput; later programs in the same window depend on them.
+void RestoreTerminalOutput();
+
+// True when standard output is a terminal (or a console window), which wraps
+// long lines itself.
+bool OutputIsTerminal();
 
 // Makes an interrupted run (Ctrl-C, a hang-up, a termination request) give
 // the terminal back its own colours before it ends.
@@ -16,6 +25,9 @@ void RestoreColoursOnSignal();
 // Writes all bytes to standard output; a closed or broken screen does not
 // stop the run, so errors are dropped.
 void WriteToScreen(const char* data, std::size_t size);
+
+// The same for standard error.
+void WriteToErrors(const char* data, std::size_t size);
 
 // Waits for one key without echo, consuming all bytes of a key that sends
 // several; when standard input is not a terminal, reads one byte (the end of

@@ -10,7 +10,12 @@
 
 namespace vantomir {
 
-bool PrepareTerminalOutput() { return ::isatty(STDOUT_FILENO) == 1; }
+bool PrepareTerminalOutput() { return OutputIsTerminal(); }
+
+// Only the colours of a POSIX terminal change, and Restore resets them.
+void RestoreTerminalOutput() {}
+
+bool OutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 namespace {
 
@@ -22,21 +27,25 @@ void ResetAndReraise(int signal) {
   (void)::raise(signal);
 }
 
-}  // namespace
-
-void RestoreColoursOnSignal() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) (void)::signal(signal, ResetAndReraise);
-}
-
-void WriteToScreen(const char* data, std::size_t size) {
+void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t put = ::write(STDOUT_FILENO, data, size);
+    ssize_t put = ::write(fd, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     data += put;
     size -= static_cast<std::size_t>(put);
   }
 }
+
+}  // namespace
+
+void RestoreColoursOnSignal() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) (void)::signal(signal, ResetAndReraise);
+}
+
+void WriteToScreen(const char* data, std::size_t size) { WriteAll(STDOUT_FILENO, data, size); }
+
+void WriteToErrors(const char* data, std::size_t size) { WriteAll(STDERR_FILENO, data, size); }
 
 void WaitForKey() {
   char key[64];

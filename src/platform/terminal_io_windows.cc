@@ -2,33 +2,37 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/terminal_io.h"
 
 namespace vantomir {
 
-bool PrepareTerminalOutput() {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (out == INVALID_HANDLE_VALUE || !::GetConsoleMode(out, &mode)) return false;
-  ::SetConsoleOutputCP(CP_UTF8);
-  return ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT) != 0;
-}
-
 namespace {
 
-BOOL WINAPI ResetOnBreak(DWORD) {
-  static const char kReset[] = "\x1b[0m";
-  DWORD put = 0;
-  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), kReset, sizeof kReset - 1, &put, nullptr);
+// The console's output code page and mode as they were before the run; a
+// code page of 0 means the console was not changed.
+UINT savedCodePage = 0;
+DWORD savedMode = 0;
+std::atomic<bool> coloursUsed{false};
+
+void PutBackConsole() {
+  if (savedCodePage == 0) return;
+  ::SetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), savedMode);
+  ::SetConsoleOutputCP(savedCodePage);
+}
+
+BOOL WINAPI RestoreOnBreak(DWORD) {
+  if (coloursUsed) {
+    static const char kReset[] = "\x1b[0m";
+    DWORD put = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), kReset, sizeof kReset - 1, &put, nullptr);
+  }
+  PutBackConsole();
   return FALSE;  // the default handler then ends the process
 }
 
-}  // namespace
-
-void RestoreColoursOnSignal() { ::SetConsoleCtrlHandler(ResetOnBreak, TRUE); }
-
-void WriteToScreen(const char* data, std::size_t size) {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+void WriteAll(HANDLE out, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD put = 0;
     DWORD chunk = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
@@ -37,6 +41,34 @@ void WriteToScreen(const char* data, std::size_t size) {
     size -= put;
   }
 }
+
+}  // namespace
+
+bool PrepareTerminalOutput() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out == INVALID_HANDLE_VALUE || !::GetConsoleMode(out, &mode)) return false;
+  savedMode = mode;
+  savedCodePage = ::GetConsoleOutputCP();
+  // Before the switch, so that no Ctrl-C leaves the window in UTF-8.
+  ::SetConsoleCtrlHandler(RestoreOnBreak, TRUE);
+  ::SetConsoleOutputCP(CP_UTF8);
+  return ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT) != 0;
+}
+
+void RestoreTerminalOutput() { PutBackConsole(); }
+
+bool OutputIsTerminal() {
+  DWORD mode = 0;
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
+}
+
+void RestoreColoursOnSignal() { coloursUsed = true; }
+
+void WriteToScreen(const char* data, std::size_t size) { WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), data, size); }
+
+void WriteToErrors(const char* data, std::size_t size) { WriteAll(::GetStdHandle(STD_ERROR_HANDLE), data, size); }
 
 void WaitForKey() {
   HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);

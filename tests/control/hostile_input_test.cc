@@ -102,7 +102,9 @@ TEST(OneRunAtATime, ASecondRunEndsWithCode55AndChangesNothing) {
   EXPECT_EQ(second.status, 1);
   const std::string message = " An error of type  55  in module VANTOMIR {MAIN} has occurred.";
   EXPECT_NE(second.output.find(message + "\n \n \n"), std::string::npos);
-  EXPECT_EQ(ReadFile("KELDO.LOG"), log + message + "\r\n");
+  EXPECT_EQ(second.errors, message + "\n");
+  // The active run is reading the log: nothing is appended to it.
+  EXPECT_EQ(ReadFile("KELDO.LOG"), log);
   EXPECT_EQ(ReadFile("KELDO.RPT"), "an earlier report");
   EXPECT_EQ(ReadFile("KELDO.ERR"), "an earlier side file");
   EXPECT_FALSE(FileExists("ESTATS.DAT"));

@@ -154,6 +154,7 @@ class ColourMarkingConsole : public Console {
   void Write(std::string_view text) override { text_.append(text); }
   void WriteLogText(std::string_view bytes) override { text_.append(bytes); }
   void LineEnd() override { text_.push_back('\n'); }
+  void Alert(std::string_view) override {}
   void SetColours(int foreground, int background) override {
     text_ += "{" + std::to_string(foreground) + "/" + std::to_string(background) + "}";
   }

@@ -1,9 +1,11 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,13 +88,18 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
                           const std::string& input) {
   int toChild[2];
   int fromChild[2];
-  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  int errorsFromChild[2];
+  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0 || ::pipe(errorsFromChild) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
+    ::dup2(errorsFromChild[1], 2);
     ::close(toChild[1]);
     ::close(fromChild[0]);
+    ::close(errorsFromChild[0]);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::unsetenv("NO_COLOR");
     ::setenv("TERM", "dumb", 1);
@@ -114,17 +121,34 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
   }
   ::close(toChild[0]);
   ::close(fromChild[1]);
+  ::close(errorsFromChild[1]);
   if (!input.empty()) {
     ssize_t ignored = ::write(toChild[1], input.data(), input.size());
     (void)ignored;
   }
   ::close(toChild[1]);
   ProgramResult result;
+  // Both streams at once, so that neither can fill its pipe and stall the child.
+  struct pollfd streams[2] = {{fromChild[0], POLLIN, 0}, {errorsFromChild[0], POLLIN, 0}};
+  std::string* texts[2] = {&result.output, &result.errors};
   char buffer[65536];
-  ssize_t n;
-  while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0)
-    result.output.append(buffer, static_cast<std::size_t>(n));
-  ::close(fromChild[0]);
+  for (int open = 2; open > 0;) {
+    if (::poll(streams, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(streams[i].fd);
+        streams[i].fd = -1;
+        --open;
+      }
+    }
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

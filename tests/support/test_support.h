@@ -47,11 +47,12 @@ std::string Columns(const std::vector<std::pair<int, std::string>>& pieces);
 struct ProgramResult {
   int status = -1;     // exit status, or -1 if killed by a signal
   std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // Runs the built vantomir in `directory` with the arguments, standard input
-// given by `input` (closed right after it is written), standard output
-// captured, TERM and NO_COLOR cleared.
+// given by `input` (closed right after it is written), standard output and
+// standard error captured, TERM and NO_COLOR cleared.
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::string& input = "");
 
