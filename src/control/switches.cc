@@ -4,6 +4,23 @@
 
 namespace vantomir {
 
+Options TakeOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  for (const std::string& argument : arguments) {
+    const std::string_view a = argument;
+    if (a == "--show" || a == "--export=csv" || a == "--export=json") {
+      if (options.job == Job::kRun) {
+        options.job = a == "--show" ? Job::kShow : a == "--export=csv" ? Job::kExportCsv : Job::kExportJson;
+      }
+    } else if (a.starts_with("--html=")) {
+      options.htmlFile.assign(a.substr(7));
+    } else {
+      options.words.push_back(argument);
+    }
+  }
+  return options;
+}
+
 std::string CommandLineText(const std::vector<std::string>& arguments) {
   std::string joined;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -85,4 +85,30 @@ std::optional<std::vector<SeriesDay>> DecodeSeries(std::string_view all) {
   return days;
 }
 
+DayTotals TotalsOf(const SeriesDay& day) {
+  DayTotals totals;
+  totals.dayNumber = day.dayNumber;
+  auto each = [&](Table t, auto add) {
+    const std::size_t length = kLayouts[t]->dayLength;
+    for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) add(&day.rows[t][at]);
+  };
+  each(Table::kEcho, [&](const char* r) {
+    totals.echoIn += GetSingle(r + kEchoReceived);
+    totals.echoOut += GetSingle(r + kEchoSent);
+  });
+  each(Table::kInbound, [&](const char* r) {
+    totals.packetBytesIn += GetDouble(r + kInboundPackets);
+    totals.archiveBytesIn += GetDouble(r + kInboundArchives);
+    totals.dupes += GetInt16(r + kInboundDupes);
+  });
+  each(Table::kOutbound, [&](const char* r) { totals.bytesOut += GetDouble(r + kOutboundPackets); });
+  return totals;
+}
+
+std::optional<std::vector<SeriesDay>> ReadSeries(FileSystem& fs, std::uint64_t bytes) {
+  std::string series;
+  if (!ReadFileIfPresent(fs, kSeriesName, &series, static_cast<std::size_t>(bytes))) return std::vector<SeriesDay>{};
+  return DecodeSeries(series);
+}
+
 }  // namespace vantomir

@@ -31,6 +31,8 @@
 
 #include "base/content_hash.h"
 #include "history/record_files.h"
+#include "platform/file_system.h"
+#include "tables/tables.h"
 
 namespace vantomir {
 
@@ -50,5 +52,12 @@ std::optional<std::vector<SeriesDay>> DecodeSeries(std::string_view bytes);
 // Where the last block of a sound series begins; nullopt for an empty or
 // damaged one.
 std::optional<std::size_t> LastBlockStart(std::string_view bytes);
+
+// The day's rows summed, in double precision.
+DayTotals TotalsOf(const SeriesDay& day);
+
+// The committed days of VANTOMIR.DAY (its first `bytes` bytes); none when it
+// is missing, nullopt when it is damaged.
+std::optional<std::vector<SeriesDay>> ReadSeries(FileSystem& fs, std::uint64_t bytes);
 
 }  // namespace vantomir

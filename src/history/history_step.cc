@@ -102,19 +102,25 @@ class SeriesAppend {
   bool kept_ = false;
 };
 
+// The length of the series, or 0 when it is missing.
+std::uint64_t SeriesLength(FileSystem& fs) {
+  FileHandle file;
+  try {
+    file = fs.OpenRead(kSeriesName);
+  } catch (const Failure& f) {
+    if (f.code == kFileNotFound) return 0;
+    throw;
+  }
+  const std::uint64_t length = fs.SizeHint(file).value_or(0);
+  fs.Close(file);
+  return length;
+}
+
 // Cuts the series back to what the last commit left; returns its length.
 std::uint64_t RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, const History& history) {
   std::string series;
   if (journal) {
-    FileHandle file;
-    try {
-      file = fs.OpenRead(kSeriesName);
-    } catch (const Failure& f) {
-      if (f.code == kFileNotFound) return 0;
-      throw;
-    }
-    const std::uint64_t length = fs.SizeHint(file).value_or(0);
-    fs.Close(file);
+    const std::uint64_t length = SeriesLength(fs);
     if (length <= journal->seriesBytes) return length;
     fs.Truncate(kSeriesName, journal->seriesBytes);
     return journal->seriesBytes;
@@ -134,8 +140,13 @@ std::uint64_t RecoverSeries(FileSystem& fs, const std::optional<Journal>& journa
 
 }  // namespace
 
-History OpenHistory(FileSystem& fs) {
-  RemoveIfPresent(fs, kJournalTemp);
+namespace {
+
+// The history files as they stand and as the last commit left them: with
+// `recover`, a committed replacement is put in place and leftovers removed;
+// without, the files are only read.
+History ReadHistory(FileSystem& fs, bool recover) {
+  if (recover) RemoveIfPresent(fs, kJournalTemp);
   std::string journalBytes;
   std::optional<Journal> journal;
   if (ReadIfPresent(fs, kJournalName, &journalBytes)) journal = DecodeJournal(journalBytes);
@@ -156,24 +167,39 @@ History OpenHistory(FileSystem& fs) {
       present[t] = hasPending[t] || history.present[t];
       combined[t] = hasPending[t] ? pending[t] : history.files[t];
     }
-    if (journal && HistoryHash(combined, present) == journal->historyHash) {
-      // Committed but not yet all in place: the replacement is finished.
+    const bool committed = journal && HistoryHash(combined, present) == journal->historyHash;
+    if (recover) {
       for (Table t : kTables) {
-        if (hasPending[t]) fs.Rename(TempName(t), kLayouts[t]->historyName);
+        if (!hasPending[t]) continue;
+        // Committed but not yet all in place: the replacement is finished.
+        if (committed) {
+          fs.Rename(TempName(t), kLayouts[t]->historyName);
+        } else {
+          fs.Remove(TempName(t));
+        }
       }
-      fs.SyncDirectory();
+      if (committed) fs.SyncDirectory();
+    }
+    if (committed) {
       history.files = std::move(combined);
       history.present = present;
-    } else {
-      for (Table t : kTables) {
-        if (hasPending[t]) fs.Remove(TempName(t));
-      }
     }
   }
-  history.seriesBytes = RecoverSeries(fs, journal, history);
+  if (recover) {
+    history.seriesBytes = RecoverSeries(fs, journal, history);
+  } else {
+    history.seriesBytes = SeriesLength(fs);
+    if (journal && history.seriesBytes > journal->seriesBytes) history.seriesBytes = journal->seriesBytes;
+  }
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
   return history;
 }
+
+}  // namespace
+
+History OpenHistory(FileSystem& fs) { return ReadHistory(fs, true); }
+
+History ReadCommittedHistory(FileSystem& fs) { return ReadHistory(fs, false); }
 
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
                            const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {

@@ -45,6 +45,10 @@ struct History {
 // other file of the history is touched.
 History OpenHistory(FileSystem& fs);
 
+// The history as its last commit left it, read without changing any file:
+// a committed replacement not yet in place is read from the new versions.
+History ReadCommittedHistory(FileSystem& fs);
+
 // Merges the day into `history` and commits the new versions with a journal
 // of `merged`, the bytes of the log the day came from, and the day's block
 // of the day series, numbered `dayNumber` (none for a log without a BEGIN

@@ -114,6 +114,17 @@ struct DayTables {
   OutboundTable outbound;
 };
 
+// A day's traffic summed over its rows, as a chart of the history shows it.
+struct DayTotals {
+  float dayNumber = 0;
+  double echoIn = 0;  // echo messages received, netmail included
+  double echoOut = 0;
+  double packetBytesIn = 0;
+  double archiveBytesIn = 0;
+  double bytesOut = 0;
+  double dupes = 0;
+};
+
 // Rows 1 to `rows` and row 0, every column alike.
 template <typename TableType>
 void ResizeRows(TableType& table, std::size_t rows) {
