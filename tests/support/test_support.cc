@@ -156,6 +156,14 @@ FileHandle FaultInjectingFileSystem::OpenAppend(const std::string& name) {
   Step("open");
   return inner_.OpenAppend(name);
 }
+std::string FaultInjectingFileSystem::LinkTarget(const std::string& name) {
+  Step("stat");
+  return inner_.LinkTarget(name);
+}
+void FaultInjectingFileSystem::CopyOwnerAndMode(FileHandle file, const std::string& like) {
+  Step("chmod");
+  inner_.CopyOwnerAndMode(file, like);
+}
 std::size_t FaultInjectingFileSystem::Read(FileHandle file, char* buffer, std::size_t n) {
   Step("read");
   return inner_.Read(file, buffer, n);
@@ -190,6 +198,10 @@ void FaultInjectingFileSystem::Rename(const std::string& from, const std::string
 void FaultInjectingFileSystem::SyncDirectory() {
   Step("fsync");
   inner_.SyncDirectory();
+}
+void FaultInjectingFileSystem::SyncDirectoryOf(const std::string& name) {
+  Step("fsync");
+  inner_.SyncDirectoryOf(name);
 }
 void FaultInjectingFileSystem::LockDirectory() {
   Step("lock");

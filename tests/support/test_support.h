@@ -88,6 +88,8 @@ class FaultInjectingFileSystem : public FileSystem {
   FileHandle Create(const std::string& name) override;
   FileHandle CreateExclusive(const std::string& name) override;
   FileHandle OpenAppend(const std::string& name) override;
+  std::string LinkTarget(const std::string& name) override;
+  void CopyOwnerAndMode(FileHandle file, const std::string& like) override;
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override;
   void Write(FileHandle file, const char* data, std::size_t n) override;
   void Sync(FileHandle file) override;
@@ -98,6 +100,7 @@ class FaultInjectingFileSystem : public FileSystem {
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory() override;
+  void SyncDirectoryOf(const std::string& name) override;
   void LockDirectory() override;
   void UnlockDirectory() override { inner_.UnlockDirectory(); }
 
