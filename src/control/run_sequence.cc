@@ -11,6 +11,7 @@
 #include "control/switches.h"
 #include "history/current_day_files.h"
 #include "history/history_header.h"
+#include "history/history_links.h"
 #include "history/history_step.h"
 #include "history/reload.h"
 #include "log/read_log.h"
@@ -162,6 +163,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return LogMissingExit(screen);
   }
   run.files.LockDirectory();
+  CheckHistoryLinks(run.files);
 
   // 3. The switches, the title and the run's files.
   run.switches = SetReportSwitches(text);

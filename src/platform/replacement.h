@@ -1,7 +1,11 @@
 // A new version of a file, written in full beside it as NAME.tmp and put in
 // its place by Commit, so that the old version is never changed in place.
-// A replacement that ends without its commit closes and removes the
-// temporary file: no failure path has to clean up by hand.
+// The new version keeps the old one's permission bits, and its owner and
+// group where the run may set them. A name that is a symbolic link is
+// replaced at the link's target, beside which the temporary file goes, so
+// that the link stays a link. A replacement that ends without its commit
+// closes and removes the temporary file: no failure path has to clean up by
+// hand.
 #pragma once
 
 #include <string>
@@ -16,7 +20,7 @@ class Replacement {
   // Creates NAME.tmp (exclusively, after removing anything under that name,
   // so that a planted link is never followed), writes `contents` to it and
   // starts flushing it without waiting.
-  Replacement(FileSystem& fs, std::string name, std::string_view contents);
+  Replacement(FileSystem& fs, const std::string& name, std::string_view contents);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -25,7 +29,8 @@ class Replacement {
   // several replacements after all are written, their flushes overlap.
   void Sync();
   // Renames the new version over the old one. The caller flushes the
-  // directory once every replacement is renamed.
+  // current directory once every replacement is renamed; a target elsewhere
+  // has its directory flushed here.
   void Commit();
 
   const std::string& temp() const { return temp_; }
@@ -34,7 +39,7 @@ class Replacement {
   void Discard() noexcept;
 
   FileSystem& fs_;
-  std::string name_;
+  std::string name_;  // the file replaced: the target of a link
   std::string temp_;
   FileHandle file_ = -1;  // open until synced
   bool committed_ = false;
