@@ -28,9 +28,27 @@ constexpr std::size_t kFront = std::size_t{64} * 1024;
 // block may begin with its LF.
 std::size_t FindCut(const char* data, std::size_t known, std::size_t size, bool lastCrEnds) {
   const std::size_t low = known > 0 ? known - 1 : 0;
-  for (std::size_t i = size; i > low; --i) {
+  std::size_t i = size;
+  if (i > low) {
     const char c = data[i - 1];
-    if (c == '\n' || (c == '\r' && (i < size || lastCrEnds))) return i;
+    if (c == '\n' || (c == '\r' && lastCrEnds)) return i;
+    --i;
+  }
+#if defined(__SSE2__)
+  // Sixteen bytes at a time from the end: a block without a line end (a very
+  // long line, a run of NULs) is passed over quickly.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i - low >= 16; i -= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 16));
+    const auto ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    if (ends != 0) return i - 16 + static_cast<std::size_t>(32 - __builtin_clz(ends));
+  }
+#endif
+  for (; i > low; --i) {
+    const char c = data[i - 1];
+    if (c == '\n' || c == '\r') return i;
   }
   return 0;
 }
@@ -49,25 +67,18 @@ const char* SkipNuls(const char* from, const char* end) {
   return from;
 }
 
-// Shortens each run of NULs in data[from, size) to one NUL, or to none where
-// it goes on from a NUL at data[from - 1]; returns the new size. The lines
-// drop that NUL too, and it keeps a CR NUL LF two line ends.
-std::size_t SqueezeNuls(char* data, std::size_t from, std::size_t size) {
+// Drops the NULs of data[from, size) and returns the new size. It is done to
+// bytes that hold no line end, where a CR can only be the last byte: a NUL
+// between a CR and an LF, which keeps them two line ends, is never dropped.
+std::size_t DropNuls(char* data, std::size_t from, std::size_t size) {
   char* w = data + from;
   const char* r = w;
   const char* const end = data + size;
-  bool afterNul = from > 0 && data[from - 1] == '\0';
   while (r < end) {
     const char* nul = static_cast<const char*>(std::memchr(r, '\0', static_cast<std::size_t>(end - r)));
     if (nul == nullptr) nul = end;
-    if (nul != r) {
-      if (w != r) std::memmove(w, r, static_cast<std::size_t>(nul - r));
-      w += nul - r;
-      afterNul = false;
-    }
-    if (nul == end) break;
-    if (!afterNul) *w++ = '\0';
-    afterNul = true;
+    if (w != r) std::memmove(w, r, static_cast<std::size_t>(nul - r));
+    w += nul - r;
     r = SkipNuls(nul, end);
   }
   return static_cast<std::size_t>(w - data);
@@ -310,7 +321,7 @@ bool LogReader::Fill(std::uint64_t seq) noexcept {
       job.Start(before.data + before.cut, before.size - before.cut, block_);
     }
     std::size_t known = job.size;
-    std::size_t squeezed = 0;  // data[0, squeezed) holds no two NULs in a row
+    std::size_t clean = 0;  // data[0, clean) holds no NUL
     for (;;) {
       job.Reserve(job.size + block_);
       const std::size_t n = fs_.Read(file_, job.data + job.size, block_);
@@ -324,7 +335,7 @@ bool LogReader::Fill(std::uint64_t seq) noexcept {
       if (job.cut != 0) return false;
       // A line longer than a block: read on into this job. Its NULs are
       // dropped as it grows, so that a run of them takes no memory.
-      job.size = squeezed = SqueezeNuls(job.data, squeezed, job.size);
+      job.size = clean = DropNuls(job.data, clean, job.size);
       known = job.size;
     }
   } catch (...) {
