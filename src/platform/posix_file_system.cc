@@ -38,6 +38,9 @@ auto Retry(Call call) {
 // usual.
 FileHandle OpenRegular(const std::string& name, int flags) {
   const int fd = Retry([&] { return ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666); });
+  // For writing, a directory fails at once, and so does a FIFO that no one
+  // reads.
+  if (fd < 0 && (errno == EISDIR || errno == ENXIO)) throw Failure{kPermissionDenied};
   if (fd < 0) Fail();
   struct stat st;
   if (::fstat(fd, &st) != 0) FailClosing(fd, errno);
