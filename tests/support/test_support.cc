@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,18 +69,43 @@ std::string Columns(const std::vector<std::pair<int, std::string>>& pieces) {
 
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::string& input) {
-  int toChild[2];
+  ChildOptions options;
+  if (!input.empty()) {
+    options.setUp = [&input] {
+      // Fits the pipe's buffer: the inputs of the tests are a few keys.
+      int keys[2];
+      if (::pipe(keys) != 0) ::_exit(127);
+      ssize_t ignored = ::write(keys[1], input.data(), input.size());
+      (void)ignored;
+      ::close(keys[1]);
+      ::dup2(keys[0], 0);
+      ::close(keys[0]);
+    };
+  }
+  return RunVantomirWith(directory, arguments, options);
+}
+
+ProgramResult RunVantomirWith(const std::string& directory, const std::vector<std::string>& arguments,
+                              const ChildOptions& options) {
   int fromChild[2];
-  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(toChild[0], 0);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::close(null);
     ::dup2(fromChild[1], 1);
-    ::close(toChild[1]);
     ::close(fromChild[0]);
+    ::close(fromChild[1]);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::unsetenv("NO_COLOR");
     ::setenv("TERM", "dumb", 1);
+    // What the test process ignores or blocks, the child would inherit.
+    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::alarm(60);
     // VANTOMIR_TEST_COMMAND runs another build instead, e.g. the Windows
     // one under Wine: "wine /path/to/vantomir.exe".
     std::vector<std::string> words;
@@ -93,25 +119,23 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    if (options.setUp) options.setUp();
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  ::close(toChild[0]);
   ::close(fromChild[1]);
-  if (!input.empty()) {
-    ssize_t ignored = ::write(toChild[1], input.data(), input.size());
-    (void)ignored;
-  }
-  ::close(toChild[1]);
   ProgramResult result;
   char buffer[65536];
   ssize_t n;
-  while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0)
+  while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0) {
     result.output.append(buffer, static_cast<std::size_t>(n));
+    if (result.output.size() >= options.readLimit) break;
+  }
   ::close(fromChild[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,14 +41,29 @@ std::string Columns(const std::vector<std::pair<int, std::string>>& pieces);
 
 struct ProgramResult {
   int status = -1;     // exit status, or -1 if killed by a signal
+  int signal = 0;      // the signal that ended it
   std::string output;  // standard output
 };
 
 // Runs the built vantomir in `directory` with the arguments, standard input
 // given by `input` (closed right after it is written), standard output
-// captured, TERM and NO_COLOR cleared.
+// captured, TERM and NO_COLOR cleared, every signal at its default action.
+// A run that takes more than a minute is ended by SIGALRM, so that a
+// program that hangs fails its test instead of holding up the suite.
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::string& input = "");
+
+struct ChildOptions {
+  // Runs in the child just before the program starts: limits, closed
+  // descriptors, another user.
+  std::function<void()> setUp;
+  // Standard output is read up to this many bytes (at least one read), then
+  // its pipe is closed, as by `vantomir | head`.
+  std::size_t readLimit = static_cast<std::size_t>(-1);
+};
+
+ProgramResult RunVantomirWith(const std::string& directory, const std::vector<std::string>& arguments,
+                              const ChildOptions& options);
 
 // Forwards every call to another file system and counts them; the operation
 // numbered `failAt` (from 1) fails with `errnoCode`, and with `sticky` every
