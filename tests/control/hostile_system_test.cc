@@ -220,6 +220,11 @@ TEST(NoThreadToBeHad, ARunUnderAProcessLimitCompletesAsWithThreads) {
   }
   ChildOptions options;
   options.setUp = [root] {
+#ifdef VANTOMIR_SANITIZED
+    // The leak check at the exit needs a thread of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+#endif
     if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kLoneUser) != 0 || ::setuid(kLoneUser) != 0)) ::_exit(125);
     SetLimit(RLIMIT_NPROC, 1);
     // Where the limit does not hold, the test would show nothing.
