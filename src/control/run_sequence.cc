@@ -13,6 +13,7 @@
 #include "control/switches.h"
 #include "history/current_day_files.h"
 #include "history/history_header.h"
+#include "history/history_links.h"
 #include "history/history_step.h"
 #include "history/reload.h"
 #include "log/log_prefix.h"
@@ -212,6 +213,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     if (failure.code != kFileAlreadyOpen) throw;
     return ActiveRunExit(screen);
   }
+  CheckHistoryLinks(run.files);
   run.history = OpenHistory(run.files);
 
   // 3. The switches, the title and the run's files.

@@ -19,9 +19,9 @@ namespace {
 // merge seldom moves them; the day is not known yet when they are read.
 constexpr std::size_t kRoomForNewRows = 256 << 10;
 
-const std::string kJournalTemp = std::string(kJournalName) + ".tmp";
-
-std::string TempName(Table t) { return std::string(kLayouts[t]->historyName) + ".tmp"; }
+// Where a Replacement writes the new version of `name`: beside the file a
+// link leads to, or beside the file itself.
+std::string TempOf(FileSystem& fs, const std::string& name) { return fs.LinkTarget(name) + ".tmp"; }
 
 std::size_t DayRows(const DayFiles& day, Table t) { return RecordCount(day[t].size(), kLayouts[t]->dayLength); }
 
@@ -65,6 +65,8 @@ class SeriesAppend {
   SeriesAppend(FileSystem& fs, std::string_view block) : fs_(fs), file_(fs.OpenAppend(kSeriesName)) {
     try {
       before_ = fs_.SizeHint(file_).value_or(0);
+      // A new series is shared as ESTATS.DAT is, by whoever may run.
+      if (before_ == 0) fs_.CopyOwnerAndMode(file_, kEchoFiles.historyName);
       fs_.Write(file_, block.data(), block.size());
     } catch (...) {
       Undo();
@@ -146,7 +148,7 @@ namespace {
 // `recover`, a committed replacement is put in place and leftovers removed;
 // without, the files are only read.
 History ReadHistory(FileSystem& fs, bool recover) {
-  if (recover) RemoveIfPresent(fs, kJournalTemp);
+  if (recover) RemoveIfPresent(fs, TempOf(fs, kJournalName));
   std::string journalBytes;
   std::optional<Journal> journal;
   if (ReadIfPresent(fs, kJournalName, &journalBytes)) journal = DecodeJournal(journalBytes);
@@ -154,10 +156,12 @@ History ReadHistory(FileSystem& fs, bool recover) {
   History history;
   HistoryFiles pending;
   PerTable<bool> hasPending;
+  PerTable<std::string> temp;
   bool anyPending = false;
   for (Table t : kTables) {
+    temp[t] = TempOf(fs, kLayouts[t]->historyName);
     history.present[t] = ReadIfPresent(fs, kLayouts[t]->historyName, &history.files[t], kRoomForNewRows);
-    hasPending[t] = ReadIfPresent(fs, TempName(t), &pending[t], kRoomForNewRows);
+    hasPending[t] = ReadIfPresent(fs, temp[t], &pending[t], kRoomForNewRows);
     anyPending = anyPending || hasPending[t];
   }
   if (anyPending) {
@@ -173,9 +177,9 @@ History ReadHistory(FileSystem& fs, bool recover) {
         if (!hasPending[t]) continue;
         // Committed but not yet all in place: the replacement is finished.
         if (committed) {
-          fs.Rename(TempName(t), kLayouts[t]->historyName);
+          fs.Rename(temp[t], fs.LinkTarget(kLayouts[t]->historyName));
         } else {
-          fs.Remove(TempName(t));
+          fs.Remove(temp[t]);
         }
       }
       if (committed) fs.SyncDirectory();
@@ -229,7 +233,8 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
     if (rewrite[t]) pending[t].emplace(fs, kLayouts[t]->historyName, files[t]);
   }
   const Journal journal{merged, historyHash, series ? series->length() : history.seriesBytes};
-  Replacement journalFile(fs, kJournalName, EncodeJournal(journal));
+  // A new journal is shared as ESTATS.DAT is, by whoever may run.
+  Replacement journalFile(fs, kJournalName, EncodeJournal(journal), kEchoFiles.historyName);
   if (series) series->Sync();
   for (std::optional<Replacement>& p : pending) {
     if (p) p->Sync();

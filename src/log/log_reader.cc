@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,11 +28,60 @@ constexpr std::size_t kFront = std::size_t{64} * 1024;
 // block may begin with its LF.
 std::size_t FindCut(const char* data, std::size_t known, std::size_t size, bool lastCrEnds) {
   const std::size_t low = known > 0 ? known - 1 : 0;
-  for (std::size_t i = size; i > low; --i) {
+  std::size_t i = size;
+  if (i > low) {
     const char c = data[i - 1];
-    if (c == '\n' || (c == '\r' && (i < size || lastCrEnds))) return i;
+    if (c == '\n' || (c == '\r' && lastCrEnds)) return i;
+    --i;
+  }
+#if defined(__SSE2__)
+  // Sixteen bytes at a time from the end: a block without a line end (a very
+  // long line, a run of NULs) is passed over quickly.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i - low >= 16; i -= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 16));
+    const auto ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    if (ends != 0) return i - 16 + static_cast<std::size_t>(32 - __builtin_clz(ends));
+  }
+#endif
+  for (; i > low; --i) {
+    const char c = data[i - 1];
+    if (c == '\n' || c == '\r') return i;
   }
   return 0;
+}
+
+// The first byte at or after `from` that is not a NUL, or `end`.
+const char* SkipNuls(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  for (; end - from >= 16; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, nul))) & 0xFFFFu;
+    if (others != 0) return from + __builtin_ctz(others);
+  }
+#endif
+  while (from < end && *from == '\0') ++from;
+  return from;
+}
+
+// Drops the NULs of data[from, size) and returns the new size. It is done to
+// bytes that hold no line end, where a CR can only be the last byte: a NUL
+// between a CR and an LF, which keeps them two line ends, is never dropped.
+std::size_t DropNuls(char* data, std::size_t from, std::size_t size) {
+  char* w = data + from;
+  const char* r = w;
+  const char* const end = data + size;
+  while (r < end) {
+    const char* nul = static_cast<const char*>(std::memchr(r, '\0', static_cast<std::size_t>(end - r)));
+    if (nul == nullptr) nul = end;
+    if (w != r) std::memmove(w, r, static_cast<std::size_t>(nul - r));
+    w += nul - r;
+    r = SkipNuls(nul, end);
+  }
+  return static_cast<std::size_t>(w - data);
 }
 
 }  // namespace
@@ -48,32 +97,33 @@ struct LogReader::Job {
 
   // Starts the job with `tail` bytes carried over from the job before; the
   // read goes right after them, page aligned when the tail fits in front.
+  // When there is no memory for it, the job is left empty.
   void Start(const char* tail, std::size_t tailSize, std::size_t block) {
-    const std::size_t need = kFront + (tailSize <= kFront ? 0 : tailSize) + block;
-    if (capacity < need || capacity > 4 * (kFront + block)) Allocate(need);
-    data = memory + kFront - (tailSize <= kFront ? tailSize : 0);
-    if (tailSize != 0) std::memcpy(data, tail, tailSize);
-    size = tailSize;
-    cut = resumeAt = 0;
+    size = cut = resumeAt = 0;
     counted = 0;
     lines.clear();
     eventText.clear();
     lineFailure = readFailure = nullptr;
     done = false;
     handedOut = false;
+    const std::size_t need = kFront + (tailSize <= kFront ? 0 : tailSize) + block;
+    if (capacity < need || capacity > 4 * (kFront + block)) Allocate(need);
+    data = memory + kFront - (tailSize <= kFront ? tailSize : 0);
+    if (tailSize != 0) std::memcpy(data, tail, tailSize);
+    size = tailSize;
   }
 
   // Room for `bytes` from data on, for a line longer than a block; the bytes
-  // already held stay.
+  // already held stay, also when there is no memory for more.
   void Reserve(std::size_t bytes) {
     if (data + bytes <= memory + capacity) return;
-    char* old = memory;
-    char* held = data;
-    memory = nullptr;
-    Allocate(std::max(kFront + bytes, 2 * capacity));
-    std::memcpy(memory + kFront, held, size);
+    const std::size_t grown = std::max(kFront + bytes, 2 * capacity);
+    char* const fresh = static_cast<char*>(::operator new (grown, std::align_val_t{kAlign}));
+    std::memcpy(fresh + kFront, data, size);
+    ::operator delete (memory, std::align_val_t{kAlign});
+    memory = fresh;
+    capacity = grown;
     data = memory + kFront;
-    ::operator delete (old, std::align_val_t{kAlign});
   }
 
   void Allocate(std::size_t bytes) {
@@ -105,14 +155,14 @@ struct LogReader::Job {
 
 // Reads the lines of job.data[job.resumeAt, job.cut) until the batch limit
 // of them are kept. Line numbers count from the start of the job.
-void LogReader::ReadLines(Job& job, KeyCache& cache) {
+void LogReader::ReadLines(Job& job, KeyCache& cache) noexcept {
   const std::size_t limit = batchLimit_;
-  // Room for a block of short lines at once, so the list seldom moves; the
-  // event texts never outgrow the bytes they come from, so their views stay
-  // valid.
-  if (job.lines.capacity() == 0) job.lines.reserve(std::min(limit, (job.cut - job.resumeAt) / 48 + 16));
-  job.eventText.reserve(job.cut - job.resumeAt);
   try {
+    // Room for a block of short lines at once, so the list seldom moves; the
+    // event texts never outgrow the bytes they come from, so their views
+    // stay valid.
+    if (job.lines.capacity() == 0) job.lines.reserve(std::min(limit, (job.cut - job.resumeAt) / 48 + 16));
+    job.eventText.reserve(job.cut - job.resumeAt);
     char* const end = job.data + job.cut;
     char* p = job.data + job.resumeAt;
     while (p < end && job.lines.size() < limit) {
@@ -164,11 +214,12 @@ void LogReader::ReadLines(Job& job, KeyCache& cache) {
 }
 
 LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t block, std::size_t batchLimit,
-                     const LogStart& start)
+                     const LogStart& start, ThreadStarter starter)
     : fs_(fs),
       block_(block),
       batchLimit_(batchLimit),
       lineBase_(start.lineBase),
+      start_(std::move(starter)),
       file_(file),
       wantedThreads_(threads),
       startBase_(start.lineBase),
@@ -182,13 +233,23 @@ LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t b
 
 LogReader::~LogReader() { StopThreads(); }
 
+std::thread LogReader::Start(std::function<void()> body) {
+  return start_ ? start_(std::move(body)) : std::thread(std::move(body));
+}
+
 void LogReader::StartThreads() {
+  // Fewer threads still read the whole log: without a reading thread this
+  // thread reads the lines, without a feeder it fills the jobs itself. The
+  // system refuses a thread under a limit on processes or memory.
   try {
-    for (int i = 0; i < wantedThreads_; ++i) workers_.emplace_back([this] { Work(); });
-    if (!workers_.empty()) feeder_ = std::thread([this] { Feed(); });
-  } catch (const std::system_error&) {
-    // Fewer threads still read the whole log; without a feeder this thread
-    // fills the jobs itself.
+    workers_.reserve(static_cast<std::size_t>(wantedThreads_));
+    for (int i = 0; i < wantedThreads_; ++i) workers_.push_back(Start([this] { Work(); }));
+  } catch (const std::exception&) {
+  }
+  if (workers_.empty()) return;
+  try {
+    feeder_ = Start([this] { Feed(); });
+  } catch (const std::exception&) {
   }
 }
 
@@ -244,25 +305,12 @@ void LogReader::Work() {
 
 void LogReader::Feed() {
   for (;;) {
-    std::uint64_t seq;
     WaitUntil(slotFree_, [&] { return stop_ || filled_ < consumed_ + jobs_.size(); });
     if (stop_) return;
-    seq = filled_;
-    bool last;
-    std::exception_ptr failure;
-    try {
-      last = Fill(seq);
-    } catch (...) {
-      failure = std::current_exception();
-      last = true;
-    }
+    const bool last = Fill(filled_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (failure) {
-        feedFailure_ = failure;
-      } else {
-        ++filled_;
-      }
+      ++filled_;
       eof_ = last;
     }
     workReady_.notify_one();
@@ -273,16 +321,17 @@ void LogReader::Feed() {
   }
 }
 
-bool LogReader::Fill(std::uint64_t seq) {
+bool LogReader::Fill(std::uint64_t seq) noexcept {
   Job& job = JobAt(seq);
-  if (seq == 0) {
-    job.Start(nullptr, 0, block_);
-  } else {
-    const Job& before = JobAt(seq - 1);
-    job.Start(before.data + before.cut, before.size - before.cut, block_);
-  }
-  std::size_t known = job.size;
   try {
+    if (seq == 0) {
+      job.Start(nullptr, 0, block_);
+    } else {
+      const Job& before = JobAt(seq - 1);
+      job.Start(before.data + before.cut, before.size - before.cut, block_);
+    }
+    std::size_t known = job.size;
+    std::size_t clean = 0;  // data[0, clean) holds no NUL
     for (;;) {
       job.Reserve(job.size + block_);
       std::size_t n = fs_.ReadAt(file_, offset_, job.data + job.size, block_);
@@ -303,7 +352,10 @@ bool LogReader::Fill(std::uint64_t seq) {
       job.size += n;
       job.cut = FindCut(job.data, known, job.size, false);
       if (job.cut != 0) return false;
-      known = job.size;  // a line longer than a block: read on into this job
+      // A line longer than a block: read on into this job. Its NULs are
+      // dropped as it grows, so that a run of them takes no memory.
+      job.size = clean = DropNuls(job.data, clean, job.size);
+      known = job.size;
     }
   } catch (...) {
     // The whole lines read so far are still handled before the failure.
@@ -371,10 +423,7 @@ bool LogReader::Next(LineBatch* batch) {
       const bool end = eof_.load();
       return consumed_ < filled_.load() ? JobAt(consumed_).done.load() : end;
     });
-    if (consumed_ == filled_) {
-      if (feedFailure_) std::rethrow_exception(feedFailure_);
-      return false;
-    }
+    if (consumed_ == filled_) return false;
     active_ = true;
   }
 }

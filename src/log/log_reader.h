@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -66,6 +67,10 @@ struct LogStart {
   ContentHash* hash = nullptr;
 };
 
+// Starts a thread that runs `body`, or throws as std::thread does when the
+// system has no thread (or no memory) to give; tests pass one that fails.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
 // Aligned to whole cache lines: a neighbour written often would make every
 // thread's reads of it miss.
 class alignas(64) LogReader {
@@ -73,15 +78,18 @@ class alignas(64) LogReader {
   static constexpr std::size_t kBlock = std::size_t{512} * 1024;
   static constexpr std::size_t kBatchLimit = 16384;
 
+  // Threads that cannot be started are done without; with none at all, the
+  // caller's thread reads the whole log.
   LogReader(FileSystem& fs, FileHandle file, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
-            std::size_t batchLimit = kBatchLimit, const LogStart& start = {});
+            std::size_t batchLimit = kBatchLimit, const LogStart& start = {}, ThreadStarter starter = nullptr);
   ~LogReader();
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
   // The next lines in file order; false at the end of the log. They stay
   // valid until the next call. A failure to read the file, or one met while
-  // reading a line, comes out of the call after the lines before it.
+  // reading a line (memory running out included, on whichever thread),
+  // comes out of the call after the lines before it.
   bool Next(LineBatch* batch);
 
   // The key of a number that ReadLine::keyId holds, and its table.
@@ -95,9 +103,12 @@ class alignas(64) LogReader {
   struct Job;
 
   Job& JobAt(std::uint64_t seq) { return *jobs_[seq % jobs_.size()]; }
-  // Reads the next block into job `seq`; true when it is the last.
-  bool Fill(std::uint64_t seq);
-  void ReadLines(Job& job, KeyCache& cache);
+  // Reads the next block into job `seq`; true when it is the last. A
+  // failure is kept in the job, after its whole lines.
+  bool Fill(std::uint64_t seq) noexcept;
+  // A failure is kept in the job, after the lines before it.
+  void ReadLines(Job& job, KeyCache& cache) noexcept;
+  std::thread Start(std::function<void()> body);
   void StartThreads();
   void StopThreads();
   void Feed();  // the thread that reads the file
@@ -126,7 +137,7 @@ class alignas(64) LogReader {
   std::atomic<std::uint64_t> filled_ = 0;    // jobs filled
   std::atomic<std::uint64_t> claimed_ = 0;   // jobs a thread took
   std::atomic<std::uint64_t> consumed_ = 0;  // jobs handed out; the next one is being
-  std::exception_ptr feedFailure_;
+  ThreadStarter start_;
 
   FileHandle file_;
   const int wantedThreads_;

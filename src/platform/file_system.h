@@ -17,14 +17,28 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing regular file for reading.
+  // No open waits: a name that is not a regular file (a FIFO, a device, a
+  // directory) fails with code 70 before it is read or written.
+
+  // Opens an existing regular file for reading, through a link.
   virtual FileHandle OpenRead(const std::string& name) = 0;
-  // Creates a file, or truncates an existing one, for writing.
+  // Creates a file for writing, new and empty. What was at the name before
+  // is removed, not written to, so that a planted link or a second name of
+  // another file is never followed; a regular file's permission bits, owner
+  // and group go to the new one as far as the run may set them.
   virtual FileHandle Create(const std::string& name) = 0;
   // Creates a new file that must not exist yet; never follows a link.
   virtual FileHandle CreateExclusive(const std::string& name) = 0;
   // Opens a file for appending at its end, creating it when missing.
   virtual FileHandle OpenAppend(const std::string& name) = 0;
+  // The file that a new version of `name` takes the place of: `name` itself,
+  // or, when it is a symbolic link, the file at the end of the link, so that
+  // the link stays a link. A link that leads to nothing fails with code 53.
+  virtual std::string LinkTarget(const std::string& name) = 0;
+  // Gives `file` the permission bits of the file `like`, and its owner and
+  // group as far as the run may set them (as root, or a group of its own);
+  // nothing when `like` does not exist.
+  virtual void CopyOwnerAndMode(FileHandle file, const std::string& like) = 0;
   // Reads up to n bytes; returns 0 only at the end of the file.
   virtual std::size_t Read(FileHandle file, char* buffer, std::size_t n) = 0;
   // Reads up to n bytes from `offset` on, whatever has been read before;
@@ -49,6 +63,8 @@ class FileSystem {
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Flushes the current directory, so that renames survive a power cut.
   virtual void SyncDirectory() = 0;
+  // Flushes the directory that holds `name`, for a rename made elsewhere.
+  virtual void SyncDirectoryOf(const std::string& name) = 0;
   // Takes an advisory lock on the current directory, so that only one run at
   // a time works in it; fails with code 55 while another run holds it. The
   // lock goes with the process however it ends, so a killed run blocks nobody.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 
 #include "base/failure.h"
 #include "platform/file_system.h"
@@ -17,6 +19,13 @@ namespace {
 
 [[noreturn]] void Fail() { throw Failure{FailureCodeForErrno(errno)}; }
 
+[[noreturn]] void FailClosing(int fd, int err) {
+  ::close(fd);
+  throw Failure{FailureCodeForErrno(err)};
+}
+
+// Repeats a call that a signal interrupted before it did anything (on NFS
+// and FUSE even fsync, rename, unlink and flock can be).
 template <typename Call>
 auto Retry(Call call) {
   auto result = call();
@@ -24,32 +33,102 @@ auto Retry(Call call) {
   return result;
 }
 
+// Opens without waiting (a FIFO without a writer would hold the open for
+// ever) and takes only a regular file; then the file reads and writes as
+// usual.
+FileHandle OpenRegular(const std::string& name, int flags) {
+  const int fd = Retry([&] { return ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666); });
+  // For writing, a directory fails at once, and so does a FIFO that no one
+  // reads.
+  if (fd < 0 && (errno == EISDIR || errno == ENXIO)) throw Failure{kPermissionDenied};
+  if (fd < 0) Fail();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) FailClosing(fd, errno);
+  if (!S_ISREG(st.st_mode)) FailClosing(fd, EACCES);
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) FailClosing(fd, errno);
+  return fd;
+}
+
+// An exclusive create makes a new regular file: nothing to wait for, nothing
+// to check.
+FileHandle CreateNew(const std::string& name) {
+  const int fd =
+      Retry([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+  if (fd < 0) Fail();
+  return fd;
+}
+
+// What a file system that keeps no owners or modes (FAT, some network
+// shares) answers; the file then keeps what the system gives it.
+bool CannotBeSetHere(int err) { return err == EPERM || err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP; }
+
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  // The owner first: a change of owner clears the set-id bits.
+  if (Retry([&] { return ::fchown(fd, old.st_uid, old.st_gid); }) != 0) {
+    if (!CannotBeSetHere(errno)) Fail();
+    // Not root: the group still, where the run belongs to it.
+    if (Retry([&] { return ::fchown(fd, static_cast<uid_t>(-1), old.st_gid); }) != 0 && !CannotBeSetHere(errno)) {
+      Fail();
+    }
+  }
+  if (Retry([&] { return ::fchmod(fd, old.st_mode & 07777); }) != 0 && !CannotBeSetHere(errno)) Fail();
+}
+
+void SyncDirectoryAt(const char* path) {
+  const int fd = Retry([&] { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) Fail();
+  if (Retry([&] { return ::fsync(fd); }) != 0) FailClosing(fd, errno);
+  ::close(fd);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
-  FileHandle OpenRead(const std::string& name) override {
-    int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) Fail();
-    struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0) {
-      err = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-      err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+  FileHandle OpenRead(const std::string& name) override { return OpenRegular(name, O_RDONLY); }
+
+  FileHandle Create(const std::string& name) override {
+    struct stat old;
+    const bool present = ::lstat(name.c_str(), &old) == 0;
+    if (!present && errno != ENOENT) Fail();
+    if (present) {
+      if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) throw Failure{kPermissionDenied};
+      if (Retry([&] { return ::unlink(name.c_str()); }) != 0 && errno != ENOENT) Fail();
     }
-    if (err != 0) {
-      ::close(fd);
-      throw Failure{FailureCodeForErrno(err)};
+    const FileHandle fd = CreateNew(name);
+    if (present && S_ISREG(old.st_mode)) {
+      try {
+        KeepOwnerAndMode(fd, old);
+      } catch (const Failure&) {
+        ::close(fd);
+        throw;
+      }
     }
     return fd;
   }
 
-  FileHandle Create(const std::string& name) override { return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC); }
+  FileHandle CreateExclusive(const std::string& name) override { return CreateNew(name); }
 
-  FileHandle CreateExclusive(const std::string& name) override {
-    return OpenWith(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  FileHandle OpenAppend(const std::string& name) override { return OpenRegular(name, O_WRONLY | O_CREAT | O_APPEND); }
+
+  std::string LinkTarget(const std::string& name) override {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) {
+      if (errno == ENOENT) return name;
+      Fail();
+    }
+    if (!S_ISLNK(st.st_mode)) return name;
+    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
+    if (target == nullptr) Fail();
+    return target.get();
   }
 
-  FileHandle OpenAppend(const std::string& name) override { return OpenWith(name, O_WRONLY | O_CREAT | O_APPEND); }
+  void CopyOwnerAndMode(FileHandle file, const std::string& like) override {
+    struct stat st;
+    if (::stat(like.c_str(), &st) != 0) {
+      if (errno == ENOENT) return;
+      Fail();
+    }
+    KeepOwnerAndMode(file, st);
+  }
 
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
     ssize_t got = Retry([&] { return ::read(file, buffer, n); });
@@ -83,11 +162,12 @@ class PosixFileSystem : public FileSystem {
   }
 
   void Sync(FileHandle file) override {
-    // Never retried: after a failed fsync the kernel may have dropped the data.
+    // Repeated only when interrupted: after any other failure the kernel
+    // may have dropped the data, and a second flush would pass without it.
 #if defined(__linux__)
-    if (::fdatasync(file) != 0) Fail();
+    if (Retry([&] { return ::fdatasync(file); }) != 0) Fail();
 #else
-    if (::fsync(file) != 0) Fail();
+    if (Retry([&] { return ::fsync(file); }) != 0) Fail();
 #endif
   }
 
@@ -99,12 +179,14 @@ class PosixFileSystem : public FileSystem {
 #endif
   }
 
+  // Never repeated: on Linux the descriptor is gone even when close is
+  // interrupted, and a second close could hit another thread's new file.
   void Close(FileHandle file) override {
     if (::close(file) != 0 && errno != EINTR) Fail();
   }
 
   void Remove(const std::string& name) override {
-    if (::unlink(name.c_str()) != 0) Fail();
+    if (Retry([&] { return ::unlink(name.c_str()); }) != 0) Fail();
   }
 
   void Truncate(const std::string& name, std::uint64_t size) override {
@@ -112,25 +194,22 @@ class PosixFileSystem : public FileSystem {
   }
 
   void Rename(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) Fail();
+    if (Retry([&] { return ::rename(from.c_str(), to.c_str()); }) != 0) Fail();
   }
 
-  void SyncDirectory() override {
-    int fd = Retry([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) Fail();
-    if (::fsync(fd) != 0) {
-      int err = errno;
-      ::close(fd);
-      throw Failure{FailureCodeForErrno(err)};
-    }
-    ::close(fd);
+  void SyncDirectory() override { SyncDirectoryAt("."); }
+
+  void SyncDirectoryOf(const std::string& name) override {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return SyncDirectoryAt(".");
+    SyncDirectoryAt(slash == 0 ? "/" : name.substr(0, slash).c_str());
   }
 
   void LockDirectory() override {
     int fd = Retry([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) Fail();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int err = errno;
+    if (Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      const int err = errno;
       ::close(fd);
       throw Failure{err == EWOULDBLOCK ? kFileAlreadyOpen : FailureCodeForErrno(err)};
     }
@@ -144,12 +223,6 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
-  static FileHandle OpenWith(const std::string& name, int flags) {
-    int fd = Retry([&] { return ::open(name.c_str(), flags | O_CLOEXEC, 0666); });
-    if (fd < 0) Fail();
-    return fd;
-  }
-
   int lock_ = -1;
 };
 

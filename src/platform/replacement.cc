@@ -6,12 +6,14 @@
 
 namespace vantomir {
 
-Replacement::Replacement(FileSystem& fs, std::string name, std::string_view contents)
-    : fs_(fs), name_(std::move(name)), temp_(name_ + ".tmp") {
+Replacement::Replacement(FileSystem& fs, const std::string& name, std::string_view contents, const char* model)
+    : fs_(fs), name_(fs.LinkTarget(name)), temp_(name_ + ".tmp") {
   // A leftover of a killed run, or anything planted under the name, goes first.
   RemoveIfPresent(fs_, temp_);
   file_ = fs_.CreateExclusive(temp_);
   try {
+    if (model != nullptr) fs_.CopyOwnerAndMode(file_, model);
+    fs_.CopyOwnerAndMode(file_, name_);
     if (!contents.empty()) fs_.Write(file_, contents.data(), contents.size());
   } catch (...) {
     // A constructor that throws gets no destructor call.
@@ -31,6 +33,7 @@ void Replacement::Sync() {
 void Replacement::Commit() {
   fs_.Rename(temp_, name_);
   committed_ = true;
+  if (name_.find('/') != std::string::npos) fs_.SyncDirectoryOf(name_);
 }
 
 Replacement::~Replacement() { Discard(); }

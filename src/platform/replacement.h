@@ -1,7 +1,11 @@
 // A new version of a file, written in full beside it as NAME.tmp and put in
 // its place by Commit, so that the old version is never changed in place.
-// A replacement that ends without its commit closes and removes the
-// temporary file: no failure path has to clean up by hand.
+// The new version keeps the old one's permission bits, and its owner and
+// group where the run may set them. A name that is a symbolic link is
+// replaced at the link's target, beside which the temporary file goes, so
+// that the link stays a link. A replacement that ends without its commit
+// closes and removes the temporary file: no failure path has to clean up by
+// hand.
 #pragma once
 
 #include <string>
@@ -16,7 +20,9 @@ class Replacement {
   // Creates NAME.tmp (exclusively, after removing anything under that name,
   // so that a planted link is never followed), writes `contents` to it and
   // starts flushing it without waiting.
-  Replacement(FileSystem& fs, std::string name, std::string_view contents);
+  // The new version takes the old one's mode, owner and group; a file that
+  // is new takes those of `model`, when given and present.
+  Replacement(FileSystem& fs, const std::string& name, std::string_view contents, const char* model = nullptr);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -25,7 +31,8 @@ class Replacement {
   // several replacements after all are written, their flushes overlap.
   void Sync();
   // Renames the new version over the old one. The caller flushes the
-  // directory once every replacement is renamed.
+  // current directory once every replacement is renamed; a target elsewhere
+  // has its directory flushed here.
   void Commit();
   // Leaves the new version beside the old one even if Commit never
   // succeeds: once a commit record stands for it, recovery puts it in place.
@@ -38,7 +45,7 @@ class Replacement {
   void Discard() noexcept;
 
   FileSystem& fs_;
-  std::string name_;
+  std::string name_;  // the file replaced: the target of a link
   std::string temp_;
   FileHandle file_ = -1;  // open until synced
   bool committed_ = false;

@@ -61,16 +61,39 @@ class WindowsFileSystem : public FileSystem {
     if (h == INVALID_HANDLE_VALUE) Fail();
     if (::GetFileType(h) != FILE_TYPE_DISK) {
       ::CloseHandle(h);
-      throw Failure{kPathFileAccessError};
+      throw Failure{kPermissionDenied};
     }
     return Keep(h);
   }
 
-  FileHandle Create(const std::string& name) override { return OpenWith(name, GENERIC_WRITE, CREATE_ALWAYS); }
+  // What was at the name goes first, a link as a link, so that the new file
+  // is made in its place and nothing is written through it.
+  FileHandle Create(const std::string& name) override {
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw Failure{kPermissionDenied};
+      if (!::DeleteFileA(name.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) Fail();
+    }
+    return OpenWith(name, GENERIC_WRITE, CREATE_NEW);
+  }
 
   FileHandle CreateExclusive(const std::string& name) override { return OpenWith(name, GENERIC_WRITE, CREATE_NEW); }
 
-  FileHandle OpenAppend(const std::string& name) override { return OpenWith(name, FILE_APPEND_DATA, OPEN_ALWAYS); }
+  FileHandle OpenAppend(const std::string& name) override {
+    const FileHandle file = OpenWith(name, FILE_APPEND_DATA, OPEN_ALWAYS);
+    if (::GetFileType(At(file)) != FILE_TYPE_DISK) {
+      Close(file);
+      throw Failure{kPermissionDenied};
+    }
+    return file;
+  }
+
+  // A replacement renames over the name itself: links to files are rare on
+  // Windows, and MoveFileEx would replace the link, not its target.
+  std::string LinkTarget(const std::string& name) override { return name; }
+
+  // A new file takes the access rules of its directory, as the old one did.
+  void CopyOwnerAndMode(FileHandle, const std::string&) override {}
 
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
     DWORD got = 0;
@@ -140,6 +163,7 @@ class WindowsFileSystem : public FileSystem {
 
   // The renames are written through already.
   void SyncDirectory() override {}
+  void SyncDirectoryOf(const std::string&) override {}
 
   // Windows keeps no advisory lock on a directory, so the lock is a byte
   // range far beyond the end of KELDO.LOG, which every run has and which the

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "control/help_pages.h"
+#include "control/run_sequence.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 #include "support/test_support.h"
 
 namespace vantomir::testing {
@@ -417,22 +421,22 @@ TEST(RunE2e, GeneralFailureIsShownAtTheCursorAndAppendedToTheLog) {
   for (const char* side : {"KELDO.ERR", "FORWARD.ERR", "REMAP.ERR", "AF.ERR"}) EXPECT_EQ(ReadFile(side), "") << side;
 }
 
-// KELDO.ERR leads to a device that is always full; far more error text than
-// any write buffer holds makes the failure surface while the log is read.
+// The disk is full at the first write after the new history's header:
+// KELDO.ERR's, as far more error text than any write buffer holds makes the
+// failure surface while the log is read.
 TEST(RunE2e, FailureAfterProgressMarksStaysOnTheirLine) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ScopedTempDir dir;
   std::vector<std::string> lines = {kBeginLine, "   @ O=2:250/1.0 S=100b"};
   for (int i = 0; i < 4000; ++i) lines.push_back("! Bad packet password from 2:250/7 " + std::string(60, 'x'));
   lines.push_back(kEndLine);
   const std::string log = DosLines(lines);
   WriteFile("KELDO.LOG", log);
-  std::filesystem::create_symlink("/dev/full", "KELDO.ERR");
+  FaultInjectingFileSystem full(HostFileSystem());
+  full.FailAtKind("write", 2, ENOSPC);
+  RecordingConsole screen;
 
-  ProgramResult run = RunVantomir(dir.path(), {});
-
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, Title() + ReadingBanner(kBeginPiece) + "u" + FailureLines("61"));
+  EXPECT_EQ(RunProgram(full, screen, {}), 1);
+  EXPECT_EQ(screen.text(), Title() + ReadingBanner(kBeginPiece) + "u" + FailureLines("61"));
   EXPECT_EQ(ReadFile("KELDO.LOG"), log + FailureMessage("61") + "\r\n");
 }
 

@@ -3,6 +3,7 @@
 // a file or a pipe, and a refused second run that leaves the log alone.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "control/failure_exits.h"
 #include "control/run_sequence.h"
 #include "platform/console.h"
-#include "base/failure.h"
 #include "support/test_support.h"
 
 namespace vantomir::testing {
@@ -120,20 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  " Skipped 2 malformed lines of KELDO.LOG (first: line 5)\n"}),
     [](const ::testing::TestParamInfo<ErrorsCase>& info) { return std::string(info.param.name); });
 
-// KELDO.ERR leads to a device that is always full; far more error text than
-// any write buffer holds makes the failure surface while the log is read, on
-// the line of the progress letters or, once that is full, on the next one.
+// Files may not grow past 16 KiB, so KELDO.ERR fills up as a full disk
+// would; far more error text than any write buffer holds makes the failure
+// surface while the log is read, on the line of the progress letters or,
+// once that is full, on the next one.
 TEST(StandardError, FailureBehindProgressLettersIsItsTextAlone) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const Reference reference = ScreenWithoutLetters();
+  testing::ChildOptions limited;
+  limited.setUp = [] {
+    const rlimit size{16384, 16384};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+  };
   const std::string message = " An error of type  61  in module VANTOMIR {MAIN} has occurred.";
   for (int marks : {3, 80}) {
     ScopedTempDir dir;
     WriteFile("KELDO.LOG",
               DayLog(marks, std::vector<std::string>(4000, "! Bad packet password " + std::string(60, 'x'))));
-    std::filesystem::create_symlink("/dev/full", "KELDO.ERR");
-
-    ProgramResult run = RunVantomir(dir.path(), {});
+    ProgramResult run = testing::RunVantomirWith(dir.path(), {}, limited);
 
     EXPECT_EQ(run.status, 1) << marks;
     EXPECT_EQ(run.errors, message + "\n") << marks;

@@ -117,11 +117,18 @@ TEST(KillTest, TheHistoryIsAllOldOrAllNewAfterAKillAndTheDayCountsOnce) {
   for (int k = 0; k < kills; ++k) {
     SCOPED_TRACE("kill " + std::to_string(k));
     Restore(before);
-    // Every other kill within 3 ms of the commit point.
-    const long at = k % 2 == 0 ? static_cast<long>(random() % static_cast<unsigned>(runMicros + 1))
-                               : std::max(0L, commitMicros - 3000 + static_cast<long>(random() % 6001));
     pid_t pid = Start(dir.path());
-    std::this_thread::sleep_for(std::chrono::microseconds(at));
+    if (k % 2 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(runMicros + 1)));
+    } else {
+      // Every other kill gathered around the commit, however busy the
+      // machine: within 3 ms after the run starts writing the new versions.
+      const auto start = std::chrono::steady_clock::now();
+      while (!std::filesystem::exists("VANTOMIR.JNL.tmp") && !std::filesystem::exists("VANTOMIR.JNL") &&
+             MicrosSince(start) < 20 * runMicros) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3001));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -1,12 +1,18 @@
 #include "log/log_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -112,6 +118,12 @@ std::vector<std::string> Samples() {
       "BEGIN " + std::string(3000, 'x') + "\r\n+ EC  " + std::string(5000, 'y'),
       TrafficSample(),
       TrafficSample() + "BEGIN without an end",
+      // Runs of NULs longer than a block, inside lines and between them, and
+      // a CR and an LF with NULs between them (two line ends) on any edge.
+      "BEGIN a\r" + std::string(70, '\0') + "\nBEGIN b",
+      std::string(9000, '\0') + "BEGIN c" + std::string(5000, '\0') + "\r" + std::string(300, '\0') + "\n+ ECHO  X",
+      "+ EC" + std::string(6000, '\0') + "HO      AREA" + std::string(4100, '\0') + "       12\r\nBEGIN\r" +
+          std::string(4096, '\0'),
   };
   // Random bytes drawn mostly from line ends, NULs and the selectors' marks.
   std::mt19937 random(7);
@@ -150,6 +162,43 @@ TEST(LogReader, KeepsEveryLineTheHandlersNeedInOrder) {
       }
     }
   }
+}
+
+// However many of its threads start (none, some readers and no feeder,
+// all), the reader keeps the same lines, and waits for no thread that is
+// not there.
+TEST(LogReader, ReadsTheWholeLogWithTheThreadsThatStart) {
+  ScopedTempDir dir;
+  FileSystem& fs = HostFileSystem();
+  std::string log;
+  for (int i = 0; i < 40; ++i) log += TrafficSample();
+  WriteFile("KELDO.LOG", log);
+  const std::vector<std::string> expected = Reference(fs, "KELDO.LOG");
+  // A reader that waited for a missing thread would hang: the alarm ends it.
+  ::alarm(120);
+  constexpr int kReaders = 3;
+  for (int startable = 0; startable <= kReaders + 1; ++startable) {
+    for (bool memory : {false, true}) {
+      SCOPED_TRACE(std::to_string(startable) + " threads start, then " + (memory ? "no memory" : "no thread"));
+      int started = 0;
+      const ThreadStarter start = [&](std::function<void()> body) {
+        if (started == startable) {
+          if (memory) throw std::bad_alloc();
+          throw std::system_error(EAGAIN, std::generic_category(), "thread");
+        }
+        ++started;
+        return std::thread(std::move(body));
+      };
+      FileHandle file = fs.OpenRead("KELDO.LOG");
+      {
+        LogReader reader(fs, file, kReaders, 64, 16384, LogStart{}, start);
+        EXPECT_EQ(ReadAhead(reader, 16384), expected);
+      }
+      fs.Close(file);
+      EXPECT_EQ(started, startable);
+    }
+  }
+  ::alarm(0);
 }
 
 TEST(LogReader, AReadFailureComesAfterTheWholeLinesReadBeforeIt) {

@@ -27,6 +27,8 @@ class ChunkedReads : public FileSystem {
   FileHandle Create(const std::string& name) override { return host_.Create(name); }
   FileHandle CreateExclusive(const std::string& name) override { return host_.CreateExclusive(name); }
   FileHandle OpenAppend(const std::string& name) override { return host_.OpenAppend(name); }
+  std::string LinkTarget(const std::string& name) override { return host_.LinkTarget(name); }
+  void CopyOwnerAndMode(FileHandle file, const std::string& like) override { host_.CopyOwnerAndMode(file, like); }
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
     return host_.Read(file, buffer, std::min(n, chunk_));
   }
@@ -40,6 +42,7 @@ class ChunkedReads : public FileSystem {
   void Truncate(const std::string& name, std::uint64_t size) override { host_.Truncate(name, size); }
   void Rename(const std::string& from, const std::string& to) override { host_.Rename(from, to); }
   void SyncDirectory() override { host_.SyncDirectory(); }
+  void SyncDirectoryOf(const std::string& name) override { host_.SyncDirectoryOf(name); }
   void LockDirectory() override { host_.LockDirectory(); }
   void UnlockDirectory() override { host_.UnlockDirectory(); }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,23 +87,44 @@ std::string Columns(const std::vector<std::pair<int, std::string>>& pieces) {
 
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::string& input) {
-  int toChild[2];
+  ChildOptions options;
+  if (!input.empty()) {
+    options.setUp = [&input] {
+      // Fits the pipe's buffer: the inputs of the tests are a few keys.
+      int keys[2];
+      if (::pipe(keys) != 0) ::_exit(127);
+      ssize_t ignored = ::write(keys[1], input.data(), input.size());
+      (void)ignored;
+      ::close(keys[1]);
+      ::dup2(keys[0], 0);
+      ::close(keys[0]);
+    };
+  }
+  return RunVantomirWith(directory, arguments, options);
+}
+
+ProgramResult RunVantomirWith(const std::string& directory, const std::vector<std::string>& arguments,
+                              const ChildOptions& options) {
   int fromChild[2];
   int errorsFromChild[2];
-  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0 || ::pipe(errorsFromChild) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
+  if (::pipe(fromChild) != 0 || ::pipe(errorsFromChild) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(toChild[0], 0);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::close(null);
     ::dup2(fromChild[1], 1);
     ::dup2(errorsFromChild[1], 2);
-    ::close(toChild[1]);
-    ::close(fromChild[0]);
-    ::close(errorsFromChild[0]);
+    for (int fd : {fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]}) ::close(fd);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::unsetenv("NO_COLOR");
     ::setenv("TERM", "dumb", 1);
+    // What the test process ignores or blocks, the child would inherit.
+    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::alarm(60);
     // VANTOMIR_TEST_COMMAND runs another build instead, e.g. the Windows
     // one under Wine: "wine /path/to/vantomir.exe".
     std::vector<std::string> words;
@@ -116,17 +138,12 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    if (options.setUp) options.setUp();
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  ::close(toChild[0]);
   ::close(fromChild[1]);
   ::close(errorsFromChild[1]);
-  if (!input.empty()) {
-    ssize_t ignored = ::write(toChild[1], input.data(), input.size());
-    (void)ignored;
-  }
-  ::close(toChild[1]);
   ProgramResult result;
   // Both streams at once, so that neither can fill its pipe and stall the child.
   struct pollfd streams[2] = {{fromChild[0], POLLIN, 0}, {errorsFromChild[0], POLLIN, 0}};
@@ -140,9 +157,10 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
+      if (n > 0) texts[i]->append(buffer, static_cast<std::size_t>(n));
+      // Standard output closed early once enough is read, as by `vantomir | head`.
+      const bool enough = i == 0 && n > 0 && result.output.size() >= options.readLimit;
+      if (n == 0 || (n < 0 && errno != EINTR) || enough) {
         ::close(streams[i].fd);
         streams[i].fd = -1;
         --open;
@@ -152,6 +170,7 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 
@@ -196,6 +215,14 @@ FileHandle FaultInjectingFileSystem::OpenAppend(const std::string& name) {
   Step("open");
   return inner_.OpenAppend(name);
 }
+std::string FaultInjectingFileSystem::LinkTarget(const std::string& name) {
+  Step("stat");
+  return inner_.LinkTarget(name);
+}
+void FaultInjectingFileSystem::CopyOwnerAndMode(FileHandle file, const std::string& like) {
+  Step("chmod");
+  inner_.CopyOwnerAndMode(file, like);
+}
 std::size_t FaultInjectingFileSystem::Read(FileHandle file, char* buffer, std::size_t n) {
   Step("read");
   return inner_.Read(file, buffer, n);
@@ -238,6 +265,10 @@ void FaultInjectingFileSystem::Rename(const std::string& from, const std::string
 void FaultInjectingFileSystem::SyncDirectory() {
   Step("fsync");
   inner_.SyncDirectory();
+}
+void FaultInjectingFileSystem::SyncDirectoryOf(const std::string& name) {
+  Step("fsync");
+  inner_.SyncDirectoryOf(name);
 }
 void FaultInjectingFileSystem::LockDirectory() {
   Step("lock");

@@ -46,15 +46,31 @@ std::string Columns(const std::vector<std::pair<int, std::string>>& pieces);
 
 struct ProgramResult {
   int status = -1;     // exit status, or -1 if killed by a signal
+  int signal = 0;      // the signal that ended it
   std::string output;  // standard output
   std::string errors;  // standard error
 };
 
 // Runs the built vantomir in `directory` with the arguments, standard input
 // given by `input` (closed right after it is written), standard output and
-// standard error captured, TERM and NO_COLOR cleared.
+// standard error captured, TERM and NO_COLOR cleared, every signal at its
+// default action. A run that takes more than a minute is ended by SIGALRM,
+// so that a program that hangs fails its test instead of holding up the
+// suite.
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::string& input = "");
+
+struct ChildOptions {
+  // Runs in the child just before the program starts: limits, closed
+  // descriptors, another user.
+  std::function<void()> setUp;
+  // Standard output is read up to this many bytes (at least one read), then
+  // its pipe is closed, as by `vantomir | head`.
+  std::size_t readLimit = static_cast<std::size_t>(-1);
+};
+
+ProgramResult RunVantomirWith(const std::string& directory, const std::vector<std::string>& arguments,
+                              const ChildOptions& options);
 
 // Forwards every call to another file system and counts them; the operation
 // numbered `failAt` (from 1) fails with `errnoCode`, and with `sticky` every
@@ -95,6 +111,8 @@ class FaultInjectingFileSystem : public FileSystem {
   FileHandle Create(const std::string& name) override;
   FileHandle CreateExclusive(const std::string& name) override;
   FileHandle OpenAppend(const std::string& name) override;
+  std::string LinkTarget(const std::string& name) override;
+  void CopyOwnerAndMode(FileHandle file, const std::string& like) override;
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override;
   std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override;
   void Write(FileHandle file, const char* data, std::size_t n) override;
@@ -107,6 +125,7 @@ class FaultInjectingFileSystem : public FileSystem {
   void Truncate(const std::string& name, std::uint64_t size) override;
   void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory() override;
+  void SyncDirectoryOf(const std::string& name) override;
   void LockDirectory() override;
   void UnlockDirectory() override { inner_.UnlockDirectory(); }
 
