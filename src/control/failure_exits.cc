@@ -54,6 +54,11 @@ int ActiveRunExit(Console& screen) {
   return kExitFailure;
 }
 
+int QuietFailureExit(Console& screen, int code) {
+  screen.Alert(FailureMessage(code));
+  return kExitFailure;
+}
+
 int GeneralFailureExit(RunState& run, int code) {
   const std::string message = FailureMessage(code);
   // A sysop runs the same log again after a failure: past the commit point

@@ -22,6 +22,11 @@ int LogMissingExit(Console& screen);
 // appended to KELDO.LOG, which that run is reading.
 int ActiveRunExit(Console& screen);
 
+// Taken on a failure of --show or --export, whose standard output holds
+// nothing but their content: the message on standard error only, and no
+// file touched.
+int QuietFailureExit(Console& screen, int code);
+
 // Taken on any other failure: the message at the cursor, every open file
 // closed, the message line appended to KELDO.LOG.
 int GeneralFailureExit(RunState& run, int code);

@@ -8,8 +8,10 @@
 
 #include "base/failure.h"
 #include "base/text_ops.h"
+#include "control/export_history.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
+#include "control/show_report.h"
 #include "control/switches.h"
 #include "history/current_day_files.h"
 #include "history/history_header.h"
@@ -184,8 +186,14 @@ void ShowSkippedLines(Console& screen, const LogTally& tally) {
 // The run's steps in order.
 int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   Console& screen = run.screen;
-  // 1. The command line: the version or the help pages end the run at once.
-  const std::string text = CommandLineText(arguments);
+  // 1. The command line: its options first, so that their letters are never
+  // taken for words; --show and --export do only their own job. Then the
+  // version or the help pages end the run at once.
+  const Options options = TakeOptions(arguments);
+  if (options.job == Job::kShow) return ShowReport(run.files, screen);
+  if (options.job == Job::kExportCsv) return ExportHistory(run.files, screen, ExportFormat::kCsv);
+  if (options.job == Job::kExportJson) return ExportHistory(run.files, screen, ExportFormat::kJson);
+  const std::string text = CommandLineText(options.words);
   // Without this, "--version" would run the whole analysis with every
   // section switched off.
   if (AsksForVersion(text)) {

@@ -30,4 +30,21 @@ float DayNumber(float year, float month, float day) {
   return Step(static_cast<double>(n) + static_cast<double>(day));
 }
 
+std::optional<CalendarDate> DateOfDayNumber(double number) {
+  if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+  // Year Y holds the 365 numbers from Y * 365 - 727444 on; a leap year's
+  // 31 December would be one more, the next year's first.
+  const double year = std::floor((number + 727444.0) / 365.0);
+  if (year < 1 || year > 9999) return std::nullopt;
+  const int y = static_cast<int>(year);
+  int dayOfYear = static_cast<int>(number - (year * 365.0 - 727445.0));
+  if (std::fmod(year, 4.0) == 0 && dayOfYear >= 60) {
+    if (dayOfYear == 60) return CalendarDate{y, 2, 29};
+    --dayOfYear;
+  }
+  int month = 12;
+  while (kDaysBefore[month - 1] >= dayOfYear) --month;
+  return CalendarDate{y, month, dayOfYear - static_cast<int>(kDaysBefore[month - 1])};
+}
+
 }  // namespace vantomir

@@ -6,8 +6,22 @@
 // number) is an overflow, code 6.
 #pragma once
 
+#include <optional>
+
 namespace vantomir {
 
 float DayNumber(float year, float month, float day);
+
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  bool operator==(const CalendarDate&) const = default;
+};
+
+// The date whose day number this is; nullopt for a number that is not whole
+// or lies outside the years 1 to 9999. A leap year's 31 December has the
+// number of the next 1 January, which is the date given.
+std::optional<CalendarDate> DateOfDayNumber(double number);
 
 }  // namespace vantomir

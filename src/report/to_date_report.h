@@ -6,6 +6,7 @@
 // gives a totals-row average of 0.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/console.h"
@@ -14,6 +15,11 @@
 #include "tables/tables.h"
 
 namespace vantomir {
+
+// The number of days over which a row's totals were gathered, at least one.
+double DaySpan(float todayNumber, std::int16_t firstDay);
+// A row's average per day, as its box shows it.
+float RowAverage(float value, double span);
 
 // The three cumulative boxes, laid out in memory ahead of the writing, so
 // that a failure in any of them leaves the report without a "TO DATE" line.

@@ -110,5 +110,57 @@ TEST(SwitchWords, AnyLetterCaseThroughTheCommandLine) {
   EXPECT_EQ(Flags(SetReportSwitches(CommandLineText({"\t"}))), "000000011");
 }
 
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  Job job;
+  std::string htmlFile;
+  std::vector<std::string> words;
+  // What the words ask for: 'H' help, 'V' the version, else the switches.
+  std::string asks;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class TakenOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(TakenOptions, AreTakenOutBeforeTheWordsAreRead) {
+  const OptionCase& c = GetParam();
+  const Options options = TakeOptions(c.arguments);
+  EXPECT_EQ(options.job, c.job);
+  EXPECT_EQ(options.htmlFile, c.htmlFile);
+  EXPECT_EQ(options.words, c.words);
+  const std::string text = CommandLineText(options.words);
+  EXPECT_EQ(AsksForHelp(text) ? "H" : AsksForVersion(text) ? "V" : Flags(SetReportSwitches(text)), c.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, TakenOptions,
+    ::testing::Values(
+        // "--HTML" holds "-H", and a file name may hold words.
+        OptionCase{"HtmlAsksForNoHelp", {"--html=report.html"}, Job::kRun, "report.html", {}, "111111111"},
+        OptionCase{"HtmlFileNameSelectsNoSection",
+                   {"--html=/srv/www/inbound/echo-out.html", "nototals"},
+                   Job::kRun,
+                   "/srv/www/inbound/echo-out.html",
+                   {"nototals"},
+                   "000000010"},
+        OptionCase{"VersionBesideHtml", {"--html=help.html", "--version"}, Job::kRun, "help.html", {"--version"}, "V"},
+        OptionCase{"Show", {"--show"}, Job::kShow, "", {}, "111111111"},
+        OptionCase{"ExportCsv", {"--export=csv", "echo"}, Job::kExportCsv, "", {"echo"}, "100000011"},
+        OptionCase{"ExportJson", {"help", "--export=json"}, Job::kExportJson, "", {"help"}, "H"},
+        // The first of --show and --export decides.
+        OptionCase{"ShowFirst", {"--show", "--export=csv"}, Job::kShow, "", {}, "111111111"},
+        OptionCase{"ExportFirst", {"--export=json", "--show", "--export=csv"}, Job::kExportJson, "", {}, "111111111"},
+        // Anything else is a word as before, in its place among the others.
+        OptionCase{"NearMisses",
+                   {"--SHOW", "--export=xml", "-show", "--show ", "--export"},
+                   Job::kRun,
+                   "",
+                   {"--SHOW", "--export=xml", "-show", "--show ", "--export"},
+                   "000000011"},
+        OptionCase{"HtmlWithoutItsSign", {"echo", "--html", "out"}, Job::kRun, "", {"echo", "--html", "out"}, "H"}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vantomir

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/failure.h"
 
@@ -68,6 +69,33 @@ INSTANTIATE_TEST_SUITE_P(Values, DayNumberOverflow,
                                            DateCase{1994, 1, kNaN, 0}, DateCase{1994, 1, -kInf, 0},
                                            // year x 365 leaves the single range
                                            DateCase{1e36f, 1, 1, 0}));
+
+// Every date of two centuries back from its number; a leap year's 31
+// December and the next 1 January share theirs, and 1 January is given.
+TEST(DatesOfDayNumbers, AreTheDatesTheNumbersCameFrom) {
+  static constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int year = 1901; year <= 2100; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      const int days = kMonthLength[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+      for (int day = 1; day <= days; ++day) {
+        const CalendarDate expected =
+            month == 12 && day == 31 && year % 4 == 0 ? CalendarDate{year + 1, 1, 1} : CalendarDate{year, month, day};
+        const std::optional<CalendarDate> date = DateOfDayNumber(DayNumber(year, month, day));
+        ASSERT_TRUE(date) << year << "-" << month << "-" << day;
+        ASSERT_EQ(*date, expected) << year << "-" << month << "-" << day << " gave " << date->year << "-" << date->month
+                                   << "-" << date->day;
+      }
+    }
+  }
+}
+
+TEST(DatesOfDayNumbers, NoneForAFractionOrAYearOutOfRange) {
+  EXPECT_EQ(DateOfDayNumber(1), (CalendarDate{1993, 1, 1}));
+  EXPECT_EQ(DateOfDayNumber(DayNumber(9999, 12, 31)), (CalendarDate{9999, 12, 31}));
+  for (double number : {713.5, double(kNaN), double(kInf), -727445.0, double(DayNumber(10000, 1, 2)), 1e300}) {
+    EXPECT_FALSE(DateOfDayNumber(number)) << number;
+  }
+}
 
 }  // namespace
 }  // namespace vantomir

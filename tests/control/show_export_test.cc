@@ -1,0 +1,502 @@
+// --show and --export: the report as UTF-8 text, and the history as CSV and
+// JSON, on standard output and nothing else, with no file changed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "control/failure_exits.h"
+#include "control/run_sequence.h"
+#include "history/day_series.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "support/log_lines.h"
+#include "support/record_bytes.h"
+#include "support/test_support.h"
+
+namespace vantomir::testing {
+namespace {
+
+bool TestingAnotherBuild() {
+  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
+  return command != nullptr && *command != '\0';
+}
+
+// Every file of the current directory with its bytes.
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    files[entry.path().filename().string()] = ReadFile(entry.path().filename().string());
+  }
+  return files;
+}
+
+// Passes every call on, and notes each one that could change a file and
+// whether the directory lock was taken.
+class WatchingFileSystem : public FaultInjectingFileSystem {
+ public:
+  WatchingFileSystem() : FaultInjectingFileSystem(HostFileSystem()) {}
+  FileHandle Create(const std::string& name) override {
+    changes.push_back("create " + name);
+    return FaultInjectingFileSystem::Create(name);
+  }
+  FileHandle CreateExclusive(const std::string& name) override {
+    changes.push_back("create " + name);
+    return FaultInjectingFileSystem::CreateExclusive(name);
+  }
+  FileHandle OpenAppend(const std::string& name) override {
+    changes.push_back("append " + name);
+    return FaultInjectingFileSystem::OpenAppend(name);
+  }
+  void Write(FileHandle file, const char* data, std::size_t n) override {
+    changes.push_back("write");
+    FaultInjectingFileSystem::Write(file, data, n);
+  }
+  void Remove(const std::string& name) override {
+    changes.push_back("remove " + name);
+    FaultInjectingFileSystem::Remove(name);
+  }
+  void Truncate(const std::string& name, std::uint64_t size) override {
+    changes.push_back("truncate " + name);
+    FaultInjectingFileSystem::Truncate(name, size);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    changes.push_back("rename " + from);
+    FaultInjectingFileSystem::Rename(from, to);
+  }
+  void LockDirectory() override {
+    locked = true;
+    FaultInjectingFileSystem::LockDirectory();
+  }
+
+  std::vector<std::string> changes;
+  bool locked = false;
+};
+
+// A screen that counts what would colour or clear a terminal.
+class CountingConsole : public RecordingConsole {
+ public:
+  void SetColours(int, int) override { ++styled; }
+  void SetBorder(int) override { ++styled; }
+  void Clear() override { ++styled; }
+  int styled = 0;
+};
+
+// --show
+
+std::string Golden(const std::string& name) { return std::string(VANTOMIR_TEST_DATA) + "/golden/" + name; }
+
+TEST(Show, WritesTheReportAsUtf8WithLfLineEnds) {
+  ScopedTempDir dir;
+  WriteFile("KELDO.RPT", ReadFile(Golden("daily/ALL_NOTOTALS.RPT")));
+  const ProgramResult shown = RunVantomir(dir.path(), {"--show"});
+  EXPECT_EQ(shown.status, 0);
+  // Converted by iconv -f CP437 -t UTF-8, CR LF to LF, and the bytes 01, 1A
+  // and 7F, which iconv keeps as controls, to their glyphs ☺ → ⌂.
+  EXPECT_EQ(shown.output, ReadFile(Golden("daily/ALL_NOTOTALS.utf8")));
+  EXPECT_EQ(shown.errors, "");
+}
+
+struct ShownCase {
+  const char* name;
+  std::string report;
+  std::string shown;
+};
+
+class ShownBytes : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownBytes, AreGlyphsAndOnlyCrLfEndsALine) {
+  ScopedTempDir dir;
+  WriteFile("KELDO.RPT", GetParam().report);
+  RecordingConsole screen;
+  EXPECT_EQ(RunProgram(HostFileSystem(), screen, {"--show"}), kExitNormal);
+  EXPECT_EQ(screen.text(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ShownBytes,
+                         ::testing::Values(ShownCase{"Empty", "", ""}, ShownCase{"BlankLine", "\r\n", "\n"},
+                                           ShownCase{"LoneCrAndLf", "A\rB\nC\r\n", "A\u266aB\u25d9C\n"},
+                                           ShownCase{"CrBeforeCrLf", "\r\r\n", "\u266a\n"},
+                                           ShownCase{"LastLineUnended", "one\r\ntwo", "one\ntwo"},
+                                           ShownCase{"EscapeNulAndFF", std::string("\x1b[2J\0\xff", 6),
+                                                     "\u2190[2J \u00a0"}),
+                         [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+TEST(Show, WithoutAReportExitsTwoWithOneLineOnStandardError) {
+  ScopedTempDir dir;
+  WriteFile("KELDO.LOG", Day("12/14/1994", {Echo("FIDONEWS", 1, 0)}));
+  const ProgramResult shown = RunVantomir(dir.path(), {"--show"});
+  EXPECT_EQ(shown.status, 2);
+  EXPECT_EQ(shown.output, "");
+  EXPECT_EQ(shown.errors, "Can't find KELDO.RPT in the current directory.\n");
+  EXPECT_EQ(Snapshot().size(), 1u);
+}
+
+TEST(Show, IgnoresEveryOtherArgumentAndChangesNoFile) {
+  ScopedTempDir dir;
+  WriteFile("KELDO.LOG", "a log that no one reads\r\n");
+  WriteFile("KELDO.RPT", "\xc9\xcd\xbb\r\n");
+  WatchingFileSystem fs;
+  CountingConsole screen;
+  EXPECT_EQ(RunProgram(fs, screen, {"?", "--version", "--show", "--export=json", "echo"}), kExitNormal);
+  EXPECT_EQ(screen.text(), "\u2554\u2550\u2557\n");
+  EXPECT_EQ(screen.alerts(), "");
+  EXPECT_EQ(screen.styled, 0);
+  EXPECT_EQ(fs.names(), std::vector<std::string>{"open KELDO.RPT"});
+  EXPECT_TRUE(fs.changes.empty());
+  EXPECT_FALSE(fs.locked);
+}
+
+// --export
+
+constexpr float kFirst = 713;  // 14 December 1994
+
+// A history made by hand: rows out of key order, a tag with a quote, a
+// comma, a control byte and a backslash, a code page 437 letter, a first
+// day after the last day (a span below one day counts as one), a double
+// that no single holds, and a day series of two days, 713 and 715.
+void WriteHandMadeHistory() {
+  WriteFile("ESTATS.DAT", HeaderRecord(12, 14, 1994) + EchoKept("ZETA", 12, 3, 713) +
+                              EchoKept("Q\"U,O\x01TE\\", 0.1f, 0, 714) + EchoKept("\x8eKO", 7, 1, 716));
+  WriteFile("TINSTATS.DAT", InKept("2:250/1", 16777217.0, 0.1, 2, 713));
+  WriteFile("TONSTATS.DAT", OutKept("2:250/2", 5000, 713) + OutKept("2:250/10", 100000, 713));
+  SeriesDay first;
+  first.dayNumber = kFirst;
+  first.rows[Table::kEcho] = EchoDay("ZETA", 12, 3);
+  first.rows[Table::kOutbound] = OutDay("2:250/2", 5000);
+  SeriesDay last;
+  last.dayNumber = kFirst + 2;
+  last.rows[Table::kEcho] = EchoDay("\x8eKO", 7, 1);
+  last.rows[Table::kInbound] = InDay("2:250/1", 16777217.0, 0.1, 2);
+  WriteFile("VANTOMIR.DAY", EncodeSeriesDay(first) + EncodeSeriesDay(last));
+}
+
+// Worked out by hand. Today is the series' last day, 715: 3 reporting days.
+// Averages as the "TO DATE" boxes take them, in single precision: 12 / 3;
+// 0.1f over the 2 days from 714; 7 over 1 day (716 is after today); the
+// inbound bytes as a single (16777216) / 3 = 5592405.5; 100000 / 3 =
+// 33333.332; 5000 / 3 = 1666.6666.
+const std::string kHandMadeCsv =
+    "firstReportingDay,firstReportingDayNumber,lastDay,lastDayNumber,reportingDays\n"
+    "1994-12-14,713,1994-12-16,715,3\n"
+    "\n"
+    "tag,received,sent,firstDay,receivedPerDay\n"
+    "\"Q\"\"U,O\u263aTE\\\",0.1,0,1994-12-15,0.05\n"
+    "ZETA,12,3,1994-12-14,4\n"
+    "\u00c4KO,7,1,1994-12-17,7\n"
+    "\n"
+    "node,packetBytes,archiveBytes,dupes,firstDay,packetBytesPerDay\n"
+    "2:250/1,16777217,0.1,2,1994-12-14,5592405.5\n"
+    "\n"
+    "node,packetBytes,firstDay,packetBytesPerDay\n"
+    "2:250/10,100000,1994-12-14,33333.332\n"
+    "2:250/2,5000,1994-12-14,1666.6666\n"
+    "\n"
+    "date,dayNumber,echoIn,echoOut,packetBytesIn,archiveBytesIn,bytesOut,dupes\n"
+    "1994-12-14,713,12,3,0,0,5000,0\n"
+    "1994-12-16,715,7,1,16777217,0.1,0,2\n"
+    "\n"
+    "date,dayNumber,tag,received,sent\n"
+    "1994-12-14,713,ZETA,12,3\n"
+    "1994-12-16,715,\u00c4KO,7,1\n"
+    "\n"
+    "date,dayNumber,node,packetBytes,archiveBytes,dupes\n"
+    "1994-12-16,715,2:250/1,16777217,0.1,2\n"
+    "\n"
+    "date,dayNumber,node,packetBytes\n"
+    "1994-12-14,713,2:250/2,5000\n";
+
+const std::string kHandMadeJson = R"({
+  "firstReportingDay": "1994-12-14",
+  "firstReportingDayNumber": 713,
+  "lastDay": "1994-12-16",
+  "lastDayNumber": 715,
+  "reportingDays": 3,
+  "echo": [
+    {"tag": "Q\"U,O☺TE\\", "received": 0.1, "sent": 0, "firstDay": "1994-12-15", "receivedPerDay": 0.05},
+    {"tag": "ZETA", "received": 12, "sent": 3, "firstDay": "1994-12-14", "receivedPerDay": 4},
+    {"tag": "ÄKO", "received": 7, "sent": 1, "firstDay": "1994-12-17", "receivedPerDay": 7}
+  ],
+  "inbound": [
+    {"node": "2:250/1", "packetBytes": 16777217, "archiveBytes": 0.1, "dupes": 2, "firstDay": "1994-12-14", "packetBytesPerDay": 5592405.5}
+  ],
+  "outbound": [
+    {"node": "2:250/10", "packetBytes": 100000, "firstDay": "1994-12-14", "packetBytesPerDay": 33333.332},
+    {"node": "2:250/2", "packetBytes": 5000, "firstDay": "1994-12-14", "packetBytesPerDay": 1666.6666}
+  ],
+  "series": [
+    {
+      "date": "1994-12-14",
+      "dayNumber": 713,
+      "totals": {"echoIn": 12, "echoOut": 3, "packetBytesIn": 0, "archiveBytesIn": 0, "bytesOut": 5000, "dupes": 0},
+      "echo": [
+        {"tag": "ZETA", "received": 12, "sent": 3}
+      ],
+      "inbound": [],
+      "outbound": [
+        {"node": "2:250/2", "packetBytes": 5000}
+      ]
+    },
+    {
+      "date": "1994-12-16",
+      "dayNumber": 715,
+      "totals": {"echoIn": 7, "echoOut": 1, "packetBytesIn": 16777217, "archiveBytesIn": 0.1, "bytesOut": 0, "dupes": 2},
+      "echo": [
+        {"tag": "ÄKO", "received": 7, "sent": 1}
+      ],
+      "inbound": [
+        {"node": "2:250/1", "packetBytes": 16777217, "archiveBytes": 0.1, "dupes": 2}
+      ],
+      "outbound": []
+    }
+  ]
+}
+)";
+
+// Reads `json` with Python's json module, which rejects NaN and Infinity
+// here, and returns what `expression` (of the parsed value d) prints, or
+// the parser's complaint.
+std::string PythonReads(const std::string& json, const std::string& expression) {
+  WriteFile("export.json", json);
+  WriteFile("read.py",
+            "import json, sys\n"
+            "def constant(c): sys.exit('not JSON: ' + c)\n"
+            "with open('export.json', encoding='utf-8') as f: d = json.load(f, parse_constant=constant)\n"
+            "sys.stdout.buffer.write(repr(" +
+                expression + ").encode('utf-8'))\n");
+  FILE* pipe = ::popen("python3 read.py 2>&1", "r");
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+bool HavePython() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
+
+TEST(Export, CsvOfAHandMadeHistory) {
+  ScopedTempDir dir;
+  WriteHandMadeHistory();
+  const ProgramResult exported = RunVantomir(dir.path(), {"--export=csv"});
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.output, kHandMadeCsv);
+  EXPECT_EQ(exported.errors, "");
+}
+
+TEST(Export, JsonOfAHandMadeHistoryReadsBackThroughARealParser) {
+  ScopedTempDir dir;
+  WriteHandMadeHistory();
+  const ProgramResult exported = RunVantomir(dir.path(), {"--export=json"});
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.output, kHandMadeJson);
+  EXPECT_EQ(exported.errors, "");
+  if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+  EXPECT_EQ(PythonReads(exported.output,
+                        "[d['echo'][0]['tag'], d['echo'][2]['tag'], d['inbound'][0]['packetBytes'], "
+                        "d['series'][1]['totals']['archiveBytesIn'], d['reportingDays'], len(d['series'])]"),
+            "['Q\"U,O\u263aTE\\\\', '\u00c4KO', 16777217, 0.1, 3, 2]");
+}
+
+struct SeriesCase {
+  const char* name;
+  bool write;
+  bool damage;
+  std::string alert;
+  std::string json;  // what follows the echo rows
+  std::string csv;   // the series' tables, headers only
+};
+
+class ExportSeries : public ::testing::TestWithParam<SeriesCase> {};
+
+// Without a series there is no last day, so no reporting days and no averages.
+TEST_P(ExportSeries, WithoutASoundSeriesTheRestIsExported) {
+  const SeriesCase& c = GetParam();
+  ScopedTempDir dir;
+  WriteFile("ESTATS.DAT", HeaderRecord(12, 14, 1994) + EchoKept("ZETA", 12, 3, 713));
+  if (c.write) {
+    SeriesDay day;
+    day.dayNumber = kFirst;
+    std::string series = EncodeSeriesDay(day);
+    if (c.damage) series[30] = static_cast<char>(series[30] ^ 1);
+    WriteFile("VANTOMIR.DAY", series);
+  }
+  const std::string head = R"({
+  "firstReportingDay": "1994-12-14",
+  "firstReportingDayNumber": 713,
+  "lastDay": null,
+  "lastDayNumber": null,
+  "reportingDays": null,
+  "echo": [
+    {"tag": "ZETA", "received": 12, "sent": 3, "firstDay": "1994-12-14", "receivedPerDay": null}
+  ],
+  "inbound": [],
+  "outbound": [],
+)";
+  const ProgramResult json = RunVantomir(dir.path(), {"--export=json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.output, head + c.json);
+  EXPECT_EQ(json.errors, c.alert);
+
+  const ProgramResult csv = RunVantomir(dir.path(), {"--export=csv"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.output,
+            "firstReportingDay,firstReportingDayNumber,lastDay,lastDayNumber,reportingDays\n"
+            "1994-12-14,713,,,\n"
+            "\n"
+            "tag,received,sent,firstDay,receivedPerDay\n"
+            "ZETA,12,3,1994-12-14,\n"
+            "\n"
+            "node,packetBytes,archiveBytes,dupes,firstDay,packetBytesPerDay\n"
+            "\n"
+            "node,packetBytes,firstDay,packetBytesPerDay\n"
+            "\n" +
+                c.csv);
+  EXPECT_EQ(csv.errors, c.alert);
+
+  if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+  EXPECT_EQ(PythonReads(json.output, "[d['reportingDays'], d['echo'][0]['receivedPerDay'], d['outbound']]"),
+            "[None, None, []]");
+}
+
+const std::string kEmptySeriesTables =
+    "date,dayNumber,echoIn,echoOut,packetBytesIn,archiveBytesIn,bytesOut,dupes\n"
+    "\n"
+    "date,dayNumber,tag,received,sent\n"
+    "\n"
+    "date,dayNumber,node,packetBytes,archiveBytes,dupes\n"
+    "\n"
+    "date,dayNumber,node,packetBytes\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, ExportSeries,
+    ::testing::Values(SeriesCase{"Missing", false, false, "", "  \"series\": []\n}\n", kEmptySeriesTables},
+                      SeriesCase{"Damaged", true, true, "VANTOMIR.DAY is damaged: the export holds no day series.\n",
+                                 "  \"series\": null\n}\n", kEmptySeriesTables}),
+    [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.name); });
+
+// A day whose date did not fit its number: null, never a NaN, which JSON
+// does not have; it ends no span either.
+TEST(Export, ADayWithoutANumberIsNull) {
+  ScopedTempDir dir;
+  WriteFile("ESTATS.DAT", HeaderRecord(12, 14, 1994));
+  SeriesDay day;
+  day.dayNumber = std::numeric_limits<float>::quiet_NaN();
+  WriteFile("VANTOMIR.DAY", EncodeSeriesDay(day));
+  const ProgramResult exported = RunVantomir(dir.path(), {"--export=json"});
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.output, R"({
+  "firstReportingDay": "1994-12-14",
+  "firstReportingDayNumber": 713,
+  "lastDay": null,
+  "lastDayNumber": null,
+  "reportingDays": null,
+  "echo": [],
+  "inbound": [],
+  "outbound": [],
+  "series": [
+    {
+      "date": null,
+      "dayNumber": null,
+      "totals": {"echoIn": 0, "echoOut": 0, "packetBytesIn": 0, "archiveBytesIn": 0, "bytesOut": 0, "dupes": 0},
+      "echo": [],
+      "inbound": [],
+      "outbound": []
+    }
+  ]
+}
+)");
+  if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+  EXPECT_EQ(PythonReads(exported.output, "d['series'][0]['dayNumber']"), "None");
+}
+
+struct NoHistoryCase {
+  const char* name;
+  bool estats;  // an empty ESTATS.DAT
+  const char* option;
+};
+
+class NoHistory : public ::testing::TestWithParam<NoHistoryCase> {};
+
+TEST_P(NoHistory, ExitsTwoWithOneLineOnStandardError) {
+  ScopedTempDir dir;
+  if (GetParam().estats) WriteFile("ESTATS.DAT", "");
+  WriteFile("TONSTATS.DAT", OutKept("2:250/2", 5000, 713));
+  const ProgramResult exported = RunVantomir(dir.path(), {GetParam().option});
+  EXPECT_EQ(exported.status, 2);
+  EXPECT_EQ(exported.output, "");
+  EXPECT_EQ(exported.errors, "No history in the current directory: ESTATS.DAT is missing or empty.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NoHistory,
+                         ::testing::Values(NoHistoryCase{"NoEstats", false, "--export=csv"},
+                                           NoHistoryCase{"EmptyEstats", true, "--export=json"}),
+                         [](const ::testing::TestParamInfo<NoHistoryCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Export, TakesTheLockIgnoresOtherArgumentsAndChangesNoFile) {
+  ScopedTempDir dir;
+  WriteHandMadeHistory();
+  WriteFile("KELDO.LOG", Day("12/17/1994", {Echo("FIDONEWS", 1, 0)}));
+  const auto before = Snapshot();
+  WatchingFileSystem fs;
+  CountingConsole screen;
+  EXPECT_EQ(RunProgram(fs, screen, {"help", "--export=json", "--show", "nototals"}), kExitNormal);
+  EXPECT_EQ(screen.text(), kHandMadeJson);
+  EXPECT_EQ(screen.styled, 0);
+  EXPECT_TRUE(fs.locked);
+  EXPECT_TRUE(fs.changes.empty()) << fs.changes.front();
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST(Export, WhileARunIsActiveEndsWithCode55) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX lock";
+  ScopedTempDir dir;
+  WriteHandMadeHistory();
+  // This process plays the active run.
+  HostFileSystem().LockDirectory();
+  const ProgramResult exported = RunVantomir(dir.path(), {"--export=csv"});
+  HostFileSystem().UnlockDirectory();
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.output, "");
+  EXPECT_EQ(exported.errors, FailureMessage(55) + "\n");
+}
+
+// A run killed after its commit point but before its new versions were in
+// place: the export shows the history as committed, and a run killed before
+// it the history as before, leaving every file as it found it.
+TEST(Export, SeesTheHistoryAsTheLastCommitLeftIt) {
+  ScopedTempDir dir;
+  const char* const kHistory[] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
+  WriteFile("KELDO.LOG",
+            Day("12/14/1994", {Echo("FIDONEWS", 12, 3), PacketIn("250/1", 900), PacketOut("2:250/2", 40)}));
+  ASSERT_EQ(RunVantomir(dir.path(), {"nototals"}).status, 0);
+  const auto firstDay = Snapshot();
+  const std::string firstExport = RunVantomir(dir.path(), {"--export=json"}).output;
+  WriteFile("KELDO.LOG", Day("12/15/1994", {Echo("FIDONEWS", 5, 1), PacketIn("250/1", 70), PacketOut("2:250/2", 8)}));
+  ASSERT_EQ(RunVantomir(dir.path(), {"nototals"}).status, 0);
+  const auto secondDay = Snapshot();
+  const std::string secondExport = RunVantomir(dir.path(), {"--export=json"}).output;
+  ASSERT_NE(firstExport, secondExport);
+
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "after the commit point" : "before it");
+    for (const char* name : kHistory) {
+      WriteFile(name, firstDay.at(name));
+      WriteFile(std::string(name) + ".tmp", secondDay.at(name));
+    }
+    WriteFile("VANTOMIR.JNL", (committed ? secondDay : firstDay).at("VANTOMIR.JNL"));
+    WriteFile("VANTOMIR.DAY", secondDay.at("VANTOMIR.DAY"));
+    const auto before = Snapshot();
+    EXPECT_EQ(RunVantomir(dir.path(), {"--export=json"}).output, committed ? secondExport : firstExport);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+}  // namespace
+}  // namespace vantomir::testing
