@@ -118,13 +118,14 @@ std::uint64_t SeriesLength(FileSystem& fs) {
   return length;
 }
 
-// Cuts the series back to what the last commit left; returns its length.
-std::uint64_t RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, const History& history) {
+// The length of the series that the last commit left; with `cut`, anything
+// beyond it is cut off.
+std::uint64_t RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, const History& history, bool cut) {
   std::string series;
   if (journal) {
     const std::uint64_t length = SeriesLength(fs);
     if (length <= journal->seriesBytes) return length;
-    fs.Truncate(kSeriesName, journal->seriesBytes);
+    if (cut) fs.Truncate(kSeriesName, journal->seriesBytes);
     return journal->seriesBytes;
   }
   // Without a journal only the block of a merge that never reached its
@@ -134,7 +135,7 @@ std::uint64_t RecoverSeries(FileSystem& fs, const std::optional<Journal>& journa
   if (!last) return series.size();
   const std::optional<std::vector<SeriesDay>> days = DecodeSeries(std::string_view(series).substr(*last));
   if (days && days->back().historyHash != HistoryHash(history.files, history.present)) {
-    fs.Truncate(kSeriesName, *last);
+    if (cut) fs.Truncate(kSeriesName, *last);
     return *last;
   }
   return series.size();
@@ -189,12 +190,7 @@ History ReadHistory(FileSystem& fs, bool recover) {
       history.present = present;
     }
   }
-  if (recover) {
-    history.seriesBytes = RecoverSeries(fs, journal, history);
-  } else {
-    history.seriesBytes = SeriesLength(fs);
-    if (journal && history.seriesBytes > journal->seriesBytes) history.seriesBytes = journal->seriesBytes;
-  }
+  history.seriesBytes = RecoverSeries(fs, journal, history, recover);
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
   return history;
 }

@@ -13,6 +13,7 @@
 #include "control/failure_exits.h"
 #include "control/run_sequence.h"
 #include "history/day_series.h"
+#include "history/journal.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
@@ -156,6 +157,18 @@ TEST(Show, IgnoresEveryOtherArgumentAndChangesNoFile) {
 
 constexpr float kFirst = 713;  // 14 December 1994
 
+// The hash the series' last block holds: the history files as its merge left
+// them, here as they stand, so that the block counts as committed.
+Hash128 CurrentHistoryHash() {
+  HistoryFiles files;
+  PerTable<bool> present;
+  for (Table t : kTables) {
+    present[t] = FileExists(kLayouts[t]->historyName);
+    if (present[t]) files[t] = ReadFile(kLayouts[t]->historyName);
+  }
+  return HistoryHash(files, present);
+}
+
 // A history made by hand: rows out of key order, a tag with a quote, a
 // comma, a control byte and a backslash, a code page 437 letter, a first
 // day after the last day (a span below one day counts as one), a double
@@ -173,6 +186,7 @@ void WriteHandMadeHistory() {
   last.dayNumber = kFirst + 2;
   last.rows[Table::kEcho] = EchoDay("\x8eKO", 7, 1);
   last.rows[Table::kInbound] = InDay("2:250/1", 16777217.0, 0.1, 2);
+  last.historyHash = CurrentHistoryHash();
   WriteFile("VANTOMIR.DAY", EncodeSeriesDay(first) + EncodeSeriesDay(last));
 }
 
@@ -386,6 +400,7 @@ TEST(Export, ADayWithoutANumberIsNull) {
   WriteFile("ESTATS.DAT", HeaderRecord(12, 14, 1994));
   SeriesDay day;
   day.dayNumber = std::numeric_limits<float>::quiet_NaN();
+  day.historyHash = CurrentHistoryHash();
   WriteFile("VANTOMIR.DAY", EncodeSeriesDay(day));
   const ProgramResult exported = RunVantomir(dir.path(), {"--export=json"});
   EXPECT_EQ(exported.status, 0);

@@ -130,6 +130,19 @@ TEST_F(SeriesRun, WithoutAJournalALastBlockTheHistoryDoesNotMatchIsCut) {
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), committed);
 }
 
+TEST_F(SeriesRun, TheCommittedViewLeavesOutWhatRecoveryWouldCut) {
+  ASSERT_EQ(Run(kDay1), 0);
+  const std::uint64_t committed = ReadFile("VANTOMIR.DAY").size();
+  const std::string grown = ReadFile("VANTOMIR.DAY") + EncodeSeriesDay(SomeDay());
+  for (bool journal : {true, false}) {
+    SCOPED_TRACE(journal ? "with the journal" : "without it");
+    if (!journal) std::filesystem::remove("VANTOMIR.JNL");
+    WriteFile("VANTOMIR.DAY", grown);
+    EXPECT_EQ(ReadCommittedHistory(HostFileSystem()).seriesBytes, committed);
+    EXPECT_EQ(ReadFile("VANTOMIR.DAY"), grown) << "the view changes no file";
+  }
+}
+
 TEST_F(SeriesRun, AMissingOrDamagedSeriesNeverStopsARun) {
   ASSERT_EQ(Run(kDay1), 0);
   std::filesystem::remove("VANTOMIR.DAY");
