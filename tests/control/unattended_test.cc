@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "control/failure_exits.h"
 #include "control/run_sequence.h"
 #include "platform/console.h"
-#include "base/failure.h"
 #include "support/test_support.h"
 
 namespace vantomir::testing {
