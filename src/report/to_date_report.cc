@@ -8,9 +8,6 @@
 
 namespace vantomir {
 
-namespace {
-
-// The number of days over which a row's totals were gathered, at least one.
 double DaySpan(float todayNumber, std::int16_t firstDay) {
   float span = ToSingle(static_cast<double>(todayNumber) - firstDay + 1.0);
   return span < 1 ? 1.0 : span;
@@ -22,6 +19,8 @@ float TotalsAverage(float count, double daySum, float total) {
   if (daySum == 0) return 0;
   return ToSingle(static_cast<double>(count) / daySum * static_cast<double>(total));
 }
+
+namespace {
 
 void WriteReportingDays(OutFile& out, float reportingDays) {
   const std::string indent(23, ' ');
