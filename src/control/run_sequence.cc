@@ -10,6 +10,7 @@
 #include "base/text_ops.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
+#include "control/html_step.h"
 #include "control/switches.h"
 #include "history/current_day_files.h"
 #include "history/history_header.h"
@@ -152,7 +153,7 @@ void RunHistoryStep(RunState& run) {
   if (run.switches.totals) {
     const float todayNumber = today();
     const float reportingDays = ReportingDays(todayNumber, run.first.dayNumber);
-    DayTables history;
+    DayTables& history = run.historyTables;
     LoadHistory(run.history.files, &history);
     ToDateBoxes boxes;
     WorkOutToDateBoxes(run.switches, history, todayNumber, boxes);
@@ -228,6 +229,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   WriteToday(run);
   // 6. The history.
   RunHistoryStep(run);
+  WriteHtmlPage(run);
   // 7. The clean-up.
   CleanUp(run);
   if (run.firstLineRead != 0) {
@@ -251,7 +253,9 @@ int RunProgram(RunState& run, const std::vector<std::string>& arguments) {
   Console& screen = run.screen;
   int status;
   try {
-    status = RunSequence(run, arguments);
+    Options options = TakeOptions(arguments);
+    run.htmlFile = std::move(options.htmlFile);
+    status = RunSequence(run, options.words);
   } catch (const Failure& failure) {
     status = GeneralFailureExit(run, failure.code);
   } catch (const std::bad_alloc&) {

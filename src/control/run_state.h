@@ -50,6 +50,11 @@ struct RunState {
   MergedLog merged;
   // The commit point passed: a failure from now on leaves the day added.
   bool committed = false;
+
+  // --html=FILE, empty when no page is asked for; the history as reloaded
+  // for the "TO DATE" part, which the page shows too.
+  std::string htmlFile;
+  DayTables historyTables;
 };
 
 }  // namespace vantomir

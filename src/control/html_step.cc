@@ -1,0 +1,51 @@
+#include "control/html_step.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/text_ops.h"
+#include "history/day_series.h"
+#include "history/reload.h"
+#include "platform/replacement.h"
+#include "report/html_page.h"
+
+namespace vantomir {
+
+void WriteHtmlPage(RunState& run) {
+  if (run.htmlFile.empty()) return;
+  PageData page;
+  page.switches = run.switches;
+  if (run.beginFound) page.beginText = Left(run.scanBeginLine, 26);
+  page.endText = run.day.lastEndLine;
+  page.day = &run.day.tables;
+  if (run.switches.totals) {
+    // The "TO DATE" part has just worked these out from the same texts.
+    const std::string_view scanned = run.scanBeginLine;
+    page.todayNumber = TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);
+    page.reportingDays = ReportingDays(page.todayNumber, run.first.dayNumber);
+    page.history = &run.historyTables;
+    std::optional<std::vector<SeriesDay>> series = ReadSeries(run.files, run.history.seriesBytes);
+    if (series) {
+      page.series.emplace();
+      page.series->reserve(series->size());
+      for (const SeriesDay& day : *series) page.series->push_back(TotalsOf(day));
+    } else {
+      const std::string line = std::string(" ") + kSeriesName + " is damaged: the page shows no day-by-day charts";
+      run.screen.Line(" ");
+      run.screen.Line(line);
+      run.screen.Alert(line);
+    }
+  }
+  if (run.switches.daily) {
+    const bool shown[4] = {run.switches.errors, run.switches.forward, run.switches.remap, run.switches.areafix};
+    for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
+      if (shown[i]) page.events[i] = ReadEventLines(run.files, run.side[kSideFiles[i]], SideFileName(kSideFiles[i]));
+    }
+  }
+  Replacement file(run.files, run.htmlFile, HtmlPage(page));
+  file.Sync();
+  file.Commit();
+}
+
+}  // namespace vantomir
