@@ -502,9 +502,10 @@ struct Series {
   double DayTotals::*amount;
 };
 
-// The smallest of 1, 2 and 5 times a power of ten that four steps reach `most` with.
+// The smallest of 1, 2 and 5 times a power of ten that four steps reach
+// `most` with; at least 1, since every amount is a whole number.
 double GridStep(double most) {
-  if (!(most > 0)) return 1;
+  if (!(most > 4)) return 1;
   const double power = std::pow(10.0, std::floor(std::log10(most / 4)));
   for (double step : {1.0, 2.0, 5.0, 10.0}) {
     if (step * power * 4 >= most) return step * power;

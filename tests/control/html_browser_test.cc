@@ -104,12 +104,6 @@ void ExpectTheReportsTables(const std::string& dom, const std::string& report) {
   }
 }
 
-std::size_t Count(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++n;
-  return n;
-}
-
 TEST(HtmlBrowser, SampleDaysPageShowsTheReportsTablesAndItsScriptRan) {
   REQUIRE_CHROMIUM(chromium);
   ScopedTempDir dir;
@@ -117,7 +111,7 @@ TEST(HtmlBrowser, SampleDaysPageShowsTheReportsTablesAndItsScriptRan) {
   const std::string screenshot = ArtifactPath("html-sample-days.png");
   fs::remove(screenshot);
   const std::string dom =
-      Chromium(chromium, "page.html", {"--window-size=1280,3400", "--screenshot=" + screenshot, "--dump-dom"});
+      Chromium(chromium, "page.html", {"--window-size=1280,3000", "--screenshot=" + screenshot, "--dump-dom"});
   ExpectTheReportsTables(dom, ReadFile("KELDO.RPT"));
   EXPECT_EQ(PageTables(dom).size(), 6u);
   // The script made every column heading a button: the policy admitted it.

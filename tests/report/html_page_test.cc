@@ -301,6 +301,12 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
   EXPECT_LT(bars.find(">AREA21<"), bars.find(">AREA20<"));
   EXPECT_NE(html.find("Echo messages a day"), std::string::npos);
   EXPECT_NE(html.find("<polyline"), std::string::npos);
+  // At most one duplicate a day: the grid still steps by whole numbers.
+  const std::size_t dupes = html.find("Duplicates a day");
+  const std::string grid = html.substr(dupes, html.find("</svg>", dupes) - dupes);
+  for (const char* label : {">0</text>", ">1</text>", ">2</text>", ">3</text>", ">4</text>"}) {
+    EXPECT_EQ(testing::Count(grid, label), 1u) << label;
+  }
 
   page.series = std::nullopt;
   html = HtmlPage(page);

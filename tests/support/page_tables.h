@@ -27,6 +27,13 @@ inline std::vector<std::string> SplitOn(std::string_view text, std::string_view 
   }
 }
 
+// How often `piece` stands in `text`.
+inline std::size_t Count(std::string_view text, std::string_view piece) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string_view::npos; at += piece.size()) ++n;
+  return n;
+}
+
 // A box line's fields: words apart by blanks, a "[...]" label as one.
 inline std::vector<std::string> BoxFields(std::string_view inner) {
   std::vector<std::string> fields;
