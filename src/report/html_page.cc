@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "base/arithmetic.h"
@@ -26,6 +26,7 @@ constexpr std::string_view kScript = R"JS(
 (function () {
   'use strict';
   var each = function (list, f) { Array.prototype.forEach.call(list, f); };
+  var figure = function (cell) { return Number(cell.textContent.replace(/[^0-9.E+-]/g, '')); };
   each(document.querySelectorAll('table.sortable'), function (table) {
     var heads = table.tHead.rows[0].cells;
     var body = table.tBodies[0];
@@ -41,7 +42,7 @@ constexpr std::string_view kScript = R"JS(
         var rows = Array.prototype.slice.call(body.rows);
         rows.sort(function (a, b) {
           var x = a.cells[column], y = b.cells[column];
-          var d = numeric ? x.dataset.v - y.dataset.v : x.textContent.localeCompare(y.textContent);
+          var d = numeric ? figure(x) - figure(y) : x.textContent.localeCompare(y.textContent);
           return down ? -d : d;
         });
         each(rows, function (row) { body.appendChild(row); });
@@ -52,7 +53,7 @@ constexpr std::string_view kScript = R"JS(
   });
 })();
 )JS";
-constexpr std::string_view kScriptHash = "sha256-yPtN6eJ604t1KQLwKw04G/cs0HjNXS7AhbtqCe6h6hE=";
+constexpr std::string_view kScriptHash = "sha256-JjRMQcHnoEEu0Tsz0/4SjovFtfJg3iUuAj9UpJoEz6k=";
 
 constexpr std::string_view kStyle = R"CSS(
 body { font: 15px/1.4 system-ui, sans-serif; color: #1a202c; background: #f7f7f5; margin: 0; }
@@ -72,7 +73,7 @@ caption { text-align: left; font-weight: 600; padding: 4px 0; }
 th, td { padding: 3px 10px; border-bottom: 1px solid #e5e8ec; }
 thead th { background: #e8eef6; text-align: left; white-space: nowrap; }
 tbody th, tfoot th { text-align: left; font-weight: normal; font-family: ui-monospace, monospace; white-space: pre; }
-td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
+td, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 tbody tr:nth-child(even) { background: #f4f6f9; }
 tfoot th, tfoot td { font-weight: 600; border-top: 2px solid #a0aec0; }
 th button { font: inherit; color: inherit; background: none; border: 0; padding: 0; cursor: pointer; }
@@ -103,13 +104,7 @@ constexpr std::string_view kWide = "##################,";
 
 void Put(std::string* out, std::string_view text) { out->append(text); }
 
-// A number of ours into an attribute or the SVG: shortest exact form, or one
-// decimal for coordinates.
-void PutValue(std::string* out, double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out->append(buffer, result.ptr);
-}
+// A coordinate of the SVG, to a tenth.
 void PutCoordinate(std::string* out, double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
@@ -122,21 +117,31 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A value laid out by the report's picture, its blanks left out.
+// A value laid out by the report's picture, its blanks left out: laid out
+// in place at the end of `out`, then moved over the blanks before it.
 void PutFigure(std::string* out, std::string_view picture, double value) {
-  const std::string field = FormatNumber(picture, value);
-  Put(out, TrimBlanks(field));
+  const std::size_t at = out->size();
+  out->resize(at + picture.size() + kNumberRoom);
+  char* const start = out->data() + at;
+  const char* const end = PutNumber(start, picture, value);
+  const char* first = start;
+  while (first < end && *first == ' ') ++first;
+  std::copy(first, end, start);
+  out->resize(at + static_cast<std::size_t>(end - first));
 }
 
 // A key as the report's field shows it: cut to the field, without the
 // blanks that fill it.
 std::string_view KeyField(std::string_view key, std::size_t width) {
-  key = key.substr(0, std::min(width, key.size()));
-  return key.substr(0, key.find_last_not_of(' ') + 1);
+  std::size_t length = std::min(width, key.size());
+  while (length > 0 && key[length - 1] == ' ') --length;
+  return key.substr(0, length);
 }
 
 // A table whose first column is the key and the others numbers; rows are
-// added in the order they are to be shown.
+// added in the order they are to be shown. A table may have thousands of
+// rows, so a row is kept short: the cells' end tags, which HTML implies, are
+// left out, and the sorting script reads the figures from their text.
 class PageTable {
  public:
   PageTable(std::string* out, std::string_view id, std::string_view caption,
@@ -157,29 +162,24 @@ class PageTable {
     Put(out_, "</tr></thead>\n<tbody>\n");
   }
   PageTable& Row(std::string_view key) {
-    Put(out_, "<tr><th scope=\"row\">");
+    Put(out_, "<tr><th>");
     AppendEscaped(key, out_);
-    Put(out_, "</th>");
     return *this;
   }
   PageTable& Number(std::string_view picture, double value) {
-    Put(out_, "<td class=\"n\" data-v=\"");
-    PutValue(out_, value);
-    Put(out_, "\">");
+    Put(out_, "<td>");
     PutFigure(out_, picture, value);
-    Put(out_, "</td>");
     return *this;
   }
   PageTable& Blank() {
-    Put(out_, "<td></td>");
+    Put(out_, "<td>");
     return *this;
   }
   void End() { Put(out_, "</tr>\n"); }
   // The totals line of the report, below the rows and outside the sorting.
   PageTable& Totals(std::string_view label) {
-    Put(out_, "</tbody>\n<tfoot><tr><th scope=\"row\">");
+    Put(out_, "</tbody>\n<tfoot><tr><th>");
     Put(out_, label);
-    Put(out_, "</th>");
     totals_ = true;
     return *this;
   }
@@ -194,9 +194,12 @@ class PageTable {
 // key order.
 template <typename Traffic>
 std::vector<std::size_t> BusiestFirst(std::size_t rows, Traffic traffic) {
+  // The traffic worked out once a row, the row number breaking ties.
+  std::vector<std::pair<double, std::size_t>> keyed(rows);
+  for (std::size_t i = 0; i < rows; ++i) keyed[i] = {-traffic(i + 1), i + 1};
+  std::sort(keyed.begin(), keyed.end());
   std::vector<std::size_t> order(rows);
-  std::iota(order.begin(), order.end(), std::size_t{1});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return traffic(a) > traffic(b); });
+  for (std::size_t i = 0; i < rows; ++i) order[i] = keyed[i].second;
   return order;
 }
 
@@ -212,7 +215,7 @@ double InboundTraffic(const InboundTable& t, std::size_t i) {
 
 // A horizontal bar chart of two amounts a key, stacked, the ten largest sums.
 struct Bar {
-  std::string key;
+  std::string_view key;
   double first = 0;
   double second = 0;
   double Sum() const { return first + second; }
@@ -244,9 +247,12 @@ void PutLegend(std::string* out, double x, double y, const std::vector<Legend>& 
 }
 
 void PutBarChart(std::string* out, std::string_view caption, Legend first, Legend second, std::vector<Bar> bars) {
-  std::stable_sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.Sum() > b.Sum(); });
-  while (!bars.empty() && !(bars.back().Sum() > 0)) bars.pop_back();
-  if (bars.size() > kBars) bars.resize(kBars);
+  std::erase_if(bars, [](const Bar& bar) { return !(bar.Sum() > 0); });
+  // Of equal sums the first key first, as in the tables.
+  const auto shown = bars.begin() + static_cast<std::ptrdiff_t>(std::min(kBars, bars.size()));
+  std::partial_sort(bars.begin(), shown, bars.end(),
+                    [](const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; });
+  bars.erase(shown, bars.end());
   Put(out, "<figure><figcaption>");
   Put(out, caption);
   Put(out, "</figcaption>\n");
@@ -302,6 +308,7 @@ void PutBarChart(std::string* out, std::string_view caption, Legend first, Legen
 
 std::vector<Bar> EchoBars(const EchoTable& t) {
   std::vector<Bar> bars;
+  bars.reserve(ReportRows(t));
   for (std::size_t i = 1; i <= ReportRows(t); ++i) bars.push_back(Bar{t.tag[i], t.received[i], t.sent[i]});
   return bars;
 }
@@ -309,21 +316,25 @@ std::vector<Bar> EchoBars(const EchoTable& t) {
 // A link's bytes in (packets and archives) and out, the two tables joined by
 // the node as written.
 std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
-  std::map<std::string_view, Bar> links;
+  struct Hash {
+    std::size_t operator()(std::string_view key) const { return HashKey(key); }
+  };
+  std::unordered_map<std::string_view, Bar, Hash> links;
+  links.reserve((in != nullptr ? in->Size() : 0) + (out != nullptr ? out->Size() : 0));
+  auto link = [&](std::string_view node) -> Bar& {
+    Bar& bar = links[TrimBlanks(node)];
+    bar.key = TrimBlanks(node);
+    return bar;
+  };
   if (in != nullptr) {
-    for (std::size_t i = 1; i <= ReportRows(*in); ++i) {
-      Bar& bar = links[TrimBlanks(in->node[i])];
-      bar.first += InboundTraffic(*in, i);
-    }
+    for (std::size_t i = 1; i <= ReportRows(*in); ++i) link(in->node[i]).first += InboundTraffic(*in, i);
   }
   if (out != nullptr) {
-    for (std::size_t i = 1; i <= ReportRows(*out); ++i) links[TrimBlanks(out->node[i])].second += out->packetBytes[i];
+    for (std::size_t i = 1; i <= ReportRows(*out); ++i) link(out->node[i]).second += out->packetBytes[i];
   }
   std::vector<Bar> bars;
-  for (auto& [node, bar] : links) {
-    bar.key.assign(node);
-    bars.push_back(std::move(bar));
-  }
+  bars.reserve(links.size());
+  for (const auto& [node, bar] : links) bars.push_back(bar);
   return bars;
 }
 
@@ -555,7 +566,7 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
     PutFigure(out, kWide, step * g);
     Put(out, "</text>\n");
   }
-  for (int before : {89, 60, 30, 0}) {
+  for (const auto& [before, label] : {std::pair{89, "-89"}, {60, "-60"}, {30, "-30"}, {0, "latest"}}) {
     const double at = xOf(last - static_cast<float>(before));
     Put(out, "<line class=\"axis\" x1=\"");
     PutCoordinate(out, at);
@@ -570,7 +581,7 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
     Put(out, "\" y=\"");
     PutCoordinate(out, kTop + kHeight + 18);
     Put(out, "\">");
-    Put(out, before == 0 ? "latest" : "-" + std::to_string(before));
+    Put(out, label);
     Put(out, "</text>\n");
   }
   Put(out, "<text text-anchor=\"middle\" x=\"");
@@ -726,7 +737,11 @@ std::string HtmlPage(const PageData& page) {
   const bool today = on.daily && page.day != nullptr;
   const bool toDate = on.totals && page.history != nullptr;
   std::string out;
-  out.reserve(64 << 10);
+  std::size_t rows = 0;
+  for (const DayTables* tables : {today ? page.day : nullptr, toDate ? page.history : nullptr}) {
+    if (tables != nullptr) rows += tables->echo.Size() + tables->inbound.Size() + tables->outbound.Size();
+  }
+  out.reserve((64 << 10) + 64 * rows);
   Put(&out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
   Put(&out, "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; ");
   Put(&out, "script-src '");

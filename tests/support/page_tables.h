@@ -104,18 +104,24 @@ inline std::string HtmlText(std::string_view html) {
   return text;
 }
 
-// The cells of one row of a page's table: each <th> or <td> as its text.
+// The first of `pieces` in `text` from `at` on, or npos.
+inline std::size_t FindFirst(std::string_view text, std::initializer_list<std::string_view> pieces, std::size_t at) {
+  std::size_t first = std::string_view::npos;
+  for (std::string_view piece : pieces) first = std::min(first, text.find(piece, at));
+  return first;
+}
+
+// The cells of one row of a page's table: each <th> or <td> as its text,
+// its end tag written or implied.
 inline std::vector<std::string> PageCells(std::string_view row) {
   std::vector<std::string> cells;
-  for (std::size_t at = 0;;) {
-    const std::size_t th = row.find("<th", at), td = row.find("<td", at);
-    const std::size_t open = std::min(th, td);
-    if (open == std::string_view::npos) return cells;
-    const std::size_t start = row.find('>', open) + 1;
-    const std::size_t close = row.find(open == th ? "</th>" : "</td>", start);
-    cells.push_back(HtmlText(row.substr(start, close - start)));
-    at = close;
+  for (std::size_t at = FindFirst(row, {"<th", "<td"}, 0); at != std::string_view::npos;) {
+    const std::size_t start = row.find('>', at) + 1;
+    const std::size_t end = FindFirst(row, {"<th", "<td", "</th>", "</td>", "</tr>"}, start);
+    cells.push_back(HtmlText(row.substr(start, end == std::string_view::npos ? end : end - start)));
+    at = FindFirst(row, {"<th", "<td"}, start);
   }
+  return cells;
 }
 
 // The tables of a page, or of the DOM a browser made of it, by caption.
@@ -131,8 +137,10 @@ inline std::map<std::string, TableText> PageTables(std::string_view html) {
       const std::size_t from = table.find(std::string("<") + std::string(part));
       if (from == std::string_view::npos) return;
       const std::string_view body = table.substr(from, table.find(std::string("</") + std::string(part)) - from);
-      for (std::size_t r = 0; (r = body.find("<tr", r)) != std::string_view::npos; ++r) {
-        each(PageCells(body.substr(r, body.find("</tr>", r) - r)));
+      for (std::size_t r = body.find("<tr"); r != std::string_view::npos;) {
+        const std::size_t next = body.find("<tr", r + 3);
+        each(PageCells(body.substr(r, next == std::string_view::npos ? next : next - r)));
+        r = next;
       }
     };
     rowsOf("tbody", [&](std::vector<std::string> cells) { text.rows.push_back(std::move(cells)); });
