@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/text_ops.h"
@@ -37,12 +38,7 @@ void WriteHtmlPage(RunState& run) {
       run.screen.Alert(line);
     }
   }
-  if (run.switches.daily) {
-    const bool shown[4] = {run.switches.errors, run.switches.forward, run.switches.remap, run.switches.areafix};
-    for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
-      if (shown[i]) page.events[i] = ReadEventLines(run.files, run.side[kSideFiles[i]], SideFileName(kSideFiles[i]));
-    }
-  }
+  page.events = std::move(run.pageEvents);
   Replacement file(run.files, run.htmlFile, HtmlPage(page));
   file.Sync();
   file.Commit();

@@ -119,7 +119,8 @@ void WriteDayFiles(RunState& run) {
 void WriteToday(RunState& run) {
   EventSources events;
   for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
-    events[i] = EventSource{&run.side[kSideFiles[i]], SideFileName(kSideFiles[i])};
+    events[i] = EventSource{&run.side[kSideFiles[i]], SideFileName(kSideFiles[i]),
+                            run.htmlFile.empty() ? nullptr : &run.pageEvents[i]};
   }
   WriteTodaysReport(run.report, run.screen, run.files, run.switches, run.day.tables, events);
 }

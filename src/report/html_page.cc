@@ -8,9 +8,7 @@
 #include <utility>
 
 #include "base/arithmetic.h"
-#include "base/failure.h"
 #include "platform/cp437.h"
-#include "platform/line_reader.h"
 #include "report/pictures.h"
 #include "report/to_date_report.h"
 
@@ -486,7 +484,8 @@ void PutToDateInbound(std::string* out, const InboundTable& t, float today) {
   table.Close();
 }
 
-void PutEvents(std::string* out, std::string_view id, std::string_view heading, const std::vector<std::string>& lines) {
+void PutEvents(std::string* out, std::string_view id, std::string_view heading, const EventLines& events) {
+  const std::vector<std::string>& lines = events.lines;
   Put(out, "<section id=\"");
   Put(out, id);
   Put(out, "\"><h4>");
@@ -501,6 +500,12 @@ void PutEvents(std::string* out, std::string_view id, std::string_view heading, 
       Put(out, "\n");
     }
     Put(out, "</pre>");
+  }
+  if (events.more > 0) {
+    Put(out, "<p class=\"none\">and ");
+    Put(out, std::to_string(events.more));
+    Put(out, events.more == 1 ? " more line" : " more lines");
+    Put(out, " in KELDO.RPT</p>");
   }
   Put(out, "</section>\n");
 }
@@ -711,25 +716,6 @@ std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_
     if (number > first) last.push_back(day);
   }
   return last;
-}
-
-std::vector<std::string> ReadEventLines(FileSystem& fs, OutFile& side, const char* name) {
-  side.Close();
-  std::vector<std::string> lines;
-  FileHandle file = fs.OpenRead(name);
-  try {
-    LineReader reader(fs, file);
-    std::string_view line;
-    while (reader.Next(&line)) lines.emplace_back(line);
-  } catch (...) {
-    try {
-      fs.Close(file);
-    } catch (const Failure&) {
-    }
-    throw;
-  }
-  fs.Close(file);
-  return lines;
 }
 
 std::string HtmlPage(const PageData& page) {

@@ -18,8 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/out_file.h"
+#include "report/event_sections.h"
 #include "report/report_switches.h"
 #include "tables/tables.h"
 
@@ -39,7 +38,7 @@ struct PageData {
   float todayNumber = 0;
   float reportingDays = 0;
   // The event lines: errors, forwarding, remapping, AREAFIX.
-  std::array<std::vector<std::string>, 4> events;
+  std::array<EventLines, 4> events;
   // The totals of each block of the day series in file order; nullopt when
   // the series is damaged.
   std::optional<std::vector<DayTotals>> series;
@@ -54,9 +53,5 @@ void AppendEscaped(std::string_view cp437, std::string* out);
 // Blocks of the same day summed, in day order, the days within `days` of the
 // latest one; a block without a day number (NaN) is left out.
 std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days);
-
-// The lines of a side file; an open one is closed first, so that all it
-// holds is read.
-std::vector<std::string> ReadEventLines(FileSystem& fs, OutFile& side, const char* name);
 
 }  // namespace vantomir

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/log_lines.h"
 #include "support/page_tables.h"
 #include "support/test_support.h"
 
@@ -149,6 +150,18 @@ TEST(HtmlRun, DamagedSeriesIsShownInOneLineAndLeavesTheHistoryAsWithoutThePage) 
   EXPECT_NE(html.find("VANTOMIR.DAY is damaged"), std::string::npos);
   EXPECT_EQ(html.find("<polyline"), std::string::npos);
   EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
+}
+
+TEST(HtmlRun, EventLinesBeyondTheFirstThousandAreCounted) {
+  ScopedTempDir dir;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 1234; ++i) lines.push_back("! error " + std::to_string(i));
+  WriteFile("KELDO.LOG", Day("12/14/1994", lines));
+  ASSERT_EQ(RunVantomir(dir.path(), {"--html=page.html"}).status, 0);
+  const std::string page = ReadFile("page.html");
+  EXPECT_NE(page.find("! error 1000\n</pre><p class=\"none\">and 234 more lines in KELDO.RPT</p>"), std::string::npos);
+  EXPECT_EQ(page.find("! error 1001"), std::string::npos);
+  EXPECT_NE(ReadFile("KELDO.RPT").find("! error 1234"), std::string::npos);
 }
 
 TEST(HtmlRun, PageThatCannotBeWrittenFailsTheRunAfterTheDayCounted) {

@@ -85,7 +85,7 @@ PageData PageOf(const DayTables& day, const DayTables& history, const std::strin
   page.history = &history;
   page.todayNumber = 10;
   page.reportingDays = 10;
-  page.events = {{{"! " + text}, {text + "b"}, {text + "]"}, {"* AF " + text}}};
+  page.events = {{{{"! " + text}}, {{text + "b"}}, {{text + "]"}}, {{"* AF " + text}}}};
   page.series = std::vector<DayTotals>{{9, 5, 1, 100, 200, 50, 1}, {10, 7, 2, 300, 0, 80, 0}};
   return page;
 }
@@ -269,11 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Forwarding", "Remapping", "The ten busiest", "Day by day"}}),
     [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
 
-TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrder) {
+TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
   const DayTables t;
   PageData page = PageOf(t, t, "x");
   const std::string longLine = "! " + std::string(200, 'e');
-  page.events = {{{"header", longLine}, {}, {"remapped]"}, {"* AF +AREA"}}};
+  page.events = {{{{"header", longLine}, 0}, {}, {{"remapped]"}, 1}, {{"* AF +AREA"}, 4321}}};
   const std::string html = HtmlPage(page);
   const std::size_t errors = html.find("TODAY'S Error Log Information");
   const std::size_t forwarding = html.find("TODAY'S Forwarding Information");
@@ -285,6 +285,10 @@ TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrder) {
   EXPECT_NE(html.find("<pre class=\"events\">header\n" + longLine + "\n</pre>"), std::string::npos);
   EXPECT_NE(html.find("None.", forwarding), std::string::npos);
   EXPECT_LT(html.find("None.", forwarding), remapping);
+  // Lines past those kept are counted.
+  EXPECT_NE(html.find("remapped]\n</pre><p class=\"none\">and 1 more line in KELDO.RPT</p>"), std::string::npos);
+  EXPECT_NE(html.find("and 4321 more lines in KELDO.RPT"), std::string::npos);
+  EXPECT_EQ(testing::Count(html, "more line"), 2u);
 }
 
 TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
