@@ -39,8 +39,10 @@ void WriteHtmlPage(RunState& run) {
     }
   }
   page.events = std::move(run.pageEvents);
-  Replacement file(run.files, run.htmlFile, HtmlPage(page));
-  file.Sync();
+  // Not flushed: every run writes the page anew, as it does KELDO.RPT, and
+  // the flush would cost a typical day more than the rest of the page.
+  Replacement file(run.files, run.htmlFile, HtmlPage(page), Replacement::Durability::kLeftToTheSystem);
+  file.Close();
   file.Commit();
 }
 

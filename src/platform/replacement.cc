@@ -6,7 +6,7 @@
 
 namespace vantomir {
 
-Replacement::Replacement(FileSystem& fs, std::string name, std::string_view contents)
+Replacement::Replacement(FileSystem& fs, std::string name, std::string_view contents, Durability durability)
     : fs_(fs), name_(std::move(name)), temp_(name_ + ".tmp") {
   // A leftover of a killed run, or anything planted under the name, goes first.
   RemoveIfPresent(fs_, temp_);
@@ -18,11 +18,15 @@ Replacement::Replacement(FileSystem& fs, std::string name, std::string_view cont
     Discard();
     throw;
   }
-  fs_.StartSync(file_);
+  if (durability == Durability::kFlushed) fs_.StartSync(file_);
 }
 
 void Replacement::Sync() {
   fs_.Sync(file_);
+  Close();
+}
+
+void Replacement::Close() {
   const FileHandle file = file_;
   file_ = -1;
   fs_.Close(file);

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 #include <utility>
 
 #include "base/arithmetic.h"
@@ -80,6 +79,7 @@ th[aria-sort=ascending] button::after { content: " \25B2"; }
 pre.events { background: #fff; box-shadow: 0 0 0 1px #d5d9e0; padding: 6px 10px; margin: 0;
   white-space: pre-wrap; overflow-wrap: anywhere; }
 .none { color: #4a5568; font-style: italic; margin: 0; }
+.more { color: #4a5568; font-size: 13px; margin: 4px 0 0; }
 figure { margin: 0; }
 figcaption { font-weight: 600; padding: 4px 0; }
 svg { background: #fff; box-shadow: 0 0 0 1px #d5d9e0; }
@@ -142,10 +142,11 @@ std::string_view KeyField(std::string_view key, std::size_t width) {
 // left out, and the sorting script reads the figures from their text.
 class PageTable {
  public:
+  // `rows`: the rows of the report's box, of which the page shows kPageRows.
   PageTable(std::string* out, std::string_view id, std::string_view caption,
-            std::initializer_list<std::string_view> headings)
-      : out_(out) {
-    Put(out_, "<table class=\"sortable\" id=\"");
+            std::initializer_list<std::string_view> headings, std::size_t rows)
+      : out_(out), rows_(rows) {
+    Put(out_, "<div><table class=\"sortable\" id=\"");
     Put(out_, id);
     Put(out_, "\"><caption>");
     Put(out_, caption);
@@ -181,23 +182,35 @@ class PageTable {
     totals_ = true;
     return *this;
   }
-  void Close() { Put(out_, totals_ ? "</tfoot></table>\n" : "</tbody></table>\n"); }
+  void Close() {
+    Put(out_, totals_ ? "</tfoot></table>\n" : "</tbody></table>\n");
+    if (rows_ > kPageRows) {
+      Put(out_, "<p class=\"more\">The ");
+      Put(out_, std::to_string(kPageRows));
+      Put(out_, " busiest of ");
+      PutFigure(out_, kWide, static_cast<double>(rows_));
+      Put(out_, " rows; KELDO.RPT holds them all.</p>\n");
+    }
+    Put(out_, "</div>\n");
+  }
 
  private:
   std::string* out_;
+  std::size_t rows_;
   bool totals_ = false;
 };
 
-// Rows 1 to `rows`, busiest first by `traffic(row)`, rows of equal traffic in
-// key order.
+// The busiest kPageRows of rows 1 to `rows`, busiest first by
+// `traffic(row)`, rows of equal traffic in key order.
 template <typename Traffic>
 std::vector<std::size_t> BusiestFirst(std::size_t rows, Traffic traffic) {
   // The traffic worked out once a row, the row number breaking ties.
   std::vector<std::pair<double, std::size_t>> keyed(rows);
   for (std::size_t i = 0; i < rows; ++i) keyed[i] = {-traffic(i + 1), i + 1};
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<std::size_t> order(rows);
-  for (std::size_t i = 0; i < rows; ++i) order[i] = keyed[i].second;
+  const std::size_t shown = std::min(rows, kPageRows);
+  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(shown), keyed.end());
+  std::vector<std::size_t> order(shown);
+  for (std::size_t i = 0; i < shown; ++i) order[i] = keyed[i].second;
   return order;
 }
 
@@ -312,27 +325,26 @@ std::vector<Bar> EchoBars(const EchoTable& t) {
 }
 
 // A link's bytes in (packets and archives) and out, the two tables joined by
-// the node as written.
+// the node as written, through an index of the outbound nodes.
 std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
-  struct Hash {
-    std::size_t operator()(std::string_view key) const { return HashKey(key); }
-  };
-  std::unordered_map<std::string_view, Bar, Hash> links;
-  links.reserve((in != nullptr ? in->Size() : 0) + (out != nullptr ? out->Size() : 0));
-  auto link = [&](std::string_view node) -> Bar& {
-    Bar& bar = links[TrimBlanks(node)];
-    bar.key = TrimBlanks(node);
-    return bar;
-  };
-  if (in != nullptr) {
-    for (std::size_t i = 1; i <= ReportRows(*in); ++i) link(in->node[i]).first += InboundTraffic(*in, i);
-  }
-  if (out != nullptr) {
-    for (std::size_t i = 1; i <= ReportRows(*out); ++i) link(out->node[i]).second += out->packetBytes[i];
-  }
+  const std::size_t inRows = in != nullptr ? ReportRows(*in) : 0;
+  const std::size_t outRows = out != nullptr ? ReportRows(*out) : 0;
+  KeyIndex outIndex;
+  for (std::size_t i = 1; i <= outRows; ++i) outIndex.Add(HashKey(out->node[i]), i);
+  std::vector<bool> joined(outRows + 1);
   std::vector<Bar> bars;
-  bars.reserve(links.size());
-  for (const auto& [node, bar] : links) bars.push_back(bar);
+  bars.reserve(inRows + outRows);
+  for (std::size_t i = 1; i <= inRows; ++i) {
+    Bar& bar = bars.emplace_back(Bar{TrimBlanks(in->node[i]), InboundTraffic(*in, i), 0});
+    const std::size_t o = outRows == 0 ? 0 : outIndex.Find(in->node[i], HashKey(in->node[i]), out->node);
+    if (o != 0 && !joined[o]) {
+      bar.second = out->packetBytes[o];
+      joined[o] = true;
+    }
+  }
+  for (std::size_t o = 1; o <= outRows; ++o) {
+    if (!joined[o]) bars.push_back(Bar{TrimBlanks(out->node[o]), 0, out->packetBytes[o]});
+  }
   return bars;
 }
 
@@ -351,7 +363,7 @@ void PutTodaysEcho(std::string* out, const EchoTable& t) {
     AddToSingle(received, t.received[i]);
     AddToSingle(sent, t.sent[i]);
   }
-  PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"});
+  PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"}, rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return EchoTraffic(t, r); })) {
     table.Row(KeyField(t.tag[i], kTagField)).Number("#######,", t.received[i]).Number("#######,", t.sent[i]).End();
   }
@@ -363,7 +375,7 @@ void PutTodaysOutbound(std::string* out, const OutboundTable& t) {
   const std::size_t rows = ReportRows(t);
   float packets = 0;
   for (std::size_t i = 1; i <= rows; ++i) AddToSingle(packets, t.packetBytes[i]);
-  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"});
+  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"}, rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return t.packetBytes[r]; })) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number("###########,", t.packetBytes[i]).End();
   }
@@ -380,7 +392,7 @@ void PutTodaysInbound(std::string* out, const InboundTable& t) {
     AddToSingle(archives, t.archiveBytes[i]);
   }
   PageTable table(out, "today-inbound", "TODAY'S Report by Inbound Node",
-                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"});
+                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return InboundTraffic(t, r); })) {
     table.Row(KeyField(t.node[i], kTodayInboundField))
         .Number("##########,", t.packetBytes[i])
@@ -399,24 +411,22 @@ void PutTodaysInbound(std::string* out, const InboundTable& t) {
 
 void PutToDateEcho(std::string* out, const EchoTable& t, float today) {
   const std::size_t rows = ReportRows(t);
-  std::vector<float> average(rows + 1);
   double daySum = 0;
   float received = 0;
   float sent = 0;
   for (std::size_t i = 1; i <= rows; ++i) {
     const double span = DaySpan(today, t.firstDay[i]);
     daySum = RoundHalfEven(daySum + span);
-    average[i] = RowAverage(t.received[i], span);
     AddToSingle(received, t.received[i]);
     AddToSingle(sent, t.sent[i]);
   }
   PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
-                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"});
+                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return EchoTraffic(t, r); })) {
     table.Row(KeyField(t.tag[i], kTagField))
         .Number("#######,", t.received[i])
         .Number("#######,", t.sent[i])
-        .Number("#####,", average[i])
+        .Number("#####,", RowAverage(t.received[i], DaySpan(today, t.firstDay[i])))
         .End();
   }
   table.Totals("[Echo Totals]")
@@ -429,20 +439,19 @@ void PutToDateEcho(std::string* out, const EchoTable& t, float today) {
 
 void PutToDateOutbound(std::string* out, const OutboundTable& t, float today) {
   const std::size_t rows = ReportRows(t);
-  std::vector<float> average(rows + 1);
   double daySum = 0;
   float packets = 0;
   for (std::size_t i = 1; i <= rows; ++i) {
     const double span = DaySpan(today, t.firstDay[i]);
     daySum = RoundHalfEven(daySum + span);
-    average[i] = RowAverage(t.packetBytes[i], span);
     AddToSingle(packets, t.packetBytes[i]);
   }
-  PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"});
+  PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
+                  rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return t.packetBytes[r]; })) {
     table.Row(KeyField(t.node[i], kOutboundField))
         .Number("############,", t.packetBytes[i])
-        .Number("############,", average[i])
+        .Number("############,", RowAverage(t.packetBytes[i], DaySpan(today, t.firstDay[i])))
         .End();
   }
   table.Totals("[Total Bytes]")
@@ -454,23 +463,21 @@ void PutToDateOutbound(std::string* out, const OutboundTable& t, float today) {
 
 void PutToDateInbound(std::string* out, const InboundTable& t, float today) {
   const std::size_t rows = ReportRows(t);
-  std::vector<float> average(rows + 1);
   double daySum = 0;
   float packets = 0;
   float archives = 0;
   for (std::size_t i = 1; i <= rows; ++i) {
     const double span = DaySpan(today, t.firstDay[i]);
     daySum = RoundHalfEven(daySum + span);
-    average[i] = RowAverage(t.packetBytes[i], span);
     AddToSingle(packets, t.packetBytes[i]);
     AddToSingle(archives, t.archiveBytes[i]);
   }
   PageTable table(out, "to-date-inbound", "TO DATE Report by Inbound Node",
-                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"});
+                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return InboundTraffic(t, r); })) {
     table.Row(KeyField(t.node[i], kToDateInboundField))
         .Number("############,", t.packetBytes[i])
-        .Number("##########,", average[i])
+        .Number("##########,", RowAverage(t.packetBytes[i], DaySpan(today, t.firstDay[i])))
         .Number("############,", t.archiveBytes[i])
         .Number("######,", t.dupes[i])
         .End();
@@ -723,11 +730,8 @@ std::string HtmlPage(const PageData& page) {
   const bool today = on.daily && page.day != nullptr;
   const bool toDate = on.totals && page.history != nullptr;
   std::string out;
-  std::size_t rows = 0;
-  for (const DayTables* tables : {today ? page.day : nullptr, toDate ? page.history : nullptr}) {
-    if (tables != nullptr) rows += tables->echo.Size() + tables->inbound.Size() + tables->outbound.Size();
-  }
-  out.reserve((64 << 10) + 64 * rows);
+  // Room for the tables at their most rows and the charts.
+  out.reserve((64 << 10) + 6 * kPageRows * 96);
   Put(&out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
   Put(&out, "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; ");
   Put(&out, "script-src '");

@@ -1,6 +1,6 @@
 // The web page of a run (--html=FILE): the parts of the report that the
-// words select, as HTML tables sorted busiest first with the report's own
-// figures, the day's event lines, bar charts of the ten busiest echo areas
+// words select, as HTML tables of the busiest rows, busiest first, with the
+// report's own figures, the day's event lines, bar charts of the ten busiest echo areas
 // and links, and line charts of the last 90 days of the day series.
 //
 // The page is one self-contained UTF-8 file: inline CSS, inline SVG and a
@@ -26,6 +26,9 @@ namespace vantomir {
 
 // The days the line charts span, ending with the latest day of the series.
 inline constexpr std::size_t kChartDays = 90;
+// The rows a table shows at most, its busiest: a page of a long history stays
+// quick to write and to read, and KELDO.RPT holds every row.
+inline constexpr std::size_t kPageRows = 100;
 
 struct PageData {
   ReportSwitches switches;         // the parts the report holds

@@ -196,6 +196,25 @@ TEST(HtmlPage, FiguresAreTheReportsFieldsAndKeysTheirCut) {
             (std::vector<std::string>{"2:5020/1234.56789012", "1,234,567", "3", "3"}));
 }
 
+TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
+  DayTables day;
+  for (int i = 0; i < 150; ++i) AddEcho(day.echo, "T" + std::to_string(1000 + i), static_cast<float>(i % 50), 1);
+  PageData page;
+  page.switches = Everything();
+  page.switches.totals = false;
+  page.day = &day;
+  const std::string html = HtmlPage(page);
+  const testing::TableText echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
+  ASSERT_EQ(echo.rows.size(), kPageRows);
+  // Received 49 three times, down to 17 three times, then the first 16.
+  EXPECT_EQ(echo.rows[0], (std::vector<std::string>{"T1049", "49", "1"}));
+  EXPECT_EQ(echo.rows[1].at(0), "T1099");
+  EXPECT_EQ(echo.rows[99], (std::vector<std::string>{"T1016", "16", "1"}));
+  EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Total Traffic]", "3,675", "150"}));
+  EXPECT_NE(html.find("The 100 busiest of 150 rows; KELDO.RPT holds them all."), std::string::npos);
+  EXPECT_EQ(testing::Count(html, "busiest of"), 1u);
+}
+
 TEST(HtmlPage, ToDateFiguresAreAveragedOverEachRowsDays) {
   DayTables history;
   AddEcho(history.echo, "OLD", 100, 0, 1);  // 10 days: 10 a day
