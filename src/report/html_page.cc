@@ -324,18 +324,42 @@ std::vector<Bar> EchoBars(const EchoTable& t) {
   return bars;
 }
 
+bool InKeyOrder(const std::vector<std::string>& keys, std::size_t rows) {
+  for (std::size_t i = 2; i <= rows; ++i) {
+    if (keys[i] < keys[i - 1]) return false;
+  }
+  return true;
+}
+
 // A link's bytes in (packets and archives) and out, the two tables joined by
-// the node as written, through an index of the outbound nodes.
+// the node as written: side by side when both are in key order, as the run
+// leaves them, else through an index of the outbound nodes.
 std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
   const std::size_t inRows = in != nullptr ? ReportRows(*in) : 0;
   const std::size_t outRows = out != nullptr ? ReportRows(*out) : 0;
-  KeyIndex outIndex;
-  for (std::size_t i = 1; i <= outRows; ++i) outIndex.Add(HashKey(out->node[i]), i);
-  std::vector<bool> joined(outRows + 1);
   std::vector<Bar> bars;
   bars.reserve(inRows + outRows);
+  auto inBar = [&](std::size_t i) { return Bar{TrimBlanks(in->node[i]), InboundTraffic(*in, i), 0}; };
+  auto outBar = [&](std::size_t o) { return Bar{TrimBlanks(out->node[o]), 0, out->packetBytes[o]}; };
+  if ((inRows == 0 || InKeyOrder(in->node, inRows)) && (outRows == 0 || InKeyOrder(out->node, outRows))) {
+    std::size_t i = 1, o = 1;
+    while (i <= inRows || o <= outRows) {
+      if (o > outRows || (i <= inRows && in->node[i] < out->node[o])) {
+        bars.push_back(inBar(i++));
+      } else if (i > inRows || out->node[o] < in->node[i]) {
+        bars.push_back(outBar(o++));
+      } else {
+        Bar& bar = bars.emplace_back(inBar(i++));
+        bar.second = out->packetBytes[o++];
+      }
+    }
+    return bars;
+  }
+  KeyIndex outIndex;
+  for (std::size_t o = 1; o <= outRows; ++o) outIndex.Add(HashKey(out->node[o]), o);
+  std::vector<bool> joined(outRows + 1);
   for (std::size_t i = 1; i <= inRows; ++i) {
-    Bar& bar = bars.emplace_back(Bar{TrimBlanks(in->node[i]), InboundTraffic(*in, i), 0});
+    Bar& bar = bars.emplace_back(inBar(i));
     const std::size_t o = outRows == 0 ? 0 : outIndex.Find(in->node[i], HashKey(in->node[i]), out->node);
     if (o != 0 && !joined[o]) {
       bar.second = out->packetBytes[o];
@@ -343,7 +367,7 @@ std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
     }
   }
   for (std::size_t o = 1; o <= outRows; ++o) {
-    if (!joined[o]) bars.push_back(Bar{TrimBlanks(out->node[o]), 0, out->packetBytes[o]});
+    if (!joined[o]) bars.push_back(outBar(o));
   }
   return bars;
 }

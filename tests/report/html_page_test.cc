@@ -338,6 +338,37 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
   EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
 }
 
+// The links chart of a page of the day's inbound and outbound tables.
+std::string LinksChart(const DayTables& day) {
+  PageData page;
+  page.switches = Everything();
+  page.switches.totals = false;
+  page.day = &day;
+  const std::string html = HtmlPage(page);
+  const std::size_t chart = html.find("The ten busiest links today");
+  return html.substr(chart, html.find("</svg>", chart) - chart);
+}
+
+TEST(HtmlPage, LinksChartJoinsTheTwoTablesByNodeInAnyRowOrder) {
+  DayTables sorted, unsorted;
+  AddInbound(sorted.inbound, "1:1/1", 60, 40, 0);
+  AddInbound(sorted.inbound, "1:1/2", 50, 0, 0);
+  AddOutbound(sorted.outbound, "1:1/1", 30);
+  AddOutbound(sorted.outbound, "1:1/3", 200);
+  AddInbound(unsorted.inbound, "1:1/2", 50, 0, 0);
+  AddInbound(unsorted.inbound, "1:1/1", 60, 40, 0);
+  AddOutbound(unsorted.outbound, "1:1/3", 200);
+  AddOutbound(unsorted.outbound, "1:1/1", 30);
+  const std::string chart = LinksChart(sorted);
+  EXPECT_EQ(LinksChart(unsorted), chart);
+  EXPECT_LT(chart.find(">1:1/3<"), chart.find(">200<"));
+  EXPECT_LT(chart.find(">200<"), chart.find(">1:1/1<"));
+  EXPECT_LT(chart.find(">1:1/1<"), chart.find(">130<"));
+  EXPECT_LT(chart.find(">130<"), chart.find(">1:1/2<"));
+  EXPECT_NE(chart.find(">50<"), std::string::npos);
+  EXPECT_EQ(testing::Count(chart, "class=\"key\""), 3u);
+}
+
 std::vector<float> DaysOf(const std::vector<DayTotals>& days) {
   std::vector<float> numbers;
   for (const DayTotals& day : days) numbers.push_back(day.dayNumber);
