@@ -151,7 +151,7 @@ def main():
                 if os.path.exists(os.path.join(big, name)):
                     os.remove(os.path.join(big, name))
 
-        plain, html = with_and_without_html(vantomir, big, args.repeats, no_history)
+        plain, html = with_and_without_html(vantomir, big, max(args.repeats, 7), no_history)
         print("big log: %.3f s, with --html %.3f s" % (plain, html))
         report("6. big log with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
 

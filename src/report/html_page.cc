@@ -16,9 +16,7 @@ namespace vantomir {
 namespace {
 
 // Between <script> and </script> exactly: the policy admits the script by
-// its hash, kScriptHash, which must change with it (the base64 of its
-// SHA-256, e.g. python3 -c "import hashlib,base64,sys;
-// print(base64.b64encode(hashlib.sha256(sys.stdin.buffer.read()).digest()))").
+// the base64 of its SHA-256, kScriptHash, which must change with it.
 constexpr std::string_view kScript = R"JS(
 (function () {
   'use strict';
