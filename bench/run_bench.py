@@ -4,8 +4,10 @@
 Every figure is a ratio to a reference measured in the same run (the machines
 are shared and noisy): the 1 GiB log against `wc -l` on it, a typical day
 against `cat KELDO.LOG > /dev/null`, the history merge against itself at
-a tenth of the size, and a re-run of the 1 GiB log (as it is, and with 1 MiB
-appended) against its full first run. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N]
+a tenth of the size, a re-run of the 1 GiB log (as it is, and with 1 MiB
+appended) against its full first run, and a run that also writes the web
+page (--html) against one that does not, on the 1 GiB log and on a typical
+day. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N]
 """
 import argparse
 import os
@@ -21,6 +23,7 @@ import time
 
 HISTORY = ("ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT")
 JOURNAL = "VANTOMIR.JNL"
+SERIES = "VANTOMIR.DAY"
 
 
 def timed(command, cwd, repeats, shell=False):
@@ -86,6 +89,19 @@ def day_log(path, rows, history_rows):
         out.write(("\r\n".join(lines) + "\r\n").encode())
 
 
+def with_and_without_html(vantomir, directory, repeats, prepare):
+    """Best times of runs without and with --html, taken in turns, each after
+    `prepare()`; the page is written beside the log."""
+    best = {False: None, True: None}
+    for _ in range(repeats):
+        for html in (False, True):
+            prepare()
+            command = [vantomir] + (["--html=page.html"] if html else [])
+            elapsed = timed(command, directory, 1)[0]
+            best[html] = elapsed if best[html] is None else min(best[html], elapsed)
+    return best[False], best[True]
+
+
 def fresh(directory, log, rows):
     """The log and a history of `rows` rows and no journal, so that the run merges the log."""
     for name in os.listdir(directory):
@@ -128,6 +144,16 @@ def main():
         run = min(runs)
         print("log of %.0f MiB: vantomir %.3f s (%.0f MB/s), wc -l %.3f s" % (size / 2**20, run, size / run / 1e6, wc))
         report("1. whole run / wc -l on the big log", "%.2f" % (run / wc), "<= 4", run / wc <= 4)
+
+        # 6: the same with the web page, runs in turns from no history.
+        def no_history():
+            for name in HISTORY + (JOURNAL, SERIES, "page.html"):
+                if os.path.exists(os.path.join(big, name)):
+                    os.remove(os.path.join(big, name))
+
+        plain, html = with_and_without_html(vantomir, big, max(args.repeats, 7), no_history)
+        print("big log: %.3f s, with --html %.3f s" % (plain, html))
+        report("6. big log with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
 
         for name in HISTORY + (JOURNAL,):
             if os.path.exists(os.path.join(big, name)):
@@ -201,6 +227,10 @@ def main():
         cat, _ = timed("cat KELDO.LOG > /dev/null", typical, max(args.repeats, 5), shell=True)
         print("typical day: vantomir %.4f s, cat %.4f s" % (best, cat))
         report("4. typical day / cat KELDO.LOG", "%.2f" % (best / cat), "<= 4", best / cat <= 4)
+        plain, html = with_and_without_html(vantomir, typical, max(args.repeats, 30), lambda: fresh(typical, log, 3000))
+        print("typical day: %.4f s, with --html %.4f s (page of %d bytes)" %
+              (plain, html, os.path.getsize(os.path.join(typical, "page.html"))))
+        report("6. typical day with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d of %d targets met" % (sum(results), len(results)))

@@ -11,6 +11,7 @@
 #include "control/export_history.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
+#include "control/html_step.h"
 #include "control/show_report.h"
 #include "control/switches.h"
 #include "history/current_day_files.h"
@@ -121,7 +122,8 @@ void WriteDayFiles(RunState& run) {
 void WriteToday(RunState& run) {
   EventSources events;
   for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
-    events[i] = EventSource{&run.side[kSideFiles[i]], SideFileName(kSideFiles[i])};
+    events[i] = EventSource{&run.side[kSideFiles[i]], SideFileName(kSideFiles[i]),
+                            run.htmlFile.empty() ? nullptr : &run.pageEvents[i]};
   }
   WriteTodaysReport(run.report, run.screen, run.files, run.switches, run.day.tables, events);
 }
@@ -155,7 +157,7 @@ void RunHistoryStep(RunState& run) {
   if (run.switches.totals) {
     const float todayNumber = today();
     const float reportingDays = ReportingDays(todayNumber, run.first.dayNumber);
-    DayTables history;
+    DayTables& history = run.historyTables;
     LoadHistory(run.history.files, &history);
     ToDateBoxes boxes;
     WorkOutToDateBoxes(run.switches, history, todayNumber, boxes);
@@ -190,6 +192,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   // taken for words; --show and --export do only their own job. Then the
   // version or the help pages end the run at once.
   const Options options = TakeOptions(arguments);
+  run.htmlFile = options.htmlFile;
   if (options.job == Job::kShow) return ShowReport(run.files, screen);
   if (options.job == Job::kExportCsv) return ExportHistory(run.files, screen, ExportFormat::kCsv);
   if (options.job == Job::kExportJson) return ExportHistory(run.files, screen, ExportFormat::kJson);
@@ -238,6 +241,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   WriteToday(run);
   // 6. The history.
   RunHistoryStep(run);
+  WriteHtmlPage(run);
   // 7. The clean-up.
   CleanUp(run);
   if (run.firstLineRead != 0) {

@@ -3,6 +3,7 @@
 // each stage is handed exactly the parts it uses.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "base/content_hash.h"
@@ -13,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/out_file.h"
+#include "report/event_sections.h"
 #include "report/report_switches.h"
 
 namespace vantomir {
@@ -50,6 +52,13 @@ struct RunState {
   MergedLog merged;
   // The commit point passed: a failure from now on leaves the day added.
   bool committed = false;
+
+  // --html=FILE, empty when no page is asked for; what the page shows
+  // besides the day: the history as reloaded for the "TO DATE" part, and the
+  // event lines as the event boxes copied them.
+  std::string htmlFile;
+  DayTables historyTables;
+  std::array<EventLines, 4> pageEvents;
 };
 
 }  // namespace vantomir

@@ -6,7 +6,8 @@
 
 namespace vantomir {
 
-Replacement::Replacement(FileSystem& fs, const std::string& name, std::string_view contents, const char* model)
+Replacement::Replacement(FileSystem& fs, const std::string& name, std::string_view contents, const char* model,
+                         Durability durability)
     : fs_(fs), name_(fs.LinkTarget(name)), temp_(name_ + ".tmp") {
   // A leftover of a killed run, or anything planted under the name, goes first.
   RemoveIfPresent(fs_, temp_);
@@ -20,11 +21,15 @@ Replacement::Replacement(FileSystem& fs, const std::string& name, std::string_vi
     Discard();
     throw;
   }
-  fs_.StartSync(file_);
+  if (durability == Durability::kFlushed) fs_.StartSync(file_);
 }
 
 void Replacement::Sync() {
   fs_.Sync(file_);
+  Close();
+}
+
+void Replacement::Close() {
   const FileHandle file = file_;
   file_ = -1;
   fs_.Close(file);

@@ -17,12 +17,18 @@ namespace vantomir {
 
 class Replacement {
  public:
+  // How the new version reaches the disk: flushed (Sync) before it counts,
+  // or left to the system, for a file that every run writes anew and whose
+  // loss in a power cut costs nothing (Close).
+  enum class Durability { kFlushed, kLeftToTheSystem };
+
   // Creates NAME.tmp (exclusively, after removing anything under that name,
-  // so that a planted link is never followed), writes `contents` to it and
-  // starts flushing it without waiting.
-  // The new version takes the old one's mode, owner and group; a file that
-  // is new takes those of `model`, when given and present.
-  Replacement(FileSystem& fs, const std::string& name, std::string_view contents, const char* model = nullptr);
+  // so that a planted link is never followed), writes `contents` to it and,
+  // flushed, starts flushing it without waiting. The new version takes the
+  // old one's mode, owner and group; a file that is new takes those of
+  // `model`, when given and present.
+  Replacement(FileSystem& fs, const std::string& name, std::string_view contents, const char* model = nullptr,
+              Durability durability = Durability::kFlushed);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -30,6 +36,8 @@ class Replacement {
   // Waits until the contents are on the disk and closes the file. Called for
   // several replacements after all are written, their flushes overlap.
   void Sync();
+  // Closes the file without waiting for the disk.
+  void Close();
   // Renames the new version over the old one. The caller flushes the
   // current directory once every replacement is renamed; a target elsewhere
   // has its directory flushed here.

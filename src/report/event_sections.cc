@@ -6,7 +6,8 @@
 
 namespace vantomir {
 
-void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, OutFile& side, const char* sideName) {
+void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, OutFile& side, const char* sideName,
+                       EventLines* keep) {
   WriteBlankLine(out);
   WriteTopBorder(out);
   WriteFramedLine(out, InnerLine().Blanks(23).Text(title).Blanks(23).str());
@@ -20,6 +21,12 @@ void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, Out
     while (reader.Next(&line)) {
       inner.Clear();
       WriteFramedLine(out, inner.Field(kInnerWidth, line).str());
+      if (keep == nullptr) continue;
+      if (keep->lines.size() < kKeptEventLines) {
+        keep->lines.emplace_back(line);
+      } else {
+        ++keep->more;
+      }
     }
   } catch (...) {
     try {

@@ -8,12 +8,19 @@
 
 namespace vantomir {
 
-namespace {
+double DaySpan(float todayNumber, std::int16_t firstDay) {
+  float span = ToSingle(static_cast<double>(todayNumber) - firstDay + 1.0);
+  return span < 1 ? 1.0 : span;
+}
+
+float RowAverage(float value, double span) { return ToSingle(static_cast<double>(value) / span); }
 
 float TotalsAverage(float count, double daySum, float total) {
   if (daySum == 0) return 0;
   return ToSingle(static_cast<double>(count) / daySum * static_cast<double>(total));
 }
+
+namespace {
 
 void WriteReportingDays(OutFile& out, float reportingDays) {
   const std::string indent(23, ' ');
@@ -39,13 +46,6 @@ std::size_t BoxRows(const TableType& t) {
 }
 
 }  // namespace
-
-double DaySpan(float todayNumber, std::int16_t firstDay) {
-  float span = ToSingle(static_cast<double>(todayNumber) - firstDay + 1.0);
-  return span < 1 ? 1.0 : span;
-}
-
-float RowAverage(float value, double span) { return ToSingle(static_cast<double>(value) / span); }
 
 void WorkOutEchoBox(const EchoTable& t, float todayNumber, OutFile& out) {
   if (t.count == 0) return;

@@ -16,10 +16,13 @@
 
 namespace vantomir {
 
-// The number of days over which a row's totals were gathered, at least one.
+// The figures of the "TO DATE" boxes, for every part that shows them: the
+// days over which a row's totals were gathered (at least one), a row's
+// average per day, and the totals row's average, whose `daySum` adds up the
+// rows' spans in row order, each sum rounded to a whole number.
 double DaySpan(float todayNumber, std::int16_t firstDay);
-// A row's average per day, as its box shows it.
 float RowAverage(float value, double span);
+float TotalsAverage(float count, double daySum, float total);
 
 // The three cumulative boxes, laid out in memory ahead of the writing, so
 // that a failure in any of them leaves the report without a "TO DATE" line.

@@ -100,7 +100,7 @@ void WriteTodaysReport(OutFile& report, Console& screen, FileSystem& fs, const R
   const char* const titles[4] = {" TODAY'S Error Log Information ", " TODAY'S Forwarding Information",
                                  " TODAY'S Remapping Information ", "  TODAY'S AREAFIX Information  "};
   for (std::size_t i = 0; i < events.size(); ++i) {
-    if (shown[i]) WriteEventSection(report, fs, titles[i], *events[i].file, events[i].name);
+    if (shown[i]) WriteEventSection(report, fs, titles[i], *events[i].file, events[i].name, events[i].keep);
   }
 }
 

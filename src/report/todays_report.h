@@ -7,15 +7,18 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/out_file.h"
+#include "report/event_sections.h"
 #include "report/report_switches.h"
 #include "tables/tables.h"
 
 namespace vantomir {
 
-// A side file behind an event box: still open for writing, closed by the box.
+// A side file behind an event box: still open for writing, closed by the box;
+// with `keep`, its lines are kept for the web page as well.
 struct EventSource {
   OutFile* file;
   const char* name;
+  EventLines* keep = nullptr;
 };
 // Errors, forwarding, remapping, AREAFIX: the order of the boxes.
 using EventSources = std::array<EventSource, 4>;

@@ -1,0 +1,60 @@
+// The web page of a run (--html=FILE): the parts of the report that the
+// words select, as HTML tables of the busiest rows, busiest first, with the
+// report's own figures, the day's event lines, bar charts of the ten busiest echo areas
+// and links, and line charts of the last 90 days of the day series.
+//
+// The page is one self-contained UTF-8 file: inline CSS, inline SVG and a
+// small sorting script, and a content security policy that lets it load
+// nothing and run no script but that one. Every text from the log is
+// converted from code page 437 and escaped, so it is only ever text; it goes
+// into no attribute and no script. Without JavaScript the page reads the
+// same, in its first order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/event_sections.h"
+#include "report/report_switches.h"
+#include "tables/tables.h"
+
+namespace vantomir {
+
+// The days the line charts span, ending with the latest day of the series.
+inline constexpr std::size_t kChartDays = 90;
+// The rows a table shows at most, its busiest: a page of a long history stays
+// quick to write and to read, and KELDO.RPT holds every row.
+inline constexpr std::size_t kPageRows = 100;
+
+struct PageData {
+  ReportSwitches switches;         // the parts the report holds
+  std::string beginText;           // the report's heading; empty without a BEGIN line
+  std::string endText;             // the END text of its closing lines
+  const DayTables* day = nullptr;  // the day's tables, in key order
+  // With the totals on: the history reloaded in key order, the report's day
+  // number and its reporting days.
+  const DayTables* history = nullptr;
+  float todayNumber = 0;
+  float reportingDays = 0;
+  // The event lines: errors, forwarding, remapping, AREAFIX.
+  std::array<EventLines, 4> events;
+  // The totals of each block of the day series in file order; nullopt when
+  // the series is damaged.
+  std::optional<std::vector<DayTotals>> series;
+};
+
+std::string HtmlPage(const PageData& page);
+
+// A text from the log as HTML text: each byte as the UTF-8 of its code page
+// 437 glyph, with &, <, >, " and ' as character references.
+void AppendEscaped(std::string_view cp437, std::string* out);
+
+// Blocks of the same day summed, in day order, the days within `days` of the
+// latest one; a block without a day number (NaN) is left out.
+std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days);
+
+}  // namespace vantomir

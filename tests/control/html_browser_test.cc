@@ -1,0 +1,229 @@
+// The page in a real browser: headless Chromium loads the page of the three
+// sample days and that of a hostile log, and the DOM it holds once the
+// scripts ran is read back: the tables' rows and figures are KELDO.RPT's,
+// the sorting script ran and sorts, no text of the log became markup or ran,
+// and the page sent no request. A screenshot of the sample days' page is
+// kept beside the built program, in test-artifacts/.
+//
+// Without Chromium the tests are skipped, except under CI (CI set), where
+// .ci/run installs it and a missing browser fails them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/log_lines.h"
+#include "support/page_tables.h"
+#include "support/test_support.h"
+
+namespace vantomir::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExamples = std::string(VANTOMIR_TEST_DATA) + "/../../examples/";
+
+std::string FindChromium() {
+  if (const char* given = std::getenv("VANTOMIR_CHROMIUM"); given != nullptr && *given != '\0') return given;
+  const char* path = std::getenv("PATH");
+  for (const std::string& dir : SplitOn(path != nullptr ? path : "", ":")) {
+    for (const char* name : {"chromium", "chromium-browser"}) {
+      const std::string candidate = dir + "/" + name;
+      if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  return "";
+}
+
+#define REQUIRE_CHROMIUM(chromium)                                                           \
+  const std::string chromium = FindChromium();                                               \
+  if (chromium.empty()) {                                                                    \
+    if (std::getenv("CI") != nullptr) FAIL() << "chromium is missing (.ci/run installs it)"; \
+    GTEST_SKIP() << "chromium is not installed";                                             \
+  }
+
+// Runs headless Chromium on a file with a fresh profile and `flags`; its
+// standard output (the DOM, with --dump-dom) is returned. Every name is
+// resolved to nothing and every request goes to a closed local port, so that
+// nothing of the browser's own leaves the machine either.
+std::string Chromium(const std::string& chromium, const std::string& file, const std::vector<std::string>& flags) {
+  const std::string profile = fs::absolute("profile-" + std::to_string(std::rand())).string();
+  std::string command = "timeout 60 '" + chromium +
+                        "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
+                        " --disable-component-update --disable-sync --disable-extensions --no-pings"
+                        " --proxy-server=127.0.0.1:9 '--proxy-bypass-list=<-loopback>'"
+                        " '--host-resolver-rules=MAP * ~NOTFOUND' --user-data-dir='" +
+                        profile + "'";
+  if (::geteuid() == 0) command += " --no-sandbox";
+  for (const std::string& flag : flags) command += " '" + flag + "'";
+  command += " 'file://" + fs::absolute(file).string() + "' >dom.out 2>chromium.err";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command << "\n" << ReadFile("chromium.err");
+  fs::remove_all(profile);
+  return ReadFile("dom.out");
+}
+
+std::string ArtifactPath(const std::string& name) {
+  const fs::path dir = fs::path(VANTOMIR_BINARY).parent_path() / "test-artifacts";
+  fs::create_directories(dir);
+  return (dir / name).string();
+}
+
+void RunDays(const std::string& directory, const std::vector<std::string>& logs) {
+  for (const std::string& log : logs) {
+    WriteFile(directory + "/KELDO.LOG", log);
+    ASSERT_EQ(RunVantomir(directory, {"--html=page.html"}).status, 0);
+  }
+}
+
+std::vector<std::string> SampleDays() {
+  std::vector<std::string> logs;
+  for (int day = 1; day <= 3; ++day) logs.push_back(ReadFile(kExamples + "day" + std::to_string(day) + ".log"));
+  return logs;
+}
+
+// The DOM's tables against the report's: the same tables, rows and totals.
+void ExpectTheReportsTables(const std::string& dom, const std::string& report) {
+  const auto expected = ReportTables(report);
+  const auto shown = PageTables(dom);
+  ASSERT_EQ(shown.size(), expected.size());
+  for (const auto& [caption, table] : shown) {
+    ASSERT_TRUE(expected.contains(caption)) << caption;
+    std::vector<std::vector<std::string>> rows = table.rows, want = expected.at(caption).rows;
+    std::sort(rows.begin(), rows.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(rows, want) << caption;
+    std::vector<std::string> totals = table.totals;
+    totals.erase(std::remove(totals.begin(), totals.end(), ""), totals.end());
+    EXPECT_EQ(totals, expected.at(caption).totals) << caption;
+  }
+}
+
+TEST(HtmlBrowser, SampleDaysPageShowsTheReportsTablesAndItsScriptRan) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunDays(".", SampleDays());
+  const std::string screenshot = ArtifactPath("html-sample-days.png");
+  fs::remove(screenshot);
+  const std::string dom =
+      Chromium(chromium, "page.html", {"--window-size=1280,3000", "--screenshot=" + screenshot, "--dump-dom"});
+  ExpectTheReportsTables(dom, ReadFile("KELDO.RPT"));
+  EXPECT_EQ(PageTables(dom).size(), 6u);
+  // The script made every column heading a button: the policy admitted it.
+  EXPECT_EQ(Count(dom, "<button type=\"button\">"), Count(dom, "<th scope=\"col\""));
+  EXPECT_GT(Count(dom, "<button"), 0u);
+  ASSERT_TRUE(FileExists(screenshot));
+  EXPECT_EQ(ReadFile(screenshot).substr(0, 8), "\x89PNG\r\n\x1A\n");
+  std::cout << "screenshot of the sample days' page: " << screenshot << std::endl;
+  RecordProperty("screenshot", screenshot);
+}
+
+TEST(HtmlBrowser, ColumnHeadingsSortTheRows) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunDays(".", SampleDays());
+  // A page of the test's own clicks the headings of the page in a frame.
+  WriteFile("sort.html", R"(<!DOCTYPE html><html><body><iframe id="f" src="page.html"></iframe><pre id="out"></pre>
+<script>
+document.getElementById('f').addEventListener('load', function () {
+  var d = document.getElementById('f').contentDocument;
+  var keys = function () {
+    return Array.prototype.map.call(d.querySelectorAll('#to-date-echo tbody th'), function (th) {
+      return th.textContent; }).join(',');
+  };
+  var heads = d.querySelectorAll('#to-date-echo thead button');
+  var out = [keys()];
+  heads[0].click(); out.push(keys() + ' ' + heads[0].parentNode.getAttribute('aria-sort'));
+  heads[0].click(); out.push(keys() + ' ' + heads[0].parentNode.getAttribute('aria-sort'));
+  heads[2].click(); out.push(keys() + ' ' + heads[2].parentNode.getAttribute('aria-sort'));
+  heads[2].click(); out.push(keys() + ' ' + heads[2].parentNode.getAttribute('aria-sort'));
+  document.getElementById('out').textContent = out.join('|');
+});
+</script></body></html>)");
+  const std::string dom = Chromium(chromium, "sort.html", {"--allow-file-access-from-files", "--dump-dom"});
+  std::smatch out;
+  ASSERT_TRUE(std::regex_search(dom, out, std::regex("<pre id=\"out\">([^<]*)</pre>"))) << dom;
+  EXPECT_EQ(SplitOn(out[1].str(), "|"), (std::vector<std::string>{
+                                            "LINUX.GENERAL,FIDONEWS,SYSOP.CHAT,**NETMAIL**,COOKING",
+                                            "**NETMAIL**,COOKING,FIDONEWS,LINUX.GENERAL,SYSOP.CHAT ascending",
+                                            "SYSOP.CHAT,LINUX.GENERAL,FIDONEWS,COOKING,**NETMAIL** descending",
+                                            // Sent Out: 8, 3, 3, 2, 0; the tie kept in the order before.
+                                            "FIDONEWS,SYSOP.CHAT,LINUX.GENERAL,**NETMAIL**,COOKING descending",
+                                            "COOKING,**NETMAIL**,SYSOP.CHAT,LINUX.GENERAL,FIDONEWS ascending",
+                                        }));
+}
+
+// Requests the page itself made, as the browser's network log shows them:
+// the page's requests carry its file:// origin as their isolation key.
+bool NetLogHasPageRequest(const std::string& netLog) {
+  return netLog.find("\"network_isolation_key\":\"file://") != std::string::npos;
+}
+
+TEST(HtmlBrowser, HostileLogShowsItsTextsAsTextRunsNothingAndLoadsNothing) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  const std::string owned = "document.title='owned'";
+  const std::string log = DosLines({
+      "BEGIN 12/14/1994 <i>'&amp;",
+      Echo("<script>alert(1)</script>", 5, 1),
+      Echo("<svg/onload=alert(2)>", 9, 0),
+      Echo("\"><img/src=x/onerror=alert(3)>", 3, 3),
+      Echo("&amp;&lt;&#60;", 2, 0),
+      Echo("caf\x82'\"", 1, 1),
+      PacketIn("<b>1</b>", 100),
+      ArchiveIn("'onmouseover=" + owned, 500),
+      PacketOut("<i>9</i>", 300),
+      "! <script>" + owned + "</script>",
+      "! \"><img src=x onerror=\"" + owned + "\">",
+      "% FORWARD: msg to <script>" + owned + "</script>b sent",
+      "% REMAP: xx  <iframe src=\"http://127.0.0.1:9/\"></iframe> subj: x",
+      "* AF <svg onload=\"" + owned + "\">",
+      "END 12/14/1994 <b>x</b>",
+  });
+  RunDays(".", {log});
+  const std::string dom =
+      Chromium(chromium, "page.html", {"--log-net-log=" + fs::absolute("net.json").string(), "--dump-dom"});
+  ASSERT_NE(dom.find("</html>"), std::string::npos) << dom;
+
+  std::smatch title;
+  ASSERT_TRUE(std::regex_search(dom, title, std::regex("<title>([^<]*)</title>")));
+  EXPECT_EQ(HtmlText(title[1].str()), "Vantomir report: BEGIN 12/14/1994 <i>'&amp;");
+  // Only the page's own elements, one script, no handler, nothing to load.
+  const std::set<std::string> own = {
+      "html",    "head",  "meta",  "title", "style",    "body",   "header", "h1",      "h2",     "h3",
+      "h4",      "p",     "nav",   "ul",    "li",       "a",      "main",   "section", "div",    "table",
+      "caption", "thead", "tbody", "tfoot", "tr",       "th",     "td",     "button",  "figure", "figcaption",
+      "svg",     "rect",  "text",  "line",  "polyline", "circle", "pre",    "footer",  "script"};
+  static const std::regex element("<([a-zA-Z][a-zA-Z0-9-]*)");
+  for (std::sregex_iterator i(dom.begin(), dom.end(), element), end; i != end; ++i) {
+    EXPECT_TRUE(own.contains((*i)[1].str())) << (*i)[1].str();
+  }
+  EXPECT_EQ(Count(dom, "<script"), 1u);
+  EXPECT_FALSE(std::regex_search(dom, std::regex("<[^>]*\\son[a-z]+=")));
+  EXPECT_FALSE(std::regex_search(dom, std::regex("<[^>]*\\ssrc=")));
+  EXPECT_FALSE(std::regex_search(dom, std::regex("<[^>]*\\shref=\"[^#]")));
+  // The texts are there as text.
+  const std::string text = HtmlText(dom);
+  for (const std::string& shown :
+       {std::string("<script>alert(1)</script>"), "! <script>" + owned + "</script>",
+        "! \"><img src=x onerror=\"" + owned + "\">", "* AF <svg onload=\"" + owned + "\">",
+        std::string("&amp;&lt;&#60;"), std::string("caf\xC3\xA9'\""), std::string("END 12/14/1994 <b>x</b>")}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  }
+  ExpectTheReportsTables(dom, ReadFile("KELDO.RPT"));
+
+  EXPECT_FALSE(NetLogHasPageRequest(ReadFile("net.json")));
+  // The same look at the log sees a request when a page makes one.
+  WriteFile("probe.html", "<!DOCTYPE html><title>p</title><img src=\"http://127.0.0.1:9/x.png\">");
+  fs::remove("net.json");
+  Chromium(chromium, "probe.html", {"--log-net-log=" + fs::absolute("net.json").string(), "--dump-dom"});
+  EXPECT_TRUE(NetLogHasPageRequest(ReadFile("net.json")));
+}
+
+}  // namespace
+}  // namespace vantomir::testing

@@ -1,0 +1,180 @@
+// Whole runs with --html=FILE: the page holds the report's tables with the
+// same rows and figures, busiest first, and the run leaves every other file,
+// the screen and the exit status as a run without it does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/log_lines.h"
+#include "support/page_tables.h"
+#include "support/test_support.h"
+
+namespace vantomir::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExamples = std::string(VANTOMIR_TEST_DATA) + "/../../examples/";
+
+// Every regular file of a directory but `except`, by name.
+std::map<std::string, std::string> FilesOf(const std::string& directory, const std::string& except) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name != except) files[name] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+void PutDay(const std::string& directory, int day) {
+  fs::copy_file(kExamples + "day" + std::to_string(day) + ".log", directory + "/KELDO.LOG",
+                fs::copy_options::overwrite_existing);
+}
+
+TEST(HtmlRun, EveryOtherFileTheScreenAndTheStatusStayAsWithoutIt) {
+  ScopedTempDir dir;
+  fs::create_directory("plain");
+  fs::create_directory("page");
+  for (int day = 1; day <= 3; ++day) {
+    PutDay("plain", day);
+    PutDay("page", day);
+    const ProgramResult plain = RunVantomir("plain", {});
+    const ProgramResult page = RunVantomir("page", {"--html=page.html"});
+    EXPECT_EQ(page.status, plain.status);
+    EXPECT_EQ(page.output, plain.output);
+    EXPECT_EQ(page.errors, plain.errors);
+    EXPECT_EQ(FilesOf("page", "page.html"), FilesOf("plain", "")) << "day " << day;
+    EXPECT_TRUE(FileExists("page/page.html"));
+  }
+  // The same log again merges nothing; the page is written all the same.
+  fs::remove("page/page.html");
+  const ProgramResult again = RunVantomir("page", {"--html=page.html"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.output.find("in the history already"), std::string::npos);
+  EXPECT_NE(ReadFile("page/page.html").find("Total Reporting Days = 3<"), std::string::npos);
+}
+
+// The figures a table is sorted by: its columns of traffic.
+double Traffic(const std::string& caption, const std::vector<std::string>& row) {
+  auto number = [&](std::size_t column) {
+    std::string digits = row.at(column);
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    return std::stod(digits);
+  };
+  if (caption == "TODAY'S Report by Outbound Node" || caption == "TO DATE Report by Outbound Node") return number(1);
+  if (caption == "TO DATE Report by Inbound Node") return number(1) + number(3);
+  return number(1) + number(2);
+}
+
+std::vector<std::string> WithoutBlanks(std::vector<std::string> cells) {
+  cells.erase(std::remove(cells.begin(), cells.end(), ""), cells.end());
+  return cells;
+}
+
+const char* const kEventTitles[] = {"TODAY'S Error Log Information", "TODAY'S Forwarding Information",
+                                    "TODAY'S Remapping Information", "TODAY'S AREAFIX Information"};
+
+class HtmlWordsTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(HtmlWordsTest, PageHoldsTheReportsTablesBusiestFirst) {
+  ScopedTempDir dir;
+  std::vector<std::string> arguments = GetParam();
+  arguments.insert(arguments.begin() + static_cast<long>(arguments.size() / 2), "--html=page.html");
+  for (int day = 1; day <= 3; ++day) {
+    PutDay(".", day);
+    ASSERT_EQ(RunVantomir(dir.path(), arguments).status, 0);
+  }
+  const std::string report = ReadFile("KELDO.RPT");
+  const std::string page = ReadFile("page.html");
+  const auto expected = ReportTables(report);
+  const auto shown = PageTables(page);
+  ASSERT_FALSE(expected.empty());
+  std::vector<std::string> expectedTitles, shownTitles;
+  for (const auto& [title, table] : expected) expectedTitles.push_back(title);
+  for (const auto& [caption, table] : shown) shownTitles.push_back(caption);
+  EXPECT_EQ(shownTitles, expectedTitles);
+  for (const auto& [caption, table] : shown) {
+    if (!expected.contains(caption)) continue;
+    std::vector<std::vector<std::string>> rows = table.rows, want = expected.at(caption).rows;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      EXPECT_GE(Traffic(caption, rows[i - 1]), Traffic(caption, rows[i])) << caption << " row " << i;
+    }
+    std::sort(rows.begin(), rows.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(rows, want) << caption;
+    EXPECT_EQ(WithoutBlanks(table.totals), expected.at(caption).totals) << caption;
+  }
+  for (const char* title : kEventTitles) {
+    EXPECT_EQ(page.find(title) != std::string::npos, report.find(title) != std::string::npos) << title;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlRun, HtmlWordsTest,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"ECHO", "NOTOTALS"},
+                                           std::vector<std::string>{"INBOUND", "OUTBOUND", "NODAILY"},
+                                           std::vector<std::string>{"ERRORS", "FORWARD", "ECHO"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                           std::string name = "Words";
+                           for (const std::string& word : info.param) name += word;
+                           return name;
+                         });
+
+TEST(HtmlRun, DamagedSeriesIsShownInOneLineAndLeavesTheHistoryAsWithoutThePage) {
+  ScopedTempDir dir;
+  fs::create_directory("plain");
+  fs::create_directory("page");
+  for (const char* d : {"plain", "page"}) {
+    for (int day = 1; day <= 2; ++day) {
+      PutDay(d, day);
+      ASSERT_EQ(RunVantomir(d, {}).status, 0);
+    }
+    std::string series = ReadFile(std::string(d) + "/VANTOMIR.DAY");
+    series[series.size() / 2] ^= 0x55;
+    WriteFile(std::string(d) + "/VANTOMIR.DAY", series);
+    PutDay(d, 3);
+  }
+  const ProgramResult plain = RunVantomir("plain", {});
+  const ProgramResult page = RunVantomir("page", {"--html=page.html"});
+  const std::string line = " VANTOMIR.DAY is damaged: the page shows no day-by-day charts";
+  EXPECT_EQ(page.status, 0);
+  EXPECT_EQ(page.errors, plain.errors + line + "\n");
+  const std::size_t at = page.output.find(" \n" + line + "\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(page.output.substr(0, at) + page.output.substr(at + line.size() + 3), plain.output);
+  EXPECT_EQ(FilesOf("page", "page.html"), FilesOf("plain", ""));
+  const std::string html = ReadFile("page/page.html");
+  EXPECT_NE(html.find("VANTOMIR.DAY is damaged"), std::string::npos);
+  EXPECT_EQ(html.find("<polyline"), std::string::npos);
+  EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
+}
+
+TEST(HtmlRun, EventLinesBeyondTheFirstThousandAreCounted) {
+  ScopedTempDir dir;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 1234; ++i) lines.push_back("! error " + std::to_string(i));
+  WriteFile("KELDO.LOG", Day("12/14/1994", lines));
+  ASSERT_EQ(RunVantomir(dir.path(), {"--html=page.html"}).status, 0);
+  const std::string page = ReadFile("page.html");
+  EXPECT_NE(page.find("! error 1000\n</pre><p class=\"none\">and 234 more lines in KELDO.RPT</p>"), std::string::npos);
+  EXPECT_EQ(page.find("! error 1001"), std::string::npos);
+  EXPECT_NE(ReadFile("KELDO.RPT").find("! error 1234"), std::string::npos);
+}
+
+TEST(HtmlRun, PageThatCannotBeWrittenFailsTheRunAfterTheDayCounted) {
+  ScopedTempDir dir;
+  PutDay(".", 1);
+  const ProgramResult run = RunVantomir(dir.path(), {"--html=missing/page.html"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, " An error of type  53  in module VANTOMIR {MAIN} has occurred.\n");
+  EXPECT_NE(run.output.find("The day was added to the history before the failure"), std::string::npos);
+  EXPECT_FALSE(AnyTemporaryFile());
+  // Counted once: the next run adds nothing.
+  EXPECT_NE(RunVantomir(dir.path(), {}).output.find("in the history already"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantomir::testing

@@ -1,0 +1,406 @@
+// The web page built from plain data: texts from the log only ever as
+// escaped text, the tables busiest first with the report's figures, the
+// parts the switches select, and the day series summed by day.
+#include "report/html_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/page_tables.h"
+#include "tables/tables.h"
+
+namespace vantomir {
+namespace {
+
+using testing::PageTables;
+
+struct EscapeCase {
+  const char* name;
+  std::string cp437;
+  std::string html;
+};
+
+class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeTest, TextBecomesUtf8WithEveryMarkupCharacterAReference) {
+  std::string out = "kept";
+  AppendEscaped(GetParam().cp437, &out);
+  EXPECT_EQ(out, "kept" + GetParam().html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HtmlPage, EscapeTest,
+    ::testing::Values(EscapeCase{"ScriptTag", "<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+                      EscapeCase{"AttributeBreakOut", "\"><img src=x onerror='y'>",
+                                 "&quot;&gt;&lt;img src=x onerror=&#39;y&#39;&gt;"},
+                      EscapeCase{"ReferenceStaysText", "&amp;&#60;", "&amp;amp;&amp;#60;"},
+                      EscapeCase{"CodePage437", "\x82t\x82 \x9A\xE1", "\xC3\xA9t\xC3\xA9 \xC3\x9C\xC3\x9F"},
+                      EscapeCase{"ControlBytesAsGlyphs", std::string("a\x01\x1B\x7F", 4) + std::string(1, '\0'),
+                                 "a\xE2\x98\xBA\xE2\x86\x90\xE2\x8C\x82 "},
+                      EscapeCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+void AddEcho(EchoTable& t, const std::string& tag, float received, float sent, std::int16_t firstDay = 1) {
+  const std::size_t row = FindOrAdd(t, tag);
+  t.received[row] = received;
+  t.sent[row] = sent;
+  t.firstDay[row] = firstDay;
+  t.count = static_cast<float>(t.Size());
+}
+
+void AddInbound(InboundTable& t, const std::string& node, float packets, float archives, float dupes) {
+  const std::size_t row = FindOrAdd(t, node);
+  t.packetBytes[row] = packets;
+  t.archiveBytes[row] = archives;
+  t.dupes[row] = dupes;
+  t.firstDay[row] = 1;
+  t.count = static_cast<float>(t.Size());
+}
+
+void AddOutbound(OutboundTable& t, const std::string& node, float packets) {
+  const std::size_t row = FindOrAdd(t, node);
+  t.packetBytes[row] = packets;
+  t.firstDay[row] = 1;
+  t.count = static_cast<float>(t.Size());
+}
+
+ReportSwitches Everything() {
+  ReportSwitches on;
+  on.echo = on.inbound = on.outbound = on.errors = on.areafix = on.remap = on.forward = true;
+  return on;
+}
+
+// A page of every part whose log texts are `key` and variants of it.
+PageData PageOf(const DayTables& day, const DayTables& history, const std::string& text) {
+  PageData page;
+  page.switches = Everything();
+  page.beginText = "BEGIN " + text;
+  page.endText = "END " + text;
+  page.day = &day;
+  page.history = &history;
+  page.todayNumber = 10;
+  page.reportingDays = 10;
+  page.events = {{{{"! " + text}}, {{text + "b"}}, {{text + "]"}}, {{"* AF " + text}}}};
+  page.series = std::vector<DayTotals>{{9, 5, 1, 100, 200, 50, 1}, {10, 7, 2, 300, 0, 80, 0}};
+  return page;
+}
+
+DayTables TablesKeyed(const std::vector<std::string>& keys) {
+  DayTables t;
+  float n = 1;
+  for (const std::string& key : keys) {
+    AddEcho(t.echo, key, n, 1);
+    AddInbound(t.inbound, key, 100 * n, 10, 1);
+    AddOutbound(t.outbound, key, 50 * n);
+    n += 1;
+  }
+  return t;
+}
+
+// The page with its texts left out: every tag and attribute, in order.
+std::string Markup(const std::string& page) {
+  std::string markup;
+  static const std::regex tag("<[^>]*>");
+  for (std::sregex_iterator i(page.begin(), page.end(), tag), end; i != end; ++i) markup += i->str();
+  return markup;
+}
+
+TEST(HtmlPage, LogTextsNeverChangeTheMarkup) {
+  const std::vector<std::string> hostile = {"<script>alert(1)</script>", "\"><img/src=x/onerror=alert(1)>",
+                                            "'><svg/onload=alert(1)>", "&amp;</title></style>", "-->]]><!--"};
+  const std::vector<std::string> plain = {"AAAAAAAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
+                                          "CCCCCCCCCCCCCCCCCCCCCCC", "DDDDDDDDDDDDDDDDDDDDD", "EEEEEEEEEE"};
+  const DayTables hostileTables = TablesKeyed(hostile);
+  const DayTables plainTables = TablesKeyed(plain);
+  const std::string attack = "<script>document.title='x'</script>\"'&";
+  const std::string page = HtmlPage(PageOf(hostileTables, hostileTables, attack));
+  EXPECT_EQ(Markup(page), Markup(HtmlPage(PageOf(plainTables, plainTables, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))));
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(page.find("! &lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
+  EXPECT_NE(page.find("<title>Vantomir report: BEGIN &lt;script&gt;"), std::string::npos);
+}
+
+TEST(HtmlPage, LoadsNothingAndAdmitsOnlyItsOwnScript) {
+  const DayTables t = TablesKeyed({"http://example.org/x.png", "//cdn/y"});
+  const std::string page = HtmlPage(PageOf(t, t, "src=http://example.org/"));
+  const std::string markup = Markup(page);
+  EXPECT_EQ(markup.find("http:"), std::string::npos);
+  EXPECT_EQ(markup.find("https:"), std::string::npos);
+  EXPECT_EQ(markup.find("src="), std::string::npos);
+  EXPECT_EQ(markup.find("url("), std::string::npos);
+  std::smatch policy;
+  ASSERT_TRUE(std::regex_search(page, policy, std::regex("Content-Security-Policy\" content=\"([^\"]*)\"")));
+  EXPECT_EQ(policy[1].str().find("default-src 'none'"), 0u);
+  EXPECT_NE(policy[1].str().find("script-src 'sha256-"), std::string::npos);
+  EXPECT_EQ(policy[1].str().find("unsafe-eval"), std::string::npos);
+  std::size_t scripts = 0;
+  for (std::size_t at = 0; (at = page.find("<script", at)) != std::string::npos; ++at) ++scripts;
+  EXPECT_EQ(scripts, 1u);
+  std::size_t links = 0;
+  static const std::regex href("href=\"([^\"]*)\"");
+  for (std::sregex_iterator i(page.begin(), page.end(), href), end; i != end; ++i, ++links) {
+    EXPECT_EQ((*i)[1].str().substr(0, 1), "#");
+  }
+  EXPECT_GT(links, 0u);
+}
+
+std::vector<std::string> Keys(const testing::TableText& table) {
+  std::vector<std::string> keys;
+  for (const std::vector<std::string>& row : table.rows) keys.push_back(row.at(0));
+  return keys;
+}
+
+TEST(HtmlPage, RowsAreBusiestFirstAndTheTotalsStayBelowThem) {
+  DayTables day;
+  // Key order, as the run sorts the day: traffic 6, 9, 6, 10.
+  AddEcho(day.echo, "ALPHA", 5, 1);
+  AddEcho(day.echo, "BETA", 0, 9);
+  AddEcho(day.echo, "DELTA", 6, 0);
+  AddEcho(day.echo, "GAMMA", 7, 3);
+  AddInbound(day.inbound, "1:1/1", 10, 0, 9);
+  AddInbound(day.inbound, "1:1/2", 5, 6, 0);
+  AddOutbound(day.outbound, "1:1/1", 1);
+  AddOutbound(day.outbound, "1:1/2", 2);
+  PageData page;
+  page.switches = Everything();
+  page.switches.totals = false;
+  page.day = &day;
+  const auto tables = PageTables(HtmlPage(page));
+  const testing::TableText& echo = tables.at("TODAY'S Report by Echo Message Count");
+  EXPECT_EQ(Keys(echo), (std::vector<std::string>{"GAMMA", "BETA", "ALPHA", "DELTA"}));
+  EXPECT_EQ(echo.rows[0], (std::vector<std::string>{"GAMMA", "7", "3"}));
+  EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Total Traffic]", "18", "13"}));
+  // Packets and archives together; duplicates are no traffic.
+  EXPECT_EQ(Keys(tables.at("TODAY'S Report by Inbound Node")), (std::vector<std::string>{"1:1/2", "1:1/1"}));
+  EXPECT_EQ(Keys(tables.at("TODAY'S Report by Outbound Node")), (std::vector<std::string>{"1:1/2", "1:1/1"}));
+}
+
+TEST(HtmlPage, FiguresAreTheReportsFieldsAndKeysTheirCut) {
+  DayTables day;
+  AddEcho(day.echo, "A.VERY.LONG.ECHO.TAG.OF.THIRTY", 12345678, 0.5f);
+  AddInbound(day.inbound, "2:5020/1234.5678901234", 1234567, 2.5f, 3);
+  PageData page;
+  page.switches = Everything();
+  page.switches.totals = false;
+  page.day = &day;
+  const auto tables = PageTables(HtmlPage(page));
+  // "#######," overflows to the % form; 0.5 and 2.5 round half away from zero.
+  EXPECT_EQ(tables.at("TODAY'S Report by Echo Message Count").rows.at(0),
+            (std::vector<std::string>{"A.VERY.LONG.ECHO.TAG.OF.T", "%12,345,678", "1"}));
+  EXPECT_EQ(tables.at("TODAY'S Report by Inbound Node").rows.at(0),
+            (std::vector<std::string>{"2:5020/1234.56789012", "1,234,567", "3", "3"}));
+}
+
+TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
+  DayTables day;
+  for (int i = 0; i < 150; ++i) AddEcho(day.echo, "T" + std::to_string(1000 + i), static_cast<float>(i % 50), 1);
+  PageData page;
+  page.switches = Everything();
+  page.switches.totals = false;
+  page.day = &day;
+  const std::string html = HtmlPage(page);
+  const testing::TableText echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
+  ASSERT_EQ(echo.rows.size(), kPageRows);
+  // Received 49 three times, down to 17 three times, then the first 16.
+  EXPECT_EQ(echo.rows[0], (std::vector<std::string>{"T1049", "49", "1"}));
+  EXPECT_EQ(echo.rows[1].at(0), "T1099");
+  EXPECT_EQ(echo.rows[99], (std::vector<std::string>{"T1016", "16", "1"}));
+  EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Total Traffic]", "3,675", "150"}));
+  EXPECT_NE(html.find("The 100 busiest of 150 rows; KELDO.RPT holds them all."), std::string::npos);
+  EXPECT_EQ(testing::Count(html, "busiest of"), 1u);
+}
+
+TEST(HtmlPage, ToDateFiguresAreAveragedOverEachRowsDays) {
+  DayTables history;
+  AddEcho(history.echo, "OLD", 100, 0, 1);  // 10 days: 10 a day
+  AddEcho(history.echo, "NEW", 30, 5, 9);   // 2 days: 15 a day
+  AddEcho(history.echo, "SOON", 4, 0, 12);  // after today: one day
+  PageData page;
+  page.switches = Everything();
+  page.switches.daily = false;
+  page.history = &history;
+  page.todayNumber = 10;
+  page.reportingDays = 10;
+  page.series = std::vector<DayTotals>{};
+  const std::string html = HtmlPage(page);
+  const auto tables = PageTables(html);
+  const testing::TableText& echo = tables.at("TO DATE Report by Echo Message Count");
+  ASSERT_EQ(echo.rows.size(), 3u);
+  EXPECT_EQ(echo.rows[0], (std::vector<std::string>{"OLD", "100", "0", "10"}));
+  EXPECT_EQ(echo.rows[1], (std::vector<std::string>{"NEW", "30", "5", "15"}));
+  EXPECT_EQ(echo.rows[2], (std::vector<std::string>{"SOON", "4", "0", "4"}));
+  // Three rows over 13 days in all: 134 * 3 / 13.
+  EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Echo Totals]", "134", "5", "31"}));
+  EXPECT_NE(html.find("Total Reporting Days = 10<"), std::string::npos);
+}
+
+struct PartsCase {
+  const char* name;
+  ReportSwitches on;
+  std::vector<std::string> tables;
+  std::vector<std::string> absent;
+};
+
+ReportSwitches With(void (*set)(ReportSwitches&)) {
+  ReportSwitches on;
+  set(on);
+  return on;
+}
+
+class PartsTest : public ::testing::TestWithParam<PartsCase> {};
+
+TEST_P(PartsTest, PageHoldsThePartsTheReportHolds) {
+  const DayTables t = TablesKeyed({"K1", "K2"});
+  PageData page = PageOf(t, t, "x");
+  page.switches = GetParam().on;
+  const std::string html = HtmlPage(page);
+  std::vector<std::string> captions;
+  for (const auto& [caption, table] : PageTables(html)) captions.push_back(caption);
+  EXPECT_EQ(captions, GetParam().tables);
+  for (const std::string& absent : GetParam().absent) EXPECT_EQ(html.find(absent), std::string::npos) << absent;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HtmlPage, PartsTest,
+    ::testing::Values(PartsCase{"Everything",
+                                Everything(),
+                                {"TO DATE Report by Echo Message Count", "TO DATE Report by Inbound Node",
+                                 "TO DATE Report by Outbound Node", "TODAY'S Report by Echo Message Count",
+                                 "TODAY'S Report by Inbound Node", "TODAY'S Report by Outbound Node"},
+                                {}},
+                      PartsCase{"EchoNoTotals",
+                                With([](ReportSwitches& on) { on.echo = true, on.totals = false; }),
+                                {"TODAY'S Report by Echo Message Count"},
+                                {"busiest links", "Information", "Day by day", "Reporting Days", "to date"}},
+                      PartsCase{
+                          "OutboundNoDaily",
+                          With([](ReportSwitches& on) { on.outbound = true, on.daily = false; }),
+                          {"TO DATE Report by Outbound Node"},
+                          {"echo areas", "Information", "Duplicates a day", "Echo messages a day", "Bytes a day"}},
+                      PartsCase{"ErrorsAndAreafix",
+                                With([](ReportSwitches& on) { on.errors = on.areafix = true; }),
+                                {},
+                                {"Forwarding", "Remapping", "The ten busiest", "Day by day"}}),
+    [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
+
+TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
+  const DayTables t;
+  PageData page = PageOf(t, t, "x");
+  const std::string longLine = "! " + std::string(200, 'e');
+  page.events = {{{{"header", longLine}, 0}, {}, {{"remapped]"}, 1}, {{"* AF +AREA"}, 4321}}};
+  const std::string html = HtmlPage(page);
+  const std::size_t errors = html.find("TODAY'S Error Log Information");
+  const std::size_t forwarding = html.find("TODAY'S Forwarding Information");
+  const std::size_t remapping = html.find("TODAY'S Remapping Information");
+  const std::size_t areafix = html.find("TODAY'S AREAFIX Information");
+  EXPECT_LT(errors, forwarding);
+  EXPECT_LT(forwarding, remapping);
+  EXPECT_LT(remapping, areafix);
+  EXPECT_NE(html.find("<pre class=\"events\">header\n" + longLine + "\n</pre>"), std::string::npos);
+  EXPECT_NE(html.find("None.", forwarding), std::string::npos);
+  EXPECT_LT(html.find("None.", forwarding), remapping);
+  // Lines past those kept are counted.
+  EXPECT_NE(html.find("remapped]\n</pre><p class=\"none\">and 1 more line in KELDO.RPT</p>"), std::string::npos);
+  EXPECT_NE(html.find("and 4321 more lines in KELDO.RPT"), std::string::npos);
+  EXPECT_EQ(testing::Count(html, "more line"), 2u);
+}
+
+TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 12; ++i) keys.push_back("AREA" + std::to_string(10 + i));
+  const DayTables t = TablesKeyed(keys);  // AREA21 the busiest, AREA10 the least
+  PageData page = PageOf(t, t, "x");
+  std::string html = HtmlPage(page);
+  const std::size_t chart = html.find("The ten busiest echo areas today");
+  const std::string bars = html.substr(chart, html.find("</svg>", chart) - chart);
+  EXPECT_NE(bars.find(">AREA21<"), std::string::npos);
+  EXPECT_NE(bars.find(">AREA12<"), std::string::npos);
+  EXPECT_EQ(bars.find(">AREA11<"), std::string::npos);
+  EXPECT_LT(bars.find(">AREA21<"), bars.find(">AREA20<"));
+  EXPECT_NE(html.find("Echo messages a day"), std::string::npos);
+  EXPECT_NE(html.find("<polyline"), std::string::npos);
+  // At most one duplicate a day: the grid still steps by whole numbers.
+  const std::size_t dupes = html.find("Duplicates a day");
+  const std::string grid = html.substr(dupes, html.find("</svg>", dupes) - dupes);
+  for (const char* label : {">0</text>", ">1</text>", ">2</text>", ">3</text>", ">4</text>"}) {
+    EXPECT_EQ(testing::Count(grid, label), 1u) << label;
+  }
+
+  page.series = std::nullopt;
+  html = HtmlPage(page);
+  EXPECT_NE(html.find("VANTOMIR.DAY is damaged"), std::string::npos);
+  EXPECT_EQ(html.find("<polyline"), std::string::npos);
+  EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
+}
+
+// The links chart of a page of the day's inbound and outbound tables.
+std::string LinksChart(const DayTables& day) {
+  PageData page;
+  page.switches = Everything();
+  page.switches.totals = false;
+  page.day = &day;
+  const std::string html = HtmlPage(page);
+  const std::size_t chart = html.find("The ten busiest links today");
+  return html.substr(chart, html.find("</svg>", chart) - chart);
+}
+
+TEST(HtmlPage, LinksChartJoinsTheTwoTablesByNodeInAnyRowOrder) {
+  DayTables sorted, unsorted;
+  AddInbound(sorted.inbound, "1:1/1", 60, 40, 0);
+  AddInbound(sorted.inbound, "1:1/2", 50, 0, 0);
+  AddOutbound(sorted.outbound, "1:1/1", 30);
+  AddOutbound(sorted.outbound, "1:1/3", 200);
+  AddInbound(unsorted.inbound, "1:1/2", 50, 0, 0);
+  AddInbound(unsorted.inbound, "1:1/1", 60, 40, 0);
+  AddOutbound(unsorted.outbound, "1:1/3", 200);
+  AddOutbound(unsorted.outbound, "1:1/1", 30);
+  const std::string chart = LinksChart(sorted);
+  EXPECT_EQ(LinksChart(unsorted), chart);
+  EXPECT_LT(chart.find(">1:1/3<"), chart.find(">200<"));
+  EXPECT_LT(chart.find(">200<"), chart.find(">1:1/1<"));
+  EXPECT_LT(chart.find(">1:1/1<"), chart.find(">130<"));
+  EXPECT_LT(chart.find(">130<"), chart.find(">1:1/2<"));
+  EXPECT_NE(chart.find(">50<"), std::string::npos);
+  EXPECT_EQ(testing::Count(chart, "class=\"key\""), 3u);
+}
+
+std::vector<float> DaysOf(const std::vector<DayTotals>& days) {
+  std::vector<float> numbers;
+  for (const DayTotals& day : days) numbers.push_back(day.dayNumber);
+  return numbers;
+}
+
+TEST(HtmlPage, SeriesIsSummedByDayOverTheLastNinetyDays) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // A log merged in two parts on day 300, a day merged again out of order,
+  // and a block whose date did not fit.
+  std::vector<DayTotals> blocks;
+  for (float day = 150; day <= 299; ++day) blocks.push_back({day, 1, 0, 0, 0, 0, 0});
+  blocks.push_back({300, 5, 1, 10, 20, 30, 1});
+  blocks.push_back({nan, 100, 100, 100, 100, 100, 100});
+  blocks.push_back({300, 2, 3, 4, 5, 6, 7});
+  blocks.push_back({212, 1, 0, 0, 0, 0, 0});
+  const std::vector<DayTotals> days = LastDays(blocks, kChartDays);
+  ASSERT_EQ(days.size(), 90u);
+  EXPECT_EQ(days.front().dayNumber, 211);
+  EXPECT_EQ(days[1].echoIn, 2);  // day 212, twice
+  const DayTotals& last = days.back();
+  EXPECT_EQ(last.dayNumber, 300);
+  EXPECT_EQ(std::vector<double>(
+                {last.echoIn, last.echoOut, last.packetBytesIn, last.archiveBytesIn, last.bytesOut, last.dupes}),
+            std::vector<double>({7, 4, 14, 25, 36, 8}));
+  EXPECT_TRUE(std::is_sorted(days.begin(), days.end(),
+                             [](const DayTotals& a, const DayTotals& b) { return a.dayNumber < b.dayNumber; }));
+
+  EXPECT_TRUE(LastDays({}, kChartDays).empty());
+  EXPECT_TRUE(LastDays({{nan, 1, 1, 1, 1, 1, 1}}, kChartDays).empty());
+  EXPECT_EQ(DaysOf(LastDays({{7, 1, 0, 0, 0, 0, 0}, {3, 1, 0, 0, 0, 0, 0}}, kChartDays)), std::vector<float>({3, 7}));
+}
+
+}  // namespace
+}  // namespace vantomir
