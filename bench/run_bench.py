@@ -91,10 +91,12 @@ def day_log(path, rows, history_rows):
 
 def with_and_without_html(vantomir, directory, repeats, prepare):
     """Best times of runs without and with --html, taken in turns, each after
-    `prepare()`; the page is written beside the log."""
+    `prepare()`; the page is written beside the log. The order swaps every
+    turn, so that neither kind always runs in the wake of the other's
+    writes."""
     best = {False: None, True: None}
-    for _ in range(repeats):
-        for html in (False, True):
+    for turn in range(repeats):
+        for html in ((False, True) if turn % 2 == 0 else (True, False)):
             prepare()
             command = [vantomir] + (["--html=page.html"] if html else [])
             elapsed = timed(command, directory, 1)[0]
