@@ -95,13 +95,16 @@ def with_and_without_html(vantomir, directory, repeats, prepare):
     turn, so that neither kind always runs in the wake of the other's
     writes."""
     best = {False: None, True: None}
+    page = 0
     for turn in range(repeats):
         for html in ((False, True) if turn % 2 == 0 else (True, False)):
             prepare()
             command = [vantomir] + (["--html=page.html"] if html else [])
             elapsed = timed(command, directory, 1)[0]
             best[html] = elapsed if best[html] is None else min(best[html], elapsed)
-    return best[False], best[True]
+            if html:
+                page = os.path.getsize(os.path.join(directory, "page.html"))
+    return best[False], best[True], page
 
 
 def fresh(directory, log, rows):
@@ -153,7 +156,7 @@ def main():
                 if os.path.exists(os.path.join(big, name)):
                     os.remove(os.path.join(big, name))
 
-        plain, html = with_and_without_html(vantomir, big, max(args.repeats, 7), no_history)
+        plain, html, _ = with_and_without_html(vantomir, big, max(args.repeats, 7), no_history)
         print("big log: %.3f s, with --html %.3f s" % (plain, html))
         report("6. big log with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
 
@@ -229,9 +232,9 @@ def main():
         cat, _ = timed("cat KELDO.LOG > /dev/null", typical, max(args.repeats, 5), shell=True)
         print("typical day: vantomir %.4f s, cat %.4f s" % (best, cat))
         report("4. typical day / cat KELDO.LOG", "%.2f" % (best / cat), "<= 4", best / cat <= 4)
-        plain, html = with_and_without_html(vantomir, typical, max(args.repeats, 30), lambda: fresh(typical, log, 3000))
-        print("typical day: %.4f s, with --html %.4f s (page of %d bytes)" %
-              (plain, html, os.path.getsize(os.path.join(typical, "page.html"))))
+        plain, html, page = with_and_without_html(vantomir, typical, max(args.repeats, 30),
+                                                  lambda: fresh(typical, log, 3000))
+        print("typical day: %.4f s, with --html %.4f s (page of %d bytes)" % (plain, html, page))
         report("6. typical day with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
