@@ -433,15 +433,7 @@ void PutTodaysInbound(std::string* out, const InboundTable& t) {
 
 void PutToDateEcho(std::string* out, const EchoTable& t, float today) {
   const std::size_t rows = ReportRows(t);
-  double daySum = 0;
-  float received = 0;
-  float sent = 0;
-  for (std::size_t i = 1; i <= rows; ++i) {
-    const double span = DaySpan(today, t.firstDay[i]);
-    daySum = RoundHalfEven(daySum + span);
-    AddToSingle(received, t.received[i]);
-    AddToSingle(sent, t.sent[i]);
-  }
+  const EchoToDateSums sums = SumToDate(t, today);
   PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
                   {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return EchoTraffic(t, r); })) {
@@ -452,22 +444,16 @@ void PutToDateEcho(std::string* out, const EchoTable& t, float today) {
         .End();
   }
   table.Totals("[Echo Totals]")
-      .Number("#######,", received)
-      .Number("#######,", sent)
-      .Number("#####,", TotalsAverage(t.count, daySum, received))
+      .Number("#######,", sums.received)
+      .Number("#######,", sums.sent)
+      .Number("#####,", TotalsAverage(t.count, sums.daySum, sums.received))
       .End();
   table.Close();
 }
 
 void PutToDateOutbound(std::string* out, const OutboundTable& t, float today) {
   const std::size_t rows = ReportRows(t);
-  double daySum = 0;
-  float packets = 0;
-  for (std::size_t i = 1; i <= rows; ++i) {
-    const double span = DaySpan(today, t.firstDay[i]);
-    daySum = RoundHalfEven(daySum + span);
-    AddToSingle(packets, t.packetBytes[i]);
-  }
+  const OutboundToDateSums sums = SumToDate(t, today);
   PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
                   rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return t.packetBytes[r]; })) {
@@ -477,23 +463,15 @@ void PutToDateOutbound(std::string* out, const OutboundTable& t, float today) {
         .End();
   }
   table.Totals("[Total Bytes]")
-      .Number("#############,", packets)
-      .Number("############,", TotalsAverage(t.count, daySum, packets))
+      .Number("#############,", sums.packets)
+      .Number("############,", TotalsAverage(t.count, sums.daySum, sums.packets))
       .End();
   table.Close();
 }
 
 void PutToDateInbound(std::string* out, const InboundTable& t, float today) {
   const std::size_t rows = ReportRows(t);
-  double daySum = 0;
-  float packets = 0;
-  float archives = 0;
-  for (std::size_t i = 1; i <= rows; ++i) {
-    const double span = DaySpan(today, t.firstDay[i]);
-    daySum = RoundHalfEven(daySum + span);
-    AddToSingle(packets, t.packetBytes[i]);
-    AddToSingle(archives, t.archiveBytes[i]);
-  }
+  const InboundToDateSums sums = SumToDate(t, today);
   PageTable table(out, "to-date-inbound", "TO DATE Report by Inbound Node",
                   {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, rows);
   for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return InboundTraffic(t, r); })) {
@@ -505,9 +483,9 @@ void PutToDateInbound(std::string* out, const InboundTable& t, float today) {
         .End();
   }
   table.Totals("[Total Bytes]")
-      .Number("############,", packets)
-      .Number("##########,", TotalsAverage(t.count, daySum, packets))
-      .Number("############,", archives)
+      .Number("############,", sums.packets)
+      .Number("##########,", TotalsAverage(t.count, sums.daySum, sums.packets))
+      .Number("############,", sums.archives)
       .Blank()
       .End();
   table.Close();

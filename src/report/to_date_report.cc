@@ -47,11 +47,38 @@ std::size_t BoxRows(const TableType& t) {
 
 }  // namespace
 
+EchoToDateSums SumToDate(const EchoTable& t, float todayNumber) {
+  EchoToDateSums sums;
+  for (std::size_t i = 1; i <= BoxRows(t); ++i) {
+    sums.daySum = RoundHalfEven(sums.daySum + DaySpan(todayNumber, t.firstDay[i]));
+    AddToSingle(sums.received, t.received[i]);
+    AddToSingle(sums.sent, t.sent[i]);
+  }
+  return sums;
+}
+
+InboundToDateSums SumToDate(const InboundTable& t, float todayNumber) {
+  InboundToDateSums sums;
+  for (std::size_t i = 1; i <= BoxRows(t); ++i) {
+    sums.daySum = RoundHalfEven(sums.daySum + DaySpan(todayNumber, t.firstDay[i]));
+    AddToSingle(sums.packets, t.packetBytes[i]);
+    AddToSingle(sums.archives, t.archiveBytes[i]);
+  }
+  return sums;
+}
+
+OutboundToDateSums SumToDate(const OutboundTable& t, float todayNumber) {
+  OutboundToDateSums sums;
+  for (std::size_t i = 1; i <= BoxRows(t); ++i) {
+    sums.daySum = RoundHalfEven(sums.daySum + DaySpan(todayNumber, t.firstDay[i]));
+    AddToSingle(sums.packets, t.packetBytes[i]);
+  }
+  return sums;
+}
+
 void WorkOutEchoBox(const EchoTable& t, float todayNumber, OutFile& out) {
   if (t.count == 0) return;
-  double daySum = 0;
-  float received = 0;
-  float sent = 0;
+  const EchoToDateSums sums = SumToDate(t, todayNumber);
   out.Hold(BoxRoom(t.Size()));
   WriteTableBox(
       out, InnerLine().Blanks(21).Text("TO DATE Report by Echo Message Count").Blanks(20).str(),
@@ -60,20 +87,16 @@ void WorkOutEchoBox(const EchoTable& t, float todayNumber, OutFile& out) {
       BoxRows(t),
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(10).Field(25, t.tag[i]).Number("#######,", t.received[i]).Blanks(3).Number("#######,", t.sent[i]);
-        const double span = DaySpan(todayNumber, t.firstDay[i]);
-        daySum = RoundHalfEven(daySum + span);
-        line.Blanks(5).Number("#####,", RowAverage(t.received[i], span)).Blanks(12);
-        AddToSingle(received, t.received[i]);
-        AddToSingle(sent, t.sent[i]);
+        line.Blanks(5).Number("#####,", RowAverage(t.received[i], DaySpan(todayNumber, t.firstDay[i]))).Blanks(12);
       },
       [&](InnerLine& line) {
         line.Blanks(10)
             .Field(25, "[Echo Totals]")
-            .Number("#######,", received)
+            .Number("#######,", sums.received)
             .Blanks(3)
-            .Number("#######,", sent)
+            .Number("#######,", sums.sent)
             .Blanks(5)
-            .Number("#####,", TotalsAverage(t.count, daySum, received))
+            .Number("#####,", TotalsAverage(t.count, sums.daySum, sums.received))
             .Blanks(12);
       },
       Bottom::kSingle);
@@ -81,8 +104,7 @@ void WorkOutEchoBox(const EchoTable& t, float todayNumber, OutFile& out) {
 
 void WorkOutOutboundBox(const OutboundTable& t, float todayNumber, OutFile& out) {
   if (t.count == 0) return;
-  double daySum = 0;
-  float packets = 0;
+  const OutboundToDateSums sums = SumToDate(t, todayNumber);
   out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteTableBox(
@@ -90,17 +112,16 @@ void WorkOutOutboundBox(const OutboundTable& t, float todayNumber, OutFile& out)
       {InnerLine().Blanks(17).Text("Node No.       Pkt Bytes Out        Avg/Day").Blanks(17).str()}, BoxRows(t),
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(15).Field(15, t.node[i]).Number("############,", t.packetBytes[i]);
-        const double span = DaySpan(todayNumber, t.firstDay[i]);
-        daySum = RoundHalfEven(daySum + span);
-        line.Blanks(5).Number("############,", RowAverage(t.packetBytes[i], span)).Blanks(16);
-        AddToSingle(packets, t.packetBytes[i]);
+        line.Blanks(5)
+            .Number("############,", RowAverage(t.packetBytes[i], DaySpan(todayNumber, t.firstDay[i])))
+            .Blanks(16);
       },
       [&](InnerLine& line) {
         line.Blanks(15)
             .Field(14, "[Total Bytes]")
-            .Number("#############,", packets)
+            .Number("#############,", sums.packets)
             .Blanks(5)
-            .Number("############,", TotalsAverage(t.count, daySum, packets))
+            .Number("############,", TotalsAverage(t.count, sums.daySum, sums.packets))
             .Blanks(16);
       },
       Bottom::kSingle);
@@ -108,9 +129,7 @@ void WorkOutOutboundBox(const OutboundTable& t, float todayNumber, OutFile& out)
 
 void WorkOutInboundBox(const InboundTable& t, float todayNumber, OutFile& out) {
   if (t.count == 0) return;
-  double daySum = 0;
-  float packets = 0;
-  float archives = 0;
+  const InboundToDateSums sums = SumToDate(t, todayNumber);
   out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteTableBox(
@@ -119,26 +138,22 @@ void WorkOutInboundBox(const InboundTable& t, float todayNumber, OutFile& out) {
       BoxRows(t),
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(1).Field(16, t.node[i]).Number("############,", t.packetBytes[i]);
-        const double span = DaySpan(todayNumber, t.firstDay[i]);
-        daySum = RoundHalfEven(daySum + span);
         line.Blanks(5)
-            .Number("##########,", RowAverage(t.packetBytes[i], span))
+            .Number("##########,", RowAverage(t.packetBytes[i], DaySpan(todayNumber, t.firstDay[i])))
             .Blanks(4)
             .Number("############,", t.archiveBytes[i])
             .Blanks(4)
             .Number("######,", t.dupes[i])
             .Blanks(3);
-        AddToSingle(packets, t.packetBytes[i]);
-        AddToSingle(archives, t.archiveBytes[i]);
       },
       [&](InnerLine& line) {
         line.Blanks(1)
             .Field(16, "[Total Bytes]")
-            .Number("############,", packets)
+            .Number("############,", sums.packets)
             .Blanks(5)
-            .Number("##########,", TotalsAverage(t.count, daySum, packets))
+            .Number("##########,", TotalsAverage(t.count, sums.daySum, sums.packets))
             .Blanks(4)
-            .Number("############,", archives)
+            .Number("############,", sums.archives)
             .Blanks(14);
       },
       Bottom::kSingle);

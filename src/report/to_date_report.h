@@ -24,6 +24,27 @@ double DaySpan(float todayNumber, std::int16_t firstDay);
 float RowAverage(float value, double span);
 float TotalsAverage(float count, double daySum, float total);
 
+// The totals row of a "TO DATE" box, for the report and the page alike: its
+// columns summed in single precision in row order, and the rows' spans added
+// up, each sum rounded to a whole number.
+struct EchoToDateSums {
+  float received = 0;
+  float sent = 0;
+  double daySum = 0;
+};
+struct InboundToDateSums {
+  float packets = 0;
+  float archives = 0;
+  double daySum = 0;
+};
+struct OutboundToDateSums {
+  float packets = 0;
+  double daySum = 0;
+};
+EchoToDateSums SumToDate(const EchoTable& table, float todayNumber);
+InboundToDateSums SumToDate(const InboundTable& table, float todayNumber);
+OutboundToDateSums SumToDate(const OutboundTable& table, float todayNumber);
+
 // The three cumulative boxes, laid out in memory ahead of the writing, so
 // that a failure in any of them leaves the report without a "TO DATE" line.
 // A box that is not reported stays empty.
