@@ -1,6 +1,8 @@
 #include "base/failure.h"
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace vantomir {
 
@@ -32,6 +34,13 @@ int FailureCodeForErrno(int err) {
     default:
       return kPathFileAccessError;
   }
+}
+
+Failure FileFailure(std::string_view name, int err) {
+  std::string reason(name);
+  reason += ": ";
+  reason += std::strerror(err);
+  return Failure{FailureCodeForErrno(err), std::move(reason)};
 }
 
 }  // namespace vantomir

@@ -3,6 +3,10 @@
 // that the general failure exit shows; the run sequence catches it in one place.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace vantomir {
 
 enum FailureCode : int {
@@ -23,10 +27,19 @@ enum FailureCode : int {
 };
 
 struct Failure {
+  Failure(int failureCode, std::string why = {}) : code(failureCode), reason(std::move(why)) {}  // NOLINT
+
   int code;
+  // What failed and why, for standard error ("KELDO.RPT: Is a directory");
+  // empty when nothing more is known than the code.
+  std::string reason;
 };
 
 // Maps an errno value of a failed file operation to its failure code.
 int FailureCodeForErrno(int err);
+
+// A failure of a file operation on `name`, its reason the system's own
+// words for `err`.
+Failure FileFailure(std::string_view name, int err);
 
 }  // namespace vantomir
