@@ -27,7 +27,7 @@ enum FailureCode : int {
 };
 
 struct Failure {
-  Failure(int failureCode, std::string why = {}) : code(failureCode), reason(std::move(why)) {}  // NOLINT
+  Failure(int failureCode, std::string why = {}) : code(failureCode), reason(std::move(why)) {}
 
   int code;
   // What failed and why, for standard error ("KELDO.RPT: Is a directory");
