@@ -4,11 +4,11 @@
 
 namespace vantomir {
 
-void FailOverflow() { throw Failure{kOverflow}; }
+void FailOverflow() { throw Failure{kOverflow, "a value too large for single precision"}; }
 
 std::int16_t ToInt16(double value) {
   double r = RoundHalfEven(value);
-  if (!(r >= -32768.0 && r <= 32767.0)) throw Failure{kOverflow};
+  if (!(r >= -32768.0 && r <= 32767.0)) throw Failure{kOverflow, "a value too large for a 16-bit field"};
   return static_cast<std::int16_t>(r);
 }
 

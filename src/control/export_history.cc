@@ -399,7 +399,7 @@ int Export(FileSystem& fs, Console& screen, ExportFormat format) {
   try {
     fs.LockDirectory();
   } catch (const Failure& failure) {
-    return QuietFailureExit(screen, failure.code);
+    return QuietFailureExit(screen, failure);
   }
   const History history = ReadCommittedHistory(fs);
   if (!history.present[Table::kEcho] || history.files[Table::kEcho].empty()) {
@@ -419,9 +419,9 @@ int ExportHistory(FileSystem& fs, Console& screen, ExportFormat format) {
   try {
     return Export(fs, screen, format);
   } catch (const Failure& failure) {
-    return QuietFailureExit(screen, failure.code);
+    return QuietFailureExit(screen, failure);
   } catch (const std::bad_alloc&) {
-    return QuietFailureExit(screen, kOutOfMemory);
+    return QuietFailureExit(screen, Failure{kOutOfMemory});
   }
 }
 

@@ -21,14 +21,13 @@
 // JSON: one object whose keys are the same column names. Lines end in LF.
 #pragma once
 
+#include "control/exit_codes.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
 
 enum class ExportFormat { kCsv, kJson };
-
-inline constexpr int kExitNoHistory = 2;
 
 // Takes the directory lock as a run does, so that no commit is seen half
 // done, and writes the export; a history without ESTATS.DAT, or with an

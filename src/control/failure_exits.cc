@@ -10,6 +10,42 @@ std::string FailureMessage(int code) {
   return " An error of type  " + std::to_string(code) + "  in module VANTOMIR {MAIN} has occurred.";
 }
 
+std::string FailureReason(const Failure& failure) {
+  if (!failure.reason.empty()) return failure.reason;
+  switch (failure.code) {
+    case kBadArgument:
+      return "an operation got an argument outside its allowed range";
+    case kOverflow:
+      return "a value too large for its target";
+    case kOutOfMemory:
+      return "out of memory";
+    case kDivisionByZero:
+      return "division by zero";
+    case kBadFileName:
+      return "bad file name or file number";
+    case kFileNotFound:
+      return "file not found";
+    case kFileAlreadyOpen:
+      return "file already open";
+    case kDeviceIoError:
+      return "device input/output error";
+    case kDiskFull:
+      return "disk full";
+    case kBadFileNameLong:
+      return "bad file name";
+    case kTooManyFiles:
+      return "too many open files";
+    case kPermissionDenied:
+      return "permission denied";
+    case kPathFileAccessError:
+      return "path or file access error";
+    case kPathNotFound:
+      return "path not found";
+    default:
+      return "failure code " + std::to_string(failure.code);
+  }
+}
+
 int LogMissingExit(Console& screen) {
   static const char* const kLines[] = {" ", "Can't find KELDO.LOG.  VANTOMIR must be executed",
                                        "from the directory where KELDO.LOG resides.", " ",
@@ -24,15 +60,18 @@ int LogMissingExit(Console& screen) {
 
 namespace {
 
-// The message on the screen and on standard error; `after`, when not empty,
-// on the screen only, on the line after it.
-void ShowFailure(Console& screen, const std::string& message, std::string_view after = {}) {
+// The message on the screen and on standard error, its reason on standard
+// error after it; `after`, when not empty, on the screen only, on the line
+// after the message.
+void ShowFailure(Console& screen, const Failure& failure, std::string_view after = {}) {
+  const std::string message = FailureMessage(failure.code);
   screen.Line(message);
   if (!after.empty()) screen.Line(after);
   screen.Line(" ");
   screen.Line(" ");
   screen.Flush();
   screen.Alert(message);
+  screen.Alert(FailureReason(failure));
 }
 
 void CloseAllFiles(RunState& run) {
@@ -49,21 +88,22 @@ void CloseAllFiles(RunState& run) {
 
 }  // namespace
 
-int ActiveRunExit(Console& screen) {
-  ShowFailure(screen, FailureMessage(kFileAlreadyOpen));
+int ActiveRunExit(Console& screen, const Failure& failure) {
+  ShowFailure(screen, failure);
   return kExitFailure;
 }
 
-int QuietFailureExit(Console& screen, int code) {
-  screen.Alert(FailureMessage(code));
+int QuietFailureExit(Console& screen, const Failure& failure) {
+  screen.Alert(FailureMessage(failure.code));
+  screen.Alert(FailureReason(failure));
   return kExitFailure;
 }
 
-int GeneralFailureExit(RunState& run, int code) {
-  const std::string message = FailureMessage(code);
+int GeneralFailureExit(RunState& run, const Failure& failure) {
+  const std::string message = FailureMessage(failure.code);
   // A sysop runs the same log again after a failure: past the commit point
   // that adds nothing, and the screen says why.
-  ShowFailure(run.screen, message,
+  ShowFailure(run.screen, failure,
               run.committed ? " The day was added to the history before the failure: do not add it again." : "");
   CloseAllFiles(run);
   try {

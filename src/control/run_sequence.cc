@@ -192,21 +192,31 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   // taken for words; --show and --export do only their own job. Then the
   // version or the help pages end the run at once.
   const Options options = TakeOptions(arguments);
-  run.htmlFile = options.htmlFile;
+  if (!options.error.empty()) {
+    screen.Alert(options.error);
+    return kExitUsage;
+  }
   if (options.job == Job::kShow) return ShowReport(run.files, screen);
   if (options.job == Job::kExportCsv) return ExportHistory(run.files, screen, ExportFormat::kCsv);
   if (options.job == Job::kExportJson) return ExportHistory(run.files, screen, ExportFormat::kJson);
   const std::string text = CommandLineText(options.words);
-  // Without this, "--version" would run the whole analysis with every
-  // section switched off.
-  if (AsksForVersion(text)) {
+  const bool help = options.help || AsksForHelp(text);
+  if (options.version && !help) {
     screen.Line(std::string("VANTOMIR ") + kVersion);
     return kExitNormal;
+  }
+  if (!help && !options.htmlFile.empty()) {
+    const std::string refusal = RefusePageTarget(run.files, options.htmlFile);
+    if (!refusal.empty()) {
+      screen.Alert("vantomir: --html=" + options.htmlFile + ": " + refusal);
+      return kExitUsage;
+    }
+    run.htmlFile = options.htmlFile;
   }
   screen.SetColours(kBrightWhite, kBlue);
   screen.SetBorder(kBlue);
   screen.Clear();
-  if (AsksForHelp(text)) {
+  if (help) {
     ShowHelpPages(screen);
     return kExitNormal;
   }
@@ -222,7 +232,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     run.files.LockDirectory();
   } catch (const Failure& failure) {
     if (failure.code != kFileAlreadyOpen) throw;
-    return ActiveRunExit(screen);
+    return ActiveRunExit(screen, failure);
   }
   CheckHistoryLinks(run.files);
   run.history = OpenHistory(run.files);
@@ -267,9 +277,9 @@ int RunProgram(RunState& run, const std::vector<std::string>& arguments) {
   try {
     status = RunSequence(run, arguments);
   } catch (const Failure& failure) {
-    status = GeneralFailureExit(run, failure.code);
+    status = GeneralFailureExit(run, failure);
   } catch (const std::bad_alloc&) {
-    status = GeneralFailureExit(run, kOutOfMemory);
+    status = GeneralFailureExit(run, Failure{kOutOfMemory});
   }
   fs.UnlockDirectory();
   screen.Restore();

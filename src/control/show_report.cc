@@ -18,9 +18,9 @@ int ShowReport(FileSystem& fs, Console& screen) {
       return kExitNoReport;
     }
   } catch (const Failure& failure) {
-    return QuietFailureExit(screen, failure.code);
+    return QuietFailureExit(screen, failure);
   } catch (const std::bad_alloc&) {
-    return QuietFailureExit(screen, kOutOfMemory);
+    return QuietFailureExit(screen, Failure{kOutOfMemory});
   }
   // Only a CR LF pair ends a line; a lone CR or LF shows as its glyph, so
   // that no control byte reaches the terminal. A last line without one is

@@ -1,12 +1,11 @@
 // --show: KELDO.RPT on standard output as UTF-8 text, for a pager or mail.
 #pragma once
 
+#include "control/exit_codes.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
-
-inline constexpr int kExitNoReport = 2;
 
 // Writes the report with each byte as its code page 437 glyph and each CR LF
 // as LF, and nothing else; reads KELDO.RPT and touches no other file. Takes

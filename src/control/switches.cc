@@ -4,18 +4,62 @@
 
 namespace vantomir {
 
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+constexpr const char* kWhereToRead = " (see \"man vantomir\" for the options)";
+
+// Reads one option into `options`; false with options->error set when the
+// argument is none or its value does not fit.
+bool TakeOption(const std::string& argument, Options* options) {
+  const std::size_t sign = argument.find('=');
+  const std::string name = Lower(std::string_view(argument).substr(0, sign));
+  const bool hasValue = sign != std::string::npos;
+  const std::string_view value = hasValue ? std::string_view(argument).substr(sign + 1) : std::string_view();
+  auto fail = [&](const std::string& why) {
+    options->error = "vantomir: " + why;
+    return false;
+  };
+  auto job = [&](Job j) {
+    if (options->job == Job::kRun) options->job = j;
+    return true;
+  };
+  if (name == "--show" || name == "--help" || name == "--version") {
+    if (hasValue) return fail(name + " takes no value: " + argument + kWhereToRead);
+    if (name == "--show") return job(Job::kShow);
+    (name == "--help" ? options->help : options->version) = true;
+    return true;
+  }
+  if (name == "--export") {
+    const std::string format = Lower(value);
+    if (format == "csv") return job(Job::kExportCsv);
+    if (format == "json") return job(Job::kExportJson);
+    return fail("--export takes csv or json: " + argument + kWhereToRead);
+  }
+  if (name == "--html") {
+    if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
+    options->htmlFile.assign(value);
+    return true;
+  }
+  return fail("unknown option " + argument + kWhereToRead);
+}
+
+}  // namespace
+
 Options TakeOptions(const std::vector<std::string>& arguments) {
   Options options;
   for (const std::string& argument : arguments) {
-    const std::string_view a = argument;
-    if (a == "--show" || a == "--export=csv" || a == "--export=json") {
-      if (options.job == Job::kRun) {
-        options.job = a == "--show" ? Job::kShow : a == "--export=csv" ? Job::kExportCsv : Job::kExportJson;
-      }
-    } else if (a.starts_with("--html=")) {
-      options.htmlFile.assign(a.substr(7));
-    } else {
+    if (!argument.starts_with("--")) {
       options.words.push_back(argument);
+    } else if (!TakeOption(argument, &options)) {
+      return options;
     }
   }
   return options;
@@ -40,8 +84,6 @@ std::string CommandLineText(const std::vector<std::string>& arguments) {
 bool AsksForHelp(std::string_view text) {
   return Contains(text, "?") || Contains(text, "HELP") || Contains(text, "/H") || Contains(text, "-H");
 }
-
-bool AsksForVersion(std::string_view text) { return Contains(text, "--VERSION") && !AsksForHelp(text); }
 
 ReportSwitches SetReportSwitches(std::string_view text) {
   ReportSwitches s;

@@ -16,12 +16,19 @@ enum class Job { kRun, kShow, kExportCsv, kExportJson };
 struct Options {
   Job job = Job::kRun;
   std::string htmlFile;            // --html=FILE; empty when not asked for
-  std::vector<std::string> words;  // every other argument, in order
+  bool help = false;               // --help
+  bool version = false;            // --version
+  std::vector<std::string> words;  // every argument that is no option, in order
+  // The one line for standard error when an argument that begins with "--"
+  // is no option or has a value it cannot take; empty when all are sound.
+  std::string error;
 };
 
-// Takes "--show", "--export=csv", "--export=json" and any argument that
-// begins with "--html=" out of the arguments, so that their letters never
-// count as words ("--html" holds "-H").
+// Takes every argument that begins with "--" out of the arguments, so that
+// the letters of an option never count as words ("--html" holds "-H"). The
+// options are --show, --export=csv|json, --html=FILE, --help and --version,
+// their names and the export's values in any letter case; any other such
+// argument is an error.
 Options TakeOptions(const std::vector<std::string>& arguments);
 
 // The program's arguments joined by single blanks, leading blanks removed,
@@ -30,9 +37,6 @@ std::string CommandLineText(const std::vector<std::string>& arguments);
 
 // Help is asked for by "?", "HELP", "/H" or "-H" anywhere in the text.
 bool AsksForHelp(std::string_view text);
-
-// "--VERSION" anywhere, and no help word.
-bool AsksForVersion(std::string_view text);
 
 // Plain substring tests: a text that contains a switch word turns it on.
 ReportSwitches SetReportSwitches(std::string_view text);

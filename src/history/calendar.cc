@@ -12,8 +12,8 @@ namespace {
 constexpr double kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 float Step(double value) {
-  if (std::isnan(value)) throw Failure{kOverflow};
-  return ToSingle(value);
+  if (!FitsSingle(value)) throw Failure{kOverflow, "a date whose day number is beyond single precision"};
+  return static_cast<float>(value);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "history/history_header.h"
 
 #include "base/arithmetic.h"
+#include "base/failure.h"
 #include "base/leading_number.h"
 #include "base/text_ops.h"
 #include "history/calendar.h"
@@ -10,9 +11,14 @@ namespace vantomir {
 
 std::string MakeHistoryHeader(std::string_view beginLine) {
   std::string header(kEchoFiles.historyLength, '\0');
-  PutInt16(&header[kHeaderMonth], ToInt16(LeadingNumber(Mid(beginLine, 7, 2))));
-  PutInt16(&header[kHeaderDay], ToInt16(LeadingNumber(Mid(beginLine, 10, 2))));
-  PutSingle(&header[kHeaderYear], ToSingle(LeadingNumber(Mid(beginLine, 13, 4))));
+  try {
+    PutInt16(&header[kHeaderMonth], ToInt16(LeadingNumber(Mid(beginLine, 7, 2))));
+    PutInt16(&header[kHeaderDay], ToInt16(LeadingNumber(Mid(beginLine, 10, 2))));
+    PutSingle(&header[kHeaderYear], ToSingle(LeadingNumber(Mid(beginLine, 13, 4))));
+  } catch (Failure& failure) {
+    failure.reason = "the date of the first BEGIN line does not fit the header of ESTATS.DAT";
+    throw;
+  }
   return header;
 }
 

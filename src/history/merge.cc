@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,18 +16,24 @@ namespace vantomir {
 
 namespace {
 
-void AddValues(const RecordLayout& layout, char* history, const char* day) {
+[[noreturn]] void FailRecord(const RecordLayout& layout, std::size_t record, const char* what) {
+  throw Failure{kOverflow, std::string(layout.historyName) + " record " + std::to_string(record) + ": " + what};
+}
+
+void AddValues(const RecordLayout& layout, char* history, const char* day, std::size_t record) {
   if (layout.table == Table::kEcho) {
     for (std::size_t at : {kEchoReceived, kEchoSent}) {
       float sum = GetSingle(day + at) + GetSingle(history + at);
-      if (!std::isfinite(sum)) throw Failure{kOverflow};
+      if (!std::isfinite(sum)) FailRecord(layout, record, "the day's count takes it beyond single precision");
       PutSingle(history + at, sum);
     }
     return;
   }
   // Byte totals are doubles on disk but grow in single-precision steps.
   auto addBytes = [&](std::size_t at) {
-    PutDouble(history + at, ToSingle(GetDouble(day + at) + GetDouble(history + at)));
+    const double sum = GetDouble(day + at) + GetDouble(history + at);
+    if (!FitsSingle(sum)) FailRecord(layout, record, "the day's bytes take it beyond single precision");
+    PutDouble(history + at, static_cast<float>(sum));
   };
   if (layout.table == Table::kOutbound) {
     addBytes(kOutboundPackets);
@@ -59,7 +66,11 @@ void CheckHistoryNumbers(const RecordLayout& layout, const std::string& history)
     } else {
       sound = FitsSingle(GetDouble(r + kOutboundPackets));
     }
-    if (!sound) throw Failure{kOverflow};
+    if (!sound) {
+      FailRecord(
+          layout, j,
+          layout.table == Table::kEcho ? "a count beyond single precision" : "a byte count beyond single precision");
+    }
   }
 }
 
@@ -143,12 +154,20 @@ std::string MergeHistoryFile(const RecordLayout& layout, std::string history, co
     std::size_t target = layout.firstData;
     if (!lengthZero) {
       if (*record != 0) {
-        AddValues(layout, &image[(*record - 1) * L], row);
+        AddValues(layout, &image[(*record - 1) * L], row, *record);
         continue;
       }
       target = image.size() / L + 1;
     }
-    if (!stamp) stamp = ToInt16(firstDayNumber);
+    if (!stamp) {
+      const double number = RoundHalfEven(firstDayNumber);
+      if (!(number >= -32768 && number <= 32767)) {
+        throw Failure{kOverflow,
+                      "the first reporting day's number does not fit a 16-bit firstDay (a date after "
+                      "9 October 2082, or a date that is none)"};
+      }
+      stamp = static_cast<std::int16_t>(number);
+    }
     if (image.size() < target * L) image.resize(target * L, '\0');
     char* at = &image[(target - 1) * L];
     std::memcpy(at, row, layout.dayLength);

@@ -1,9 +1,11 @@
 #include "history/reload.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/arithmetic.h"
+#include "base/failure.h"
 #include "base/leading_number.h"
 #include "base/text_ops.h"
 #include "history/calendar.h"
@@ -14,9 +16,25 @@ namespace vantomir {
 
 namespace {
 
-float DateNumber(std::string_view text, Column month, Column day, Column year) {
-  return DayNumber(ToSingle(LeadingNumber(Mid(text, year, 4))), ToSingle(LeadingNumber(Mid(text, month, 2))),
-                   ToSingle(LeadingNumber(Mid(text, day, 2))));
+float DateNumber(std::string_view text, Column month, Column day, Column year, const char* whose) {
+  try {
+    return DayNumber(ToSingle(LeadingNumber(Mid(text, year, 4))), ToSingle(LeadingNumber(Mid(text, month, 2))),
+                     ToSingle(LeadingNumber(Mid(text, day, 2))));
+  } catch (Failure& failure) {
+    failure.reason = std::string("the date of the ") + whose + " gives a day number beyond single precision";
+    throw;
+  }
+}
+
+// A byte total read back: every one that the merge checked fits; one of a
+// history merged already is checked here.
+float Bytes(const RecordLayout& layout, std::size_t record, std::string_view r, std::size_t at) {
+  const double value = GetDouble(&r[at]);
+  if (!FitsSingle(value)) {
+    throw Failure{kOverflow, std::string(layout.historyName) + " record " + std::to_string(record) +
+                                 ": a byte count beyond single precision"};
+  }
+  return static_cast<float>(value);
 }
 
 // The count of a reloaded table: the file length divided by the record
@@ -53,7 +71,7 @@ std::vector<std::size_t> RecordOfRow(const std::string& image, std::size_t L, st
 
 // Fills rows 1 to `rows` of a table from the records of the file from its
 // first data record on, in key order: the key from the record's key field,
-// the rest by `values(row, record)`.
+// the rest by `values(row, record bytes, record number)`.
 template <typename TableType, typename Values>
 void LoadTable(const std::string& image, const RecordLayout& layout, std::size_t rows, float count, TableType& t,
                Values values) {
@@ -66,7 +84,7 @@ void LoadTable(const std::string& image, const RecordLayout& layout, std::size_t
   for (std::size_t i = 1; i <= rows; ++i) {
     const std::string_view r = RecordView(image, record[i], L, scratch);
     t.Keys()[i].assign(r.data(), layout.keyWidth);
-    values(i, r);
+    values(i, r, record[i]);
   }
 }
 
@@ -77,7 +95,7 @@ void LoadEchoTable(const std::string& image, EchoTable* table) {
   // An empty file holds no header either: its count is 0, not -1.
   const float count = image.empty() ? 0.0f : ReloadedCount(image.size(), kEchoFiles.historyLength, 1.0);
   EchoTable& t = *table;
-  LoadTable(image, kEchoFiles, n > 1 ? n - 1 : 0, count, t, [&](std::size_t i, std::string_view r) {
+  LoadTable(image, kEchoFiles, n > 1 ? n - 1 : 0, count, t, [&](std::size_t i, std::string_view r, std::size_t) {
     t.received[i] = GetSingle(&r[kEchoReceived]);
     t.sent[i] = GetSingle(&r[kEchoSent]);
     t.firstDay[i] = GetInt16(&r[kEchoFirstDay]);
@@ -88,9 +106,9 @@ void LoadInboundTable(const std::string& image, InboundTable* table) {
   const std::size_t L = kInboundFiles.historyLength;
   InboundTable& t = *table;
   LoadTable(image, kInboundFiles, RecordCount(image.size(), L), ReloadedCount(image.size(), L, 0.0), t,
-            [&](std::size_t i, std::string_view r) {
-              t.packetBytes[i] = ToSingle(GetDouble(&r[kInboundPackets]));
-              t.archiveBytes[i] = ToSingle(GetDouble(&r[kInboundArchives]));
+            [&](std::size_t i, std::string_view r, std::size_t record) {
+              t.packetBytes[i] = Bytes(kInboundFiles, record, r, kInboundPackets);
+              t.archiveBytes[i] = Bytes(kInboundFiles, record, r, kInboundArchives);
               t.dupes[i] = GetInt16(&r[kInboundDupes]);
               t.firstDay[i] = GetInt16(&r[kInboundFirstDay]);
             });
@@ -100,16 +118,16 @@ void LoadOutboundTable(const std::string& image, OutboundTable* table) {
   const std::size_t L = kOutboundFiles.historyLength;
   OutboundTable& t = *table;
   LoadTable(image, kOutboundFiles, RecordCount(image.size(), L), ReloadedCount(image.size(), L, 0.0), t,
-            [&](std::size_t i, std::string_view r) {
-              t.packetBytes[i] = ToSingle(GetDouble(&r[kOutboundPackets]));
+            [&](std::size_t i, std::string_view r, std::size_t record) {
+              t.packetBytes[i] = Bytes(kOutboundFiles, record, r, kOutboundPackets);
               t.firstDay[i] = GetInt16(&r[kOutboundFirstDay]);
             });
 }
 
 float TodayNumber(std::string_view lastEndLine, std::string_view lastBeginLine, const std::string_view* scanBeginLine) {
-  if (!lastEndLine.empty()) return DateNumber(lastEndLine, 5, 8, 11);
-  if (!lastBeginLine.empty()) return DateNumber(lastBeginLine, 7, 10, 13);
-  if (scanBeginLine != nullptr) return DateNumber(*scanBeginLine, 7, 10, 13);
+  if (!lastEndLine.empty()) return DateNumber(lastEndLine, 5, 8, 11, "last END line");
+  if (!lastBeginLine.empty()) return DateNumber(lastBeginLine, 7, 10, 13, "last BEGIN line");
+  if (scanBeginLine != nullptr) return DateNumber(*scanBeginLine, 7, 10, 13, "BEGIN line");
   return DayNumber(0, 0, 0);
 }
 

@@ -8,10 +8,27 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantomir {
 
 using FileHandle = int;
+
+// What a name leads to, for a check made before anything is opened.
+struct PathFacts {
+  enum class Kind { kMissing, kRegular, kDirectory, kOther, kLinkToNothing };
+  Kind kind = Kind::kMissing;
+  // The absolute name with every link, "." and ".." resolved; of a missing
+  // file, its resolved directory and its own name.
+  std::string resolved;
+  std::string directory;  // the directory as given ("." when none)
+  bool directoryExists = false;
+  bool directoryWritable = false;
+};
+
+// Whether two resolved names are one: byte for byte, or on a system whose
+// names ignore letter case, regardless of it.
+bool SamePath(std::string_view a, std::string_view b);
 
 class FileSystem {
  public:
@@ -65,6 +82,8 @@ class FileSystem {
   virtual void SyncDirectory() = 0;
   // Flushes the directory that holds `name`, for a rename made elsewhere.
   virtual void SyncDirectoryOf(const std::string& name) = 0;
+  // What `name` leads to; never fails, opens nothing.
+  virtual PathFacts Examine(const std::string& name) = 0;
   // Takes an advisory lock on the current directory, so that only one run at
   // a time works in it; fails with code 55 while another run holds it. The
   // lock goes with the process however it ends, so a killed run blocks nobody.

@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/failure.h"
 #include "platform/file_system.h"
@@ -17,11 +22,17 @@ namespace vantomir {
 
 namespace {
 
-[[noreturn]] void Fail() { throw Failure{FailureCodeForErrno(errno)}; }
+[[noreturn]] void Fail(const std::string& name) { throw FileFailure(name, errno); }
 
-[[noreturn]] void FailClosing(int fd, int err) {
+[[noreturn]] void FailClosing(int fd, const std::string& name, int err) {
   ::close(fd);
-  throw Failure{FailureCodeForErrno(err)};
+  throw FileFailure(name, err);
+}
+
+// A name that is a FIFO, a device or a directory where a file is read or
+// written; told apart from a denied access by its reason.
+[[noreturn]] void FailNotRegular(const std::string& name) {
+  throw Failure{kPermissionDenied, name + ": not a regular file"};
 }
 
 // Repeats a call that a signal interrupted before it did anything (on NFS
@@ -40,12 +51,17 @@ FileHandle OpenRegular(const std::string& name, int flags) {
   const int fd = Retry([&] { return ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666); });
   // For writing, a directory fails at once, and so does a FIFO that no one
   // reads.
-  if (fd < 0 && (errno == EISDIR || errno == ENXIO)) throw Failure{kPermissionDenied};
-  if (fd < 0) Fail();
+  if (fd < 0 && errno == EISDIR) throw Failure{kPermissionDenied, name + ": " + std::strerror(EISDIR)};
+  if (fd < 0 && errno == ENXIO) FailNotRegular(name);
+  if (fd < 0) Fail(name);
   struct stat st;
-  if (::fstat(fd, &st) != 0) FailClosing(fd, errno);
-  if (!S_ISREG(st.st_mode)) FailClosing(fd, EACCES);
-  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) FailClosing(fd, errno);
+  if (::fstat(fd, &st) != 0) FailClosing(fd, name, errno);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) throw Failure{kPermissionDenied, name + ": " + std::strerror(EISDIR)};
+    FailNotRegular(name);
+  }
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) FailClosing(fd, name, errno);
   return fd;
 }
 
@@ -54,7 +70,7 @@ FileHandle OpenRegular(const std::string& name, int flags) {
 FileHandle CreateNew(const std::string& name) {
   const int fd =
       Retry([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
-  if (fd < 0) Fail();
+  if (fd < 0) Fail(name);
   return fd;
 }
 
@@ -62,83 +78,95 @@ FileHandle CreateNew(const std::string& name) {
 // shares) answers; the file then keeps what the system gives it.
 bool CannotBeSetHere(int err) { return err == EPERM || err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP; }
 
-void KeepOwnerAndMode(int fd, const struct stat& old) {
+void KeepOwnerAndMode(int fd, const struct stat& old, const std::string& name) {
   // The owner first: a change of owner clears the set-id bits.
   if (Retry([&] { return ::fchown(fd, old.st_uid, old.st_gid); }) != 0) {
-    if (!CannotBeSetHere(errno)) Fail();
+    if (!CannotBeSetHere(errno)) Fail(name);
     // Not root: the group still, where the run belongs to it.
     if (Retry([&] { return ::fchown(fd, static_cast<uid_t>(-1), old.st_gid); }) != 0 && !CannotBeSetHere(errno)) {
-      Fail();
+      Fail(name);
     }
   }
-  if (Retry([&] { return ::fchmod(fd, old.st_mode & 07777); }) != 0 && !CannotBeSetHere(errno)) Fail();
+  if (Retry([&] { return ::fchmod(fd, old.st_mode & 07777); }) != 0 && !CannotBeSetHere(errno)) Fail(name);
 }
 
-void SyncDirectoryAt(const char* path) {
-  const int fd = Retry([&] { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) Fail();
-  if (Retry([&] { return ::fsync(fd); }) != 0) FailClosing(fd, errno);
+void SyncDirectoryAt(const std::string& path) {
+  const std::string name = path + " (the directory)";
+  const int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) Fail(name);
+  if (Retry([&] { return ::fsync(fd); }) != 0) FailClosing(fd, name, errno);
   ::close(fd);
+}
+
+std::string Resolved(const std::string& name) {
+  const std::unique_ptr<char, decltype(&std::free)> path(::realpath(name.c_str(), nullptr), &std::free);
+  return path == nullptr ? std::string() : std::string(path.get());
 }
 
 class PosixFileSystem : public FileSystem {
  public:
-  FileHandle OpenRead(const std::string& name) override { return OpenRegular(name, O_RDONLY); }
+  FileHandle OpenRead(const std::string& name) override { return Named(OpenRegular(name, O_RDONLY), name); }
 
   FileHandle Create(const std::string& name) override {
     struct stat old;
     const bool present = ::lstat(name.c_str(), &old) == 0;
-    if (!present && errno != ENOENT) Fail();
+    if (!present && errno != ENOENT) Fail(name);
     if (present) {
-      if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) throw Failure{kPermissionDenied};
-      if (Retry([&] { return ::unlink(name.c_str()); }) != 0 && errno != ENOENT) Fail();
+      if (S_ISDIR(old.st_mode)) throw Failure{kPermissionDenied, name + ": " + std::strerror(EISDIR)};
+      if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) FailNotRegular(name);
+      if (Retry([&] { return ::unlink(name.c_str()); }) != 0 && errno != ENOENT) Fail(name);
     }
     const FileHandle fd = CreateNew(name);
     if (present && S_ISREG(old.st_mode)) {
       try {
-        KeepOwnerAndMode(fd, old);
+        KeepOwnerAndMode(fd, old, name);
       } catch (const Failure&) {
         ::close(fd);
         throw;
       }
     }
-    return fd;
+    return Named(fd, name);
   }
 
-  FileHandle CreateExclusive(const std::string& name) override { return CreateNew(name); }
+  FileHandle CreateExclusive(const std::string& name) override { return Named(CreateNew(name), name); }
 
-  FileHandle OpenAppend(const std::string& name) override { return OpenRegular(name, O_WRONLY | O_CREAT | O_APPEND); }
+  FileHandle OpenAppend(const std::string& name) override {
+    return Named(OpenRegular(name, O_WRONLY | O_CREAT | O_APPEND), name);
+  }
 
   std::string LinkTarget(const std::string& name) override {
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0) {
       if (errno == ENOENT) return name;
-      Fail();
+      Fail(name);
     }
     if (!S_ISLNK(st.st_mode)) return name;
-    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
-    if (target == nullptr) Fail();
-    return target.get();
+    const std::string target = Resolved(name);
+    if (target.empty()) {
+      if (errno == ENOENT) throw Failure{kFileNotFound, name + ": a symbolic link that leads to nothing"};
+      Fail(name);
+    }
+    return target;
   }
 
   void CopyOwnerAndMode(FileHandle file, const std::string& like) override {
     struct stat st;
     if (::stat(like.c_str(), &st) != 0) {
       if (errno == ENOENT) return;
-      Fail();
+      Fail(like);
     }
-    KeepOwnerAndMode(file, st);
+    KeepOwnerAndMode(file, st, NameOf(file));
   }
 
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
     ssize_t got = Retry([&] { return ::read(file, buffer, n); });
-    if (got < 0) Fail();
+    if (got < 0) Fail(NameOf(file));
     return static_cast<std::size_t>(got);
   }
 
   std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override {
     ssize_t got = Retry([&] { return ::pread(file, buffer, n, static_cast<off_t>(offset)); });
-    if (got < 0) Fail();
+    if (got < 0) Fail(NameOf(file));
     return static_cast<std::size_t>(got);
   }
 
@@ -154,8 +182,8 @@ class PosixFileSystem : public FileSystem {
       // speed of the same bytes a megabyte at a time.
       const std::size_t piece = std::min<std::size_t>(n, 1 << 20);
       ssize_t put = Retry([&] { return ::write(file, data, piece); });
-      if (put < 0) Fail();
-      if (put == 0) throw Failure{kDiskFull};
+      if (put < 0) Fail(NameOf(file));
+      if (put == 0) throw FileFailure(NameOf(file), ENOSPC);
       data += put;
       n -= static_cast<std::size_t>(put);
     }
@@ -165,9 +193,9 @@ class PosixFileSystem : public FileSystem {
     // Repeated only when interrupted: after any other failure the kernel
     // may have dropped the data, and a second flush would pass without it.
 #if defined(__linux__)
-    if (Retry([&] { return ::fdatasync(file); }) != 0) Fail();
+    if (Retry([&] { return ::fdatasync(file); }) != 0) Fail(NameOf(file));
 #else
-    if (Retry([&] { return ::fsync(file); }) != 0) Fail();
+    if (Retry([&] { return ::fsync(file); }) != 0) Fail(NameOf(file));
 #endif
   }
 
@@ -182,19 +210,20 @@ class PosixFileSystem : public FileSystem {
   // Never repeated: on Linux the descriptor is gone even when close is
   // interrupted, and a second close could hit another thread's new file.
   void Close(FileHandle file) override {
-    if (::close(file) != 0 && errno != EINTR) Fail();
+    const std::string name = Forget(file);
+    if (::close(file) != 0 && errno != EINTR) Fail(name);
   }
 
   void Remove(const std::string& name) override {
-    if (Retry([&] { return ::unlink(name.c_str()); }) != 0) Fail();
+    if (Retry([&] { return ::unlink(name.c_str()); }) != 0) Fail(name);
   }
 
   void Truncate(const std::string& name, std::uint64_t size) override {
-    if (Retry([&] { return ::truncate(name.c_str(), static_cast<off_t>(size)); }) != 0) Fail();
+    if (Retry([&] { return ::truncate(name.c_str(), static_cast<off_t>(size)); }) != 0) Fail(name);
   }
 
   void Rename(const std::string& from, const std::string& to) override {
-    if (Retry([&] { return ::rename(from.c_str(), to.c_str()); }) != 0) Fail();
+    if (Retry([&] { return ::rename(from.c_str(), to.c_str()); }) != 0) Fail(from + " to " + to);
   }
 
   void SyncDirectory() override { SyncDirectoryAt("."); }
@@ -202,16 +231,50 @@ class PosixFileSystem : public FileSystem {
   void SyncDirectoryOf(const std::string& name) override {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string::npos) return SyncDirectoryAt(".");
-    SyncDirectoryAt(slash == 0 ? "/" : name.substr(0, slash).c_str());
+    SyncDirectoryAt(slash == 0 ? "/" : name.substr(0, slash));
+  }
+
+  PathFacts Examine(const std::string& name) override {
+    PathFacts facts;
+    const std::size_t slash = name.rfind('/');
+    facts.directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    struct stat st;
+    if (::lstat(name.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0) {
+        facts.kind = PathFacts::Kind::kLinkToNothing;
+      } else {
+        facts.kind = S_ISREG(st.st_mode)   ? PathFacts::Kind::kRegular
+                     : S_ISDIR(st.st_mode) ? PathFacts::Kind::kDirectory
+                                           : PathFacts::Kind::kOther;
+        facts.resolved = Resolved(name);
+      }
+    }
+    const std::string directory = Resolved(facts.directory);
+    struct stat dir;
+    facts.directoryExists = !directory.empty() && ::stat(directory.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode);
+    if (facts.resolved.empty() && facts.directoryExists) {
+      facts.resolved =
+          directory + (directory == "/" ? "" : "/") + name.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+    std::string home = directory;
+    if (facts.kind == PathFacts::Kind::kRegular) {
+      const std::size_t last = facts.resolved.rfind('/');
+      home = last == 0 ? "/" : facts.resolved.substr(0, last);
+    }
+    facts.directoryWritable = !home.empty() && ::access(home.c_str(), W_OK | X_OK) == 0;
+    return facts;
   }
 
   void LockDirectory() override {
     int fd = Retry([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) Fail();
+    if (fd < 0) Fail("the current directory");
     if (Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
       const int err = errno;
       ::close(fd);
-      throw Failure{err == EWOULDBLOCK ? kFileAlreadyOpen : FailureCodeForErrno(err)};
+      if (err == EWOULDBLOCK) {
+        throw Failure{kFileAlreadyOpen, "the history is held by another run of Vantomir in this directory"};
+      }
+      throw FileFailure("the lock of the current directory", err);
     }
     lock_ = fd;
   }
@@ -223,6 +286,28 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // The name each open descriptor was opened with, for the reason of a
+  // failure on it; threads read one file at the same time.
+  FileHandle Named(FileHandle fd, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = static_cast<std::size_t>(fd);
+    if (names_.size() <= at) names_.resize(at + 1);
+    names_[at] = name;
+    return fd;
+  }
+  std::string NameOf(FileHandle fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = static_cast<std::size_t>(fd);
+    return fd >= 0 && at < names_.size() ? names_[at] : std::string("a file");
+  }
+  std::string Forget(FileHandle fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = static_cast<std::size_t>(fd);
+    return fd >= 0 && at < names_.size() ? std::exchange(names_[at], std::string()) : std::string("a file");
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> names_;
   int lock_ = -1;
 };
 
@@ -232,5 +317,11 @@ FileSystem& HostFileSystem() {
   static PosixFileSystem fs;
   return fs;
 }
+
+}  // namespace vantomir
+
+namespace vantomir {
+
+bool SamePath(std::string_view a, std::string_view b) { return a == b; }
 
 }  // namespace vantomir

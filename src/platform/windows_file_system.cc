@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,19 +52,41 @@ int FailureCodeForWindowsError(DWORD err) {
 
 namespace {
 
-[[noreturn]] void Fail() { throw Failure{FailureCodeForWindowsError(::GetLastError())}; }
+// The system's own words for an error code, without the line end it ends with.
+std::string ErrorText(DWORD err) {
+  char* text = nullptr;
+  const DWORD n =
+      ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, err, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string words = n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(err);
+  if (text != nullptr) ::LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) words.pop_back();
+  return words;
+}
+
+[[noreturn]] void FailWith(const std::string& name, DWORD err) {
+  throw Failure{FailureCodeForWindowsError(err), name + ": " + ErrorText(err)};
+}
+
+[[noreturn]] void Fail(const std::string& name) { FailWith(name, ::GetLastError()); }
+
+[[noreturn]] void FailNotRegular(const std::string& name) {
+  throw Failure{kPermissionDenied, name + ": not a regular file"};
+}
+
+bool IsDevicePath(const std::string& path) { return path.rfind("\\\\.\\", 0) == 0; }
 
 class WindowsFileSystem : public FileSystem {
  public:
   FileHandle OpenRead(const std::string& name) override {
     HANDLE h = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail();
+    if (h == INVALID_HANDLE_VALUE) Fail(name);
     if (::GetFileType(h) != FILE_TYPE_DISK) {
       ::CloseHandle(h);
-      throw Failure{kPermissionDenied};
+      FailNotRegular(name);
     }
-    return Keep(h);
+    return Keep(h, name);
   }
 
   // What was at the name goes first, a link as a link, so that the new file
@@ -71,8 +94,8 @@ class WindowsFileSystem : public FileSystem {
   FileHandle Create(const std::string& name) override {
     const DWORD attributes = ::GetFileAttributesA(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw Failure{kPermissionDenied};
-      if (!::DeleteFileA(name.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) Fail();
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw Failure{kPermissionDenied, name + ": a directory"};
+      if (!::DeleteFileA(name.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) Fail(name);
     }
     return OpenWith(name, GENERIC_WRITE, CREATE_NEW);
   }
@@ -83,7 +106,7 @@ class WindowsFileSystem : public FileSystem {
     const FileHandle file = OpenWith(name, FILE_APPEND_DATA, OPEN_ALWAYS);
     if (::GetFileType(At(file)) != FILE_TYPE_DISK) {
       Close(file);
-      throw Failure{kPermissionDenied};
+      FailNotRegular(name);
     }
     return file;
   }
@@ -98,7 +121,7 @@ class WindowsFileSystem : public FileSystem {
   std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
     DWORD got = 0;
     DWORD want = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
-    if (!::ReadFile(At(file), buffer, want, &got, nullptr)) Fail();
+    if (!::ReadFile(At(file), buffer, want, &got, nullptr)) Fail(NameOf(file));
     return got;
   }
 
@@ -110,7 +133,7 @@ class WindowsFileSystem : public FileSystem {
     DWORD want = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
     if (!::ReadFile(At(file), buffer, want, &got, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-      Fail();
+      Fail(NameOf(file));
     }
     return got;
   }
@@ -125,45 +148,72 @@ class WindowsFileSystem : public FileSystem {
     while (n > 0) {
       DWORD put = 0;
       DWORD chunk = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
-      if (!::WriteFile(At(file), data, chunk, &put, nullptr)) Fail();
-      if (put == 0) throw Failure{kDiskFull};
+      if (!::WriteFile(At(file), data, chunk, &put, nullptr)) Fail(NameOf(file));
+      if (put == 0) FailWith(NameOf(file), ERROR_DISK_FULL);
       data += put;
       n -= put;
     }
   }
 
   void Sync(FileHandle file) override {
-    if (!::FlushFileBuffers(At(file))) Fail();
+    if (!::FlushFileBuffers(At(file))) Fail(NameOf(file));
   }
 
   void Close(FileHandle file) override {
-    HANDLE h = Release(file);
-    if (!::CloseHandle(h)) Fail();
+    std::string name;
+    HANDLE h = Release(file, &name);
+    if (!::CloseHandle(h)) Fail(name);
   }
 
   void Remove(const std::string& name) override {
-    if (!::DeleteFileA(name.c_str())) Fail();
+    if (!::DeleteFileA(name.c_str())) Fail(name);
   }
 
   void Truncate(const std::string& name, std::uint64_t size) override {
     HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail();
+    if (h == INVALID_HANDLE_VALUE) Fail(name);
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
     const bool done = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
     const DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    if (!done) throw Failure{FailureCodeForWindowsError(err)};
+    if (!done) FailWith(name, err);
   }
 
   void Rename(const std::string& from, const std::string& to) override {
-    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) Fail();
+    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      Fail(from + " to " + to);
+    }
   }
 
   // The renames are written through already.
   void SyncDirectory() override {}
   void SyncDirectoryOf(const std::string&) override {}
+
+  // A directory's permissions are its access rules, which no attribute
+  // tells; it counts as writable, and a refused write fails the run later.
+  PathFacts Examine(const std::string& name) override {
+    PathFacts facts;
+    const std::size_t slash = name.find_last_of("\\/");
+    facts.directory = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+    char full[MAX_PATH * 4];
+    const DWORD length = ::GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full) facts.resolved.assign(full, length);
+    if (IsDevicePath(facts.resolved)) {
+      facts.kind = PathFacts::Kind::kOther;
+      return facts;
+    }
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      facts.kind =
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathFacts::Kind::kDirectory : PathFacts::Kind::kRegular;
+    }
+    const DWORD directory = ::GetFileAttributesA(facts.directory.c_str());
+    facts.directoryExists = directory != INVALID_FILE_ATTRIBUTES && (directory & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.directoryWritable = facts.directoryExists;
+    return facts;
+  }
 
   // Windows keeps no advisory lock on a directory, so the lock is a byte
   // range far beyond the end of KELDO.LOG, which every run has and which the
@@ -171,15 +221,17 @@ class WindowsFileSystem : public FileSystem {
   void LockDirectory() override {
     HANDLE h = ::CreateFileA("KELDO.LOG", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail();
+    if (h == INVALID_HANDLE_VALUE) Fail("KELDO.LOG (for the lock)");
     OVERLAPPED at = {};
     at.Offset = 0xFFFFFFF0u;
     at.OffsetHigh = 0x7FFFFFFFu;
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
       DWORD err = ::GetLastError();
       ::CloseHandle(h);
-      throw Failure{err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? kFileAlreadyOpen
-                                                                           : FailureCodeForWindowsError(err)};
+      if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
+        throw Failure{kFileAlreadyOpen, "the history is held by another run of Vantomir in this directory"};
+      }
+      FailWith("the lock of KELDO.LOG", err);
     }
     lock_ = h;
   }
@@ -194,20 +246,23 @@ class WindowsFileSystem : public FileSystem {
   FileHandle OpenWith(const std::string& name, DWORD access, DWORD disposition) {
     HANDLE h = ::CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail();
-    return Keep(h);
+    if (h == INVALID_HANDLE_VALUE) Fail(name);
+    return Keep(h, name);
   }
 
-  // The table of handles is shared by the threads of a run.
-  FileHandle Keep(HANDLE h) {
+  // The table of handles, with the name each was opened by, is shared by
+  // the threads of a run.
+  FileHandle Keep(HANDLE h, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < handles_.size(); ++i) {
       if (handles_[i] == INVALID_HANDLE_VALUE) {
         handles_[i] = h;
+        names_[i] = name;
         return static_cast<FileHandle>(i);
       }
     }
     handles_.push_back(h);
+    names_.push_back(name);
     return static_cast<FileHandle>(handles_.size() - 1);
   }
 
@@ -217,14 +272,22 @@ class WindowsFileSystem : public FileSystem {
     return handles_[static_cast<std::size_t>(file)];
   }
 
-  HANDLE Release(FileHandle file) {
+  std::string NameOf(FileHandle file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file < 0 || static_cast<std::size_t>(file) >= names_.size()) return "a file";
+    return names_[static_cast<std::size_t>(file)];
+  }
+
+  HANDLE Release(FileHandle file, std::string* name) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (file < 0 || static_cast<std::size_t>(file) >= handles_.size()) throw Failure{kBadFileName};
+    *name = std::exchange(names_[static_cast<std::size_t>(file)], std::string());
     return std::exchange(handles_[static_cast<std::size_t>(file)], INVALID_HANDLE_VALUE);
   }
 
   std::mutex mutex_;
   std::vector<HANDLE> handles_;
+  std::vector<std::string> names_;
   HANDLE lock_ = INVALID_HANDLE_VALUE;
 };
 
@@ -233,6 +296,15 @@ class WindowsFileSystem : public FileSystem {
 FileSystem& HostFileSystem() {
   static WindowsFileSystem fs;
   return fs;
+}
+
+bool SamePath(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace vantomir

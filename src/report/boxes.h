@@ -80,13 +80,19 @@ class InnerLine {
 
 enum class Bottom { kDouble, kSingle };  // ╚═╝ or ╚─╝
 
+struct NothingAfterRow {
+  void operator()(std::size_t) const {}
+};
+
 // A table box: its head; then, unless `rows` is empty, a line for each of
 // rows 1 to *rows, an empty line and the totals line; then its bottom.
 // `row(line, i)` and `totals(line)` lay out their text into a cleared line,
-// one line reused throughout so that a row costs no allocation.
-template <typename Row, typename Totals>
+// one line reused throughout so that a row costs no allocation;
+// `afterRow(i)` runs once row i is written, so that a row whose amounts
+// cannot be added to the totals still stands in the report.
+template <typename Row, typename Totals, typename AfterRow = NothingAfterRow>
 void WriteTableBox(OutFile& out, std::string_view title, std::initializer_list<std::string_view> headings,
-                   std::optional<std::size_t> rows, Row row, Totals totals, Bottom bottom) {
+                   std::optional<std::size_t> rows, Row row, Totals totals, Bottom bottom, AfterRow afterRow = {}) {
   WriteBoxHead(out, title, headings);
   if (rows) {
     InnerLine line;
@@ -94,6 +100,7 @@ void WriteTableBox(OutFile& out, std::string_view title, std::initializer_list<s
       line.Clear();
       row(line, i);
       WriteFramedLine(out, line.str());
+      afterRow(i);
     }
     WriteEmptyFramedLine(out);
     line.Clear();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "base/arithmetic.h"
+#include "base/failure.h"
 #include "report/boxes.h"
 #include "report/event_sections.h"
 
@@ -16,6 +18,14 @@ template <typename TableType>
 std::optional<std::size_t> BoxRows(const TableType& t) {
   if (t.count == 0) return std::nullopt;
   return std::min(t.RowsInUse(), t.Size());
+}
+
+// A box's column total grows row by row, added once the row is printed.
+void AddToTotal(float& total, float amount, const char* what) {
+  if (!FitsSingle(static_cast<double>(total) + amount)) {
+    throw Failure{kOverflow, std::string("TODAY'S report: ") + what + " goes beyond single precision"};
+  }
+  AddToSingle(total, amount);
 }
 
 }  // namespace
@@ -31,14 +41,16 @@ void WriteEchoSection(OutFile& out, const EchoTable& t) {
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(16).Field(25, t.tag[i]).Number("#######,", t.received[i]).Blanks(3).Number("#######,", t.sent[i]);
         line.Blanks(17);
-        AddToSingle(received, t.received[i]);
-        AddToSingle(sent, t.sent[i]);
       },
       [&](InnerLine& line) {
         line.Blanks(16).Field(25, "[Total Traffic]").Number("#######,", received).Blanks(3).Number("#######,", sent);
         line.Blanks(17);
       },
-      Bottom::kDouble);
+      Bottom::kDouble,
+      [&](std::size_t i) {
+        AddToTotal(received, t.received[i], "the echo box's total of messages received");
+        AddToTotal(sent, t.sent[i], "the echo box's total of messages sent");
+      });
 }
 
 void WriteOutboundSection(OutFile& out, const OutboundTable& t) {
@@ -49,12 +61,12 @@ void WriteOutboundSection(OutFile& out, const OutboundTable& t) {
       {InnerLine().Blanks(26).Text("Node No.      PKT Bytes Out").Blanks(24).str()}, BoxRows(t),
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(24).Field(15, t.node[i]).Blanks(1).Number("###########,", t.packetBytes[i]).Blanks(25);
-        AddToSingle(packets, t.packetBytes[i]);
       },
       [&](InnerLine& line) {
         line.Blanks(24).Field(15, "[Total Out]").Blanks(1).Number("###########,", packets).Blanks(25);
       },
-      Bottom::kDouble);
+      Bottom::kDouble,
+      [&](std::size_t i) { AddToTotal(packets, t.packetBytes[i], "the outbound box's total of bytes"); });
 }
 
 void WriteInboundSection(OutFile& out, const InboundTable& t) {
@@ -74,8 +86,6 @@ void WriteInboundSection(OutFile& out, const InboundTable& t) {
             .Blanks(6)
             .Number("######,", t.dupes[i])
             .Blanks(7);
-        AddToSingle(packets, t.packetBytes[i]);
-        AddToSingle(archives, t.archiveBytes[i]);
       },
       [&](InnerLine& line) {
         line.Blanks(6)
@@ -85,7 +95,11 @@ void WriteInboundSection(OutFile& out, const InboundTable& t) {
             .Number("#############,", archives)
             .Blanks(20);
       },
-      Bottom::kDouble);
+      Bottom::kDouble,
+      [&](std::size_t i) {
+        AddToTotal(packets, t.packetBytes[i], "the inbound box's total of packet bytes");
+        AddToTotal(archives, t.archiveBytes[i], "the inbound box's total of archive bytes");
+      });
 }
 
 void WriteTodaysReport(OutFile& report, Console& screen, FileSystem& fs, const ReportSwitches& on, const DayTables& day,

@@ -20,6 +20,7 @@ using testing::FileExists;
 using testing::ReadFile;
 using testing::RunVantomir;
 using testing::ScopedTempDir;
+using testing::TestingAnotherBuild;
 using testing::WriteFile;
 
 const std::string kBegin = "BEGIN 12/14/1994 03:00:01 Keldo\r\n";
@@ -79,13 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
                         kEnd}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
-// The lock and the links below are those of the POSIX build; another build
-// under test (the Windows one under Wine) locks and links its own way.
-bool TestingAnotherBuild() {
-  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
-  return command != nullptr && *command != '\0';
-}
-
 TEST(OneRunAtATime, ASecondRunEndsWithCode55AndChangesNothing) {
   if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX lock";
   ScopedTempDir dir;
@@ -102,7 +96,8 @@ TEST(OneRunAtATime, ASecondRunEndsWithCode55AndChangesNothing) {
   EXPECT_EQ(second.status, 1);
   const std::string message = " An error of type  55  in module VANTOMIR {MAIN} has occurred.";
   EXPECT_NE(second.output.find(message + "\n \n \n"), std::string::npos);
-  EXPECT_EQ(second.errors, message + "\n");
+  EXPECT_EQ(second.errors, message + "\nthe history is held by another run of Vantomir in this directory\n");
+  EXPECT_EQ(second.output.find("held by another run"), std::string::npos);
   // The active run is reading the log: nothing is appended to it.
   EXPECT_EQ(ReadFile("KELDO.LOG"), log);
   EXPECT_EQ(ReadFile("KELDO.RPT"), "an earlier report");

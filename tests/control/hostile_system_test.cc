@@ -134,13 +134,6 @@ Plain PlainRuns(const std::string& first, const std::string& second) {
   return plain;
 }
 
-// The lock, the links, the modes and the signals below are those of the
-// POSIX build.
-bool TestingAnotherBuild() {
-  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
-  return command != nullptr && *command != '\0';
-}
-
 // Compares files of megabytes without printing them: on a difference, the
 // sizes and where it starts.
 ::testing::AssertionResult Same(const std::string& actual, const std::string& expected) {
@@ -219,6 +212,7 @@ TEST(NoThreadToBeHad, ARunUnderAProcessLimitCompletesAsWithThreads) {
     ASSERT_EQ(::chown(".", kLoneUser, kLoneUser), 0);
   }
   ChildOptions options;
+  options.anyUser = true;
   options.setUp = [root] {
 #ifdef VANTOMIR_SANITIZED
     // The leak check at the exit needs a thread of its own.
@@ -551,6 +545,7 @@ TEST(Modes, TwoAccountsShareTheHistoryThroughTheirGroup) {
   ASSERT_EQ(::chmod("KELDO.LOG", 0664), 0);
   const auto as = [](bool nobody) {
     ChildOptions options;
+    options.anyUser = true;
     options.setUp = [nobody] {
       ::umask(077);
       const gid_t groups[] = {kUsers};

@@ -167,11 +167,16 @@ TEST(HtmlRun, EventLinesBeyondTheFirstThousandAreCounted) {
 TEST(HtmlRun, PageThatCannotBeWrittenFailsTheRunAfterTheDayCounted) {
   ScopedTempDir dir;
   PutDay(".", 1);
-  const ProgramResult run = RunVantomir(dir.path(), {"--html=missing/page.html"});
+  // The page's new version cannot be made: its name is taken by a directory.
+  ASSERT_TRUE(std::filesystem::create_directory("page.html.tmp"));
+  WriteFile("page.html.tmp/kept", "x");
+  const ProgramResult run = RunVantomir(dir.path(), {"--html=page.html"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, " An error of type  53  in module VANTOMIR {MAIN} has occurred.\n");
+  EXPECT_TRUE(run.errors.starts_with(" An error of type  75  in module VANTOMIR {MAIN} has occurred.\n")) << run.errors;
   EXPECT_NE(run.output.find("The day was added to the history before the failure"), std::string::npos);
-  EXPECT_FALSE(AnyTemporaryFile());
+  for (const char* temp : {"ESTATS.DAT.tmp", "TINSTATS.DAT.tmp", "TONSTATS.DAT.tmp", "VANTOMIR.JNL.tmp"}) {
+    EXPECT_FALSE(FileExists(temp)) << temp;
+  }
   // Counted once: the next run adds nothing.
   EXPECT_NE(RunVantomir(dir.path(), {}).output.find("in the history already"), std::string::npos);
 }

@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(RunE2e, CommandLineTest,
                                            WordsCase{"SplitWord", {"NO", "TOTALS"}, true},
                                            // Neither a help word nor a switch word: an ordinary non-empty
                                            // command line that reads the log with every section off.
-                                           WordsCase{"UnknownWord", {"--verbose"}, true}),
+                                           WordsCase{"UnknownWord", {"verbose"}, true}),
                          [](const ::testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
 
 // "--version" prints the version alone, in any case, and touches no file;

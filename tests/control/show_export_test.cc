@@ -23,11 +23,6 @@
 namespace vantomir::testing {
 namespace {
 
-bool TestingAnotherBuild() {
-  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
-  return command != nullptr && *command != '\0';
-}
-
 // Every file of the current directory with its bytes.
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> files;
@@ -479,7 +474,8 @@ TEST(Export, WhileARunIsActiveEndsWithCode55) {
   HostFileSystem().UnlockDirectory();
   EXPECT_EQ(exported.status, 1);
   EXPECT_EQ(exported.output, "");
-  EXPECT_EQ(exported.errors, FailureMessage(55) + "\n");
+  EXPECT_EQ(exported.errors,
+            FailureMessage(55) + "\nthe history is held by another run of Vantomir in this directory\n");
 }
 
 // A run killed after its commit point but before its new versions were in

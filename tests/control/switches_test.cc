@@ -116,7 +116,7 @@ struct OptionCase {
   Job job;
   std::string htmlFile;
   std::vector<std::string> words;
-  // What the words ask for: 'H' help, 'V' the version, else the switches.
+  // What the command line asks for: 'H' help, 'V' the version, else the switches.
   std::string asks;
 };
 
@@ -127,11 +127,13 @@ class TakenOptions : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(TakenOptions, AreTakenOutBeforeTheWordsAreRead) {
   const OptionCase& c = GetParam();
   const Options options = TakeOptions(c.arguments);
+  EXPECT_EQ(options.error, "");
   EXPECT_EQ(options.job, c.job);
   EXPECT_EQ(options.htmlFile, c.htmlFile);
   EXPECT_EQ(options.words, c.words);
   const std::string text = CommandLineText(options.words);
-  EXPECT_EQ(AsksForHelp(text) ? "H" : AsksForVersion(text) ? "V" : Flags(SetReportSwitches(text)), c.asks);
+  const bool help = options.help || AsksForHelp(text);
+  EXPECT_EQ(help ? "H" : options.version ? "V" : Flags(SetReportSwitches(text)), c.asks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,22 +147,47 @@ INSTANTIATE_TEST_SUITE_P(
                    "/srv/www/inbound/echo-out.html",
                    {"nototals"},
                    "000000010"},
-        OptionCase{"VersionBesideHtml", {"--html=help.html", "--version"}, Job::kRun, "help.html", {"--version"}, "V"},
+        OptionCase{"VersionBesideHtml", {"--html=help.html", "--version"}, Job::kRun, "help.html", {}, "V"},
+        OptionCase{"HelpOption", {"--help", "echo"}, Job::kRun, "", {"echo"}, "H"},
+        OptionCase{"HelpWordBeatsVersion", {"--version", "/h"}, Job::kRun, "", {"/h"}, "H"},
         OptionCase{"Show", {"--show"}, Job::kShow, "", {}, "111111111"},
         OptionCase{"ExportCsv", {"--export=csv", "echo"}, Job::kExportCsv, "", {"echo"}, "100000011"},
         OptionCase{"ExportJson", {"help", "--export=json"}, Job::kExportJson, "", {"help"}, "H"},
         // The first of --show and --export decides.
         OptionCase{"ShowFirst", {"--show", "--export=csv"}, Job::kShow, "", {}, "111111111"},
         OptionCase{"ExportFirst", {"--export=json", "--show", "--export=csv"}, Job::kExportJson, "", {}, "111111111"},
-        // Anything else is a word as before, in its place among the others.
-        OptionCase{"NearMisses",
-                   {"--SHOW", "--export=xml", "-show", "--show ", "--export"},
-                   Job::kRun,
-                   "",
-                   {"--SHOW", "--export=xml", "-show", "--show ", "--export"},
-                   "000000011"},
-        OptionCase{"HtmlWithoutItsSign", {"echo", "--html", "out"}, Job::kRun, "", {"echo", "--html", "out"}, "H"}),
+        // Names and the export's values in any case; a file name as given.
+        OptionCase{"AnyCase", {"--EXPORT=CSV", "--Show"}, Job::kExportCsv, "", {}, "111111111"},
+        OptionCase{"HtmlNameInAnyCase", {"--HTML=Page.HTML"}, Job::kRun, "Page.HTML", {}, "111111111"},
+        // Words with one dash or none keep their meaning.
+        OptionCase{"OneDashIsAWord", {"-show", "-h"}, Job::kRun, "", {"-show", "-h"}, "H"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+// Any other argument that begins with "--", or an option with a value it
+// cannot take, is an error: one line, the argument as given.
+TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
+  const std::string see = " (see \"man vantomir\" for the options)";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--dry-run"}, "vantomir: unknown option --dry-run" + see},
+      {{"echo", "--Exprot=csv"}, "vantomir: unknown option --Exprot=csv" + see},
+      {{"--verison"}, "vantomir: unknown option --verison" + see},
+      {{"--show "}, "vantomir: unknown option --show " + see},
+      {{"--"}, "vantomir: unknown option --" + see},
+      {{"--export=xml"}, "vantomir: --export takes csv or json: --export=xml" + see},
+      {{"--export"}, "vantomir: --export takes csv or json: --export" + see},
+      {{"--show=yes"}, "vantomir: --show takes no value: --show=yes" + see},
+      {{"--html"}, "vantomir: --html needs the page's file name: --html=FILE" + see},
+      {{"--html="}, "vantomir: --html needs the page's file name: --html=FILE" + see},
+      // The first error is the one told, whatever comes before or after it.
+      {{"--show", "--quiet", "--dry-run"}, "vantomir: unknown option --quiet" + see},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TakeOptions(c.arguments).error, c.error) << c.arguments.back();
+  }
+}
 
 }  // namespace
 }  // namespace vantomir

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,11 +48,6 @@ std::string Letters(int marks) {
   return letters;
 }
 
-bool TestingAnotherBuild() {
-  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
-  return command != nullptr && *command != '\0';
-}
-
 // The screen of a day without traffic lines, and where the letters would stand in it.
 struct Reference {
   std::string screen;
@@ -76,6 +72,8 @@ struct ErrorsCase {
   std::vector<std::string> words;
   int status;
   std::string errors;
+  // The failure's reason: on standard error after its message, not on the screen.
+  std::string reason = "";
 };
 
 class StandardErrorTest : public ::testing::TestWithParam<ErrorsCase> {};
@@ -88,7 +86,8 @@ TEST_P(StandardErrorTest, HoldsOnlyTheLinesThatNeedAttention) {
   ProgramResult run = RunVantomir(dir.path(), c.words, "k");
 
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(run.errors, c.errors + c.reason);
+  if (!c.reason.empty()) EXPECT_EQ(run.output.find(c.reason), std::string::npos);
   // Each line sent there also stands on the screen.
   std::size_t from = 0;
   for (std::size_t end; (end = c.errors.find('\n', from)) != std::string::npos; from = end + 1) {
@@ -105,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  DosLines({"BEGIN 12/14/9E99 03:00:01 toss", kTrafficLines[0], kEndLine}),
                                  {},
                                  1,
-                                 kFailure6 + "\n"},
+                                 kFailure6 + "\n",
+                                 "the date of the first BEGIN line does not fit the header of ESTATS.DAT\n"},
                       // The text lines of the message, without its blank lines.
                       ErrorsCase{"LogMissing",
                                  std::nullopt,
@@ -140,7 +140,7 @@ TEST(StandardError, FailureBehindProgressLettersIsItsTextAlone) {
     ProgramResult run = testing::RunVantomirWith(dir.path(), {}, limited);
 
     EXPECT_EQ(run.status, 1) << marks;
-    EXPECT_EQ(run.errors, message + "\n") << marks;
+    EXPECT_EQ(run.errors, message + "\nKELDO.ERR: " + std::strerror(EFBIG) + "\n") << marks;
     EXPECT_EQ(run.output, reference.screen.substr(0, reference.letters) + Letters(marks) + (marks == 80 ? "\n" : "") +
                               message + "\n \n \n")
         << marks;
@@ -233,7 +233,7 @@ TEST(LetterWrap, TerminalWrapsTheLettersItself) {
 class LockingFileSystem : public FaultInjectingFileSystem {
  public:
   LockingFileSystem(FileSystem& inner, int code) : FaultInjectingFileSystem(inner), code_(code) {}
-  void LockDirectory() override { throw Failure{code_}; }
+  void LockDirectory() override { throw Failure{code_, "the lock: as played by the test"}; }
 
  private:
   int code_;
@@ -259,7 +259,7 @@ TEST_P(ActiveRunTest, OnlyARefusedRunLeavesTheLogAlone) {
 
   const std::string message = FailureMessage(c.code);
   EXPECT_EQ(screen.text(), message + "\n \n \n");
-  EXPECT_EQ(screen.alerts(), message + "\n");
+  EXPECT_EQ(screen.alerts(), message + "\nthe lock: as played by the test\n");
   EXPECT_EQ(ReadFile("KELDO.LOG"), c.appended ? log + message + "\r\n" : log);
   EXPECT_FALSE(FileExists("KELDO.RPT"));
 }

@@ -43,6 +43,7 @@ class ChunkedReads : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { host_.Rename(from, to); }
   void SyncDirectory() override { host_.SyncDirectory(); }
   void SyncDirectoryOf(const std::string& name) override { host_.SyncDirectoryOf(name); }
+  PathFacts Examine(const std::string& name) override { return host_.Examine(name); }
   void LockDirectory() override { host_.LockDirectory(); }
   void UnlockDirectory() override { host_.UnlockDirectory(); }
 

@@ -85,6 +85,38 @@ std::string Columns(const std::vector<std::pair<int, std::string>>& pieces) {
   return line;
 }
 
+bool TestingAnotherBuild() {
+  const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
+  return command != nullptr && *command != '\0';
+}
+
+namespace {
+
+// A copy of the program in a directory of its own that every user may enter,
+// made once and removed when the tests end.
+const std::string& BinaryForAnyUser() {
+  static const struct Copy {
+    Copy() {
+      std::string pattern = "/tmp/vantomir-bin-XXXXXX";
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      directory = pattern;
+      path = directory + "/vantomir";
+      std::filesystem::copy_file(VANTOMIR_BINARY, path);
+      std::filesystem::permissions(directory, std::filesystem::perms(0755));
+      std::filesystem::permissions(path, std::filesystem::perms(0755));
+    }
+    ~Copy() {
+      std::error_code ignored;
+      std::filesystem::remove_all(directory, ignored);
+    }
+    std::string directory;
+    std::string path;
+  } copy;
+  return copy.path;
+}
+
+}  // namespace
+
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::string& input) {
   ChildOptions options;
@@ -105,6 +137,7 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
 
 ProgramResult RunVantomirWith(const std::string& directory, const std::vector<std::string>& arguments,
                               const ChildOptions& options) {
+  const std::string binary = options.anyUser ? BinaryForAnyUser() : std::string(VANTOMIR_BINARY);
   int fromChild[2];
   int errorsFromChild[2];
   if (::pipe(fromChild) != 0 || ::pipe(errorsFromChild) != 0) throw std::runtime_error("pipe failed");
@@ -132,7 +165,7 @@ ProgramResult RunVantomirWith(const std::string& directory, const std::vector<st
       std::istringstream split(command);
       for (std::string word; split >> word;) words.push_back(word);
     } else {
-      words.push_back(VANTOMIR_BINARY);
+      words.push_back(binary);
     }
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

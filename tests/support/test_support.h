@@ -60,6 +60,10 @@ struct ProgramResult {
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
                           const std::string& input = "");
 
+// The tests run another build of the program (VANTOMIR_TEST_COMMAND), such
+// as the Windows one under Wine, which knows none of the POSIX checks.
+bool TestingAnotherBuild();
+
 struct ChildOptions {
   // Runs in the child just before the program starts: limits, closed
   // descriptors, another user.
@@ -67,6 +71,10 @@ struct ChildOptions {
   // Standard output is read up to this many bytes (at least one read), then
   // its pipe is closed, as by `vantomir | head`.
   std::size_t readLimit = static_cast<std::size_t>(-1);
+  // The program is run from a copy that every user may reach, for a run as
+  // another user: the build may lie in a directory only its owner can enter
+  // (root's home, mode 0700).
+  bool anyUser = false;
 };
 
 ProgramResult RunVantomirWith(const std::string& directory, const std::vector<std::string>& arguments,
@@ -126,6 +134,8 @@ class FaultInjectingFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory() override;
   void SyncDirectoryOf(const std::string& name) override;
+  // A question, not an operation on a file: passed on, not counted.
+  PathFacts Examine(const std::string& name) override { return inner_.Examine(name); }
   void LockDirectory() override;
   void UnlockDirectory() override { inner_.UnlockDirectory(); }
 
