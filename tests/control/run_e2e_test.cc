@@ -421,6 +421,30 @@ TEST(RunE2e, GeneralFailureIsShownAtTheCursorAndAppendedToTheLog) {
   for (const char* side : {"KELDO.ERR", "FORWARD.ERR", "REMAP.ERR", "AF.ERR"}) EXPECT_EQ(ReadFile(side), "") << side;
 }
 
+// A row whose amounts take the box's total beyond single precision is
+// printed before the run ends: the report shows every row up to it.
+TEST(RunE2e, TodaysRowThatOverflowsTheTotalIsPrintedFirst) {
+  ScopedTempDir dir;
+  const auto echo = [](const std::string& tag) {
+    return Columns({{1, "+ ECHO"}, {13, tag}, {45, "3E38"}, {49, " in,"}, {57, "   1"}, {61, " out"}});
+  };
+  WriteFile("KELDO.LOG", DosLines({kBeginLine, echo("FIRST"), echo("SECOND"), kEndLine}));
+
+  ProgramResult run = RunVantomir(dir.path(), {});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, FailureMessage("6") +
+                            "\nTODAY'S report: the echo box's total of messages received goes "
+                            "beyond single precision\n");
+  const std::string report = ReadFile("KELDO.RPT");
+  const std::size_t first = report.find("FIRST ");
+  const std::size_t second = report.find("SECOND ");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos) << report;
+  EXPECT_LT(first, second);
+  EXPECT_EQ(report.find("[Total Traffic]"), std::string::npos);
+}
+
 // The disk is full at the first write after the new history's header:
 // KELDO.ERR's, as far more error text than any write buffer holds makes the
 // failure surface while the log is read.
