@@ -334,13 +334,19 @@ void AppendCsv(std::string* out, const Value& v) {
     out->append(v.text);
     return;
   }
+  // A spreadsheet would take a text that begins so for a formula: an echo
+  // tag from a remote link could then run one.
+  const bool formulaLike = !v.text.empty() && std::string_view("=+-@\t\r").find(v.text[0]) != std::string_view::npos;
+  const std::string_view text = v.text;
   // An empty text is quoted, so that it differs from a null.
-  if (!v.text.empty() && v.text.find_first_of(",\"\r\n") == std::string::npos) {
-    out->append(v.text);
+  if (!text.empty() && text.find_first_of(",\"\r\n") == std::string::npos) {
+    if (formulaLike) out->push_back('\'');
+    out->append(text);
     return;
   }
   out->push_back('"');
-  for (const char c : v.text) {
+  if (formulaLike) out->push_back('\'');
+  for (const char c : text) {
     if (c == '"') out->push_back('"');
     out->push_back(c);
   }

@@ -17,7 +17,9 @@
 // between them: the summary, the echo, inbound and outbound rows, the days
 // of the series with their totals, and the series' echo, inbound and
 // outbound rows, each led by its day's date and number. A text is quoted
-// (RFC 4180) when it holds a comma, a quote or a line end, or is empty.
+// (RFC 4180) when it holds a comma, a quote or a line end, or is empty; a
+// text that begins with "=", "+", "-", "@", a tab or a CR gets a leading
+// apostrophe, so that a spreadsheet never takes it for a formula.
 // JSON: one object whose keys are the same column names. Lines end in LF.
 #pragma once
 

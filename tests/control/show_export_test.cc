@@ -297,6 +297,38 @@ TEST(Export, CsvOfAHandMadeHistory) {
   EXPECT_EQ(exported.errors, "");
 }
 
+// Texts a spreadsheet would take for formulas get an apostrophe in front in
+// CSV, inside the quotes where the text needs them; JSON keeps them as they are.
+TEST(Export, CsvTextsThatLookLikeFormulasGetAnApostrophe) {
+  ScopedTempDir dir;
+  const struct {
+    std::string tag;
+    std::string cell;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+SUM(A1:A9)", "'+SUM(A1:A9)"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"-X", "'-X"},
+      {"=A,B", "\"'=A,B\""},
+      {"A=B", "A=B"},
+      // Control bytes of a key come out as their code page 437 glyphs.
+      {"\tTAB", "\u25cbTAB"},
+  };
+  std::string estats = HeaderRecord(12, 14, 1994);
+  for (const auto& c : cases) estats += EchoKept(c.tag, 1, 0, 713);
+  WriteFile("ESTATS.DAT", estats);
+  const ProgramResult csv = RunVantomir(dir.path(), {"--export=csv"});
+  const ProgramResult json = RunVantomir(dir.path(), {"--export=json"});
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  for (const auto& c : cases) {
+    EXPECT_NE(csv.output.find("\n" + c.cell + ",1,0,1994-12-14,"), std::string::npos) << c.cell;
+    std::string quoted;
+    for (char ch : c.tag)
+      quoted += ch == '"' ? std::string("\\\"") : ch == '\t' ? std::string("\u25cb") : std::string(1, ch);
+    EXPECT_NE(json.output.find("{\"tag\": \"" + quoted + "\", "), std::string::npos) << quoted;
+  }
+}
+
 TEST(Export, JsonOfAHandMadeHistoryReadsBackThroughARealParser) {
   ScopedTempDir dir;
   WriteHandMadeHistory();
