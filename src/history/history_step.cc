@@ -236,6 +236,9 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
     if (p) p->Sync();
   }
   journalFile.Sync();
+  // The new names on the disk before the journal that stands for them: a
+  // file system may otherwise keep the commit and lose the files it names.
+  fs.SyncDirectory();
   journalFile.Commit();
   if (series) series->Keep();
   *committed = true;

@@ -3,12 +3,13 @@
 // versions, all or nothing across the three files.
 //
 // The commit: every new version (NAME.tmp beside its file) and the new
-// journal (VANTOMIR.JNL.tmp) are written in full and flushed; then the
-// journal is renamed into place — the commit point — and the directory
-// flushed, so that the commit is on the disk before any history file
-// changes; then the new versions are renamed over the old files and the
-// directory is flushed again. The journal records the hash of the three
-// files as the commit leaves them.
+// journal (VANTOMIR.JNL.tmp) are written in full and flushed, and the
+// directory too, so that their names are on the disk; then the journal is
+// renamed into place — the commit point — and the directory flushed, so
+// that the commit is on the disk before any history file changes; then the
+// new versions are renamed over the old files and the directory is flushed
+// again. The journal records the hash of the three files as the commit
+// leaves them.
 //
 // Recovery, at the start of every run: leftover versions beside the history
 // files belong to a commit exactly when, put in place of their files, they

@@ -191,11 +191,11 @@ TEST(CommitFailure, LeavesTheToDateSectionsOut) {
   }
   ASSERT_NE(fullReport.find("TO DATE"), std::string::npos);
   // Flushes of the day series, of the three new history files, of the
-  // journal and twice of the directory; renames of the journal and of the
-  // three files.
+  // journal and three times of the directory; renames of the journal and of
+  // the three files.
   const std::pair<const char*, long> commit[] = {{"fsync", std::count(kinds.begin(), kinds.end(), "fsync")},
                                                  {"rename", std::count(kinds.begin(), kinds.end(), "rename")}};
-  ASSERT_EQ(commit[0].second, 7);
+  ASSERT_EQ(commit[0].second, 8);
   ASSERT_EQ(commit[1].second, 4);
 
   for (const auto& [kind, count] : commit) {
@@ -237,6 +237,24 @@ TEST(CommitOrder, NothingIsRenamedBeforeTheTodaySectionsAreWritten) {
   ASSERT_NE(lastSideOpen, names.rend());
   ASSERT_NE(firstRename, names.end());
   EXPECT_LT(names.rend() - lastSideOpen - 1, firstRename - names.begin());
+}
+
+// The directory is flushed once every new file is made and before the
+// journal that stands for them is renamed into place, so that no file system
+// keeps the commit and loses the files it names.
+TEST(CommitOrder, TheNewFilesNamesReachTheDiskBeforeTheJournal) {
+  ScopedTempDir dir;
+  ASSERT_EQ(RunDay(HostFileSystem(), kDay1), 0);
+  FaultInjectingFileSystem watched(HostFileSystem());
+  ASSERT_EQ(RunDay(watched, kDay2), 0);
+  const std::vector<std::string>& names = watched.names();
+  const auto commit = std::find(names.begin(), names.end(), "rename VANTOMIR.JNL");
+  ASSERT_NE(commit, names.end());
+  const auto lastNew = std::find_if(std::make_reverse_iterator(commit), names.rend(), [](const std::string& n) {
+    return n.starts_with("open ") && (n.ends_with(".tmp") || n.ends_with("VANTOMIR.DAY"));
+  });
+  ASSERT_NE(lastNew, names.rend());
+  EXPECT_NE(std::find(lastNew.base(), commit, "sync ."), commit);
 }
 
 }  // namespace

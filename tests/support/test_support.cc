@@ -296,6 +296,7 @@ void FaultInjectingFileSystem::Rename(const std::string& from, const std::string
   inner_.Rename(from, to);
 }
 void FaultInjectingFileSystem::SyncDirectory() {
+  Named("sync", ".");
   Step("fsync");
   inner_.SyncDirectory();
 }

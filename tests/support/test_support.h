@@ -106,7 +106,8 @@ class FaultInjectingFileSystem : public FileSystem {
     slowSuffix_ = suffix;
     pause_ = pause;
   }
-  // "open NAME" or "rename NAME" (the new name) for each open and rename so far.
+  // "open NAME", "rename NAME" (the new name) or "sync ." (the current
+  // directory flushed) for each open, rename and flush of the directory so far.
   const std::vector<std::string>& names() const { return names_; }
   std::uint64_t operations() {
     std::lock_guard<std::mutex> lock(mutex_);
