@@ -19,6 +19,7 @@
 #include "history/history_links.h"
 #include "history/history_step.h"
 #include "history/reload.h"
+#include "log/continued_read.h"
 #include "log/log_prefix.h"
 #include "log/read_log.h"
 #include "report/to_date_report.h"
@@ -70,41 +71,78 @@ void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view begi
 
 // Where the read of the log starts: with a journal that applies, after the
 // bytes it records when the log begins with them and goes on; the whole log
-// otherwise (also when it is all merged already, for the "TODAY'S" part).
+// otherwise (also when it is all merged already, for the "TODAY'S" part, and
+// when the journal records none of it).
 LogStart PlaceLogStart(RunState& run, std::uint64_t* lineEndsBefore) {
   *lineEndsBefore = 0;
   if (!run.history.journal) return LogStart{0, 0, false, &run.logHash};
   const MergedLog& known = run.history.journal->log;
   const PrefixCheck check = CheckLogPrefix(run.files, run.logFile, known.bytes, known.hash, &run.logHash);
-  if (check.same && check.goesOn) {
+  if (check.same && check.goesOn && known.bytes > 0) {
     *lineEndsBefore = known.lineEnds;
     run.firstLineRead = known.lineEnds + 1;
+    // A journal of an earlier version kept no state: it is worked out once.
+    run.carried = known.state ? *known.state : DeriveReadingState(run.files, run.logFile, known.bytes);
+    run.cut = LookAtCut(run.files, run.logFile, known.bytes);
     return LogStart{known.bytes, known.lineEnds, check.endsWithCr, &run.logHash};
   }
-  run.alreadyMerged = check.same;
+  run.alreadyMerged = check.same && !check.goesOn;
   if (run.alreadyMerged) return LogStart{};
   // From the start again, with a hash of its own.
   run.logHash.Reset();
   return LogStart{0, 0, false, &run.logHash};
 }
 
+// What this reading leaves for a later one: of a reading whose scan never
+// ended, what it carried on.
+ReadingState StateLeft(const LogTally& day, bool scanEnded, const ReadingState& carried) {
+  ReadingState left;
+  left.beginLine = scanEnded ? day.beginInEffect : carried.beginLine;
+  const InboundTable& in = day.tables.inbound;
+  if (in.currentRow != 0) {
+    left.inboundKey = in.node[in.currentRow];
+  } else {
+    left.inboundKey = carried.inboundKey;
+  }
+  if (left.inboundKey && left.inboundKey->size() > kKeptInboundKeyBytes) left.inboundKey.reset();
+  return left;
+}
+
 // Reads the log: the scan to the first "BEGIN" line, which starts the
 // heading and the first reporting day, then every later line to its handler.
+// A read that goes on from an earlier merge drops the rest of a line that
+// merge ended inside, and may go on in the session it left open.
 void ReadLog(RunState& run) {
   std::uint64_t lineEndsBefore = 0;
   const LogStart start = PlaceLogStart(run, &lineEndsBefore);
+  const ReadingState carried = run.carried.value_or(ReadingState{});
+  LogTally& day = run.day;
   {
     LogPass pass(run.files, run.logFile, start);
     std::uint64_t number = 0;
-    if (pass.FindBegin(&run.scanBeginLine, &number)) {
+    Opening opening;
+    if (run.carried) {
+      const GoingOn on{carried.beginLine ? &*carried.beginLine : nullptr, run.cut.insideLine, run.cut.restHasText};
+      if (on.dropCutRest && on.restHasText) {
+        ++day.skippedLines;
+        day.firstSkippedLine = lineEndsBefore + 1;
+      }
+      day.carriedInboundKey = carried.inboundKey;
+      opening = pass.Open(on, &run.scanBeginLine, &number);
+    } else {
+      opening = pass.FindBegin(&run.scanBeginLine, &number) ? Opening::kBeginFound : Opening::kNoBegin;
+    }
+    if (opening != Opening::kNoBegin) {
       run.beginFound = true;
-      run.day.lineNumber = number;
+      day.lineNumber = number;
+      day.beginInEffect.emplace(Left(run.scanBeginLine, kKeptBeginBytes));
       ShowLegendAndHeader(run.screen, run.report, run.scanBeginLine);
       run.first = EstablishFirstReportingDay(run.history.files[Table::kEcho], run.scanBeginLine);
-      LineSink sink{run.day, run.side, run.screen};
+      LineSink sink{day, run.side, run.screen};
       pass.TallyRest(sink);
     }
-    run.merged = MergedLog{run.logHash.size(), run.logHash.Digest(), lineEndsBefore + pass.LineEnds()};
+    run.merged = MergedLog{run.logHash.size(), run.logHash.Digest(), lineEndsBefore + pass.LineEnds(),
+                           StateLeft(day, opening != Opening::kNoBegin, carried)};
   }
   run.files.Close(std::exchange(run.logFile, -1));
 }
@@ -134,6 +172,11 @@ void WriteToday(RunState& run) {
 void RunHistoryStep(RunState& run) {
   run.screen.Line(" ");
   run.screen.Line("                --- Consolidating Current and Historical Data --- ");
+  if (run.history.journalIgnored) {
+    const char* const line = " VANTOMIR.JNL does not match the history files: KELDO.LOG is added in full";
+    run.screen.Line(line);
+    run.screen.Alert(line);
+  }
   const std::string_view scanned = run.scanBeginLine;
   auto today = [&] {
     return TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);

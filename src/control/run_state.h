@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "base/content_hash.h"
 #include "history/history_header.h"
 #include "history/history_step.h"
 #include "history/record_files.h"
+#include "log/continued_read.h"
 #include "log/line_tally.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -47,6 +49,10 @@ struct RunState {
   // the read starts at when only its beginning is (0: from the start).
   bool alreadyMerged = false;
   std::uint64_t firstLineRead = 0;
+  // A read that goes on: what the earlier reading left, and how the part it
+  // read ended.
+  std::optional<ReadingState> carried;
+  CutPlace cut;
   // Every byte of the log read, for the journal of this run's merge.
   ContentHash logHash;
   MergedLog merged;

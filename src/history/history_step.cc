@@ -152,7 +152,10 @@ History ReadHistory(FileSystem& fs, bool recover) {
   if (recover) RemoveIfPresent(fs, TempOf(fs, kJournalName));
   std::string journalBytes;
   std::optional<Journal> journal;
-  if (ReadIfPresent(fs, kJournalName, &journalBytes)) journal = DecodeJournal(journalBytes);
+  // A journal that the system fails to read fails the run: taken for none,
+  // a log it records would be added twice.
+  const bool journalThere = ReadIfPresent(fs, kJournalName, &journalBytes);
+  if (journalThere) journal = DecodeJournal(journalBytes);
 
   History history;
   HistoryFiles pending;
@@ -192,6 +195,7 @@ History ReadHistory(FileSystem& fs, bool recover) {
   }
   history.seriesBytes = RecoverSeries(fs, journal, history, recover);
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
+  history.journalIgnored = journalThere && !history.journal;
   return history;
 }
 

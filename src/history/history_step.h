@@ -39,6 +39,9 @@ struct History {
   PerTable<bool> present;
   // The journal, kept only while the three files are what it records.
   std::optional<Journal> journal;
+  // VANTOMIR.JNL is there but is no journal (damaged, cut, of another kind)
+  // or records other history files: the log is added in full.
+  bool journalIgnored = false;
   std::uint64_t seriesBytes = 0;  // the length of VANTOMIR.DAY
 };
 

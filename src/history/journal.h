@@ -1,9 +1,10 @@
 // VANTOMIR.JNL, the journal: what the last merge added to the history, so
-// that no log is merged twice. Every commit writes it, and its rename into
-// place is the commit point (see history_step.h).
+// that no log is merged twice, and where its reading of the log stopped, so
+// that a log that grows is read on from there. Every commit writes it, and
+// its rename into place is the commit point (see history_step.h).
 //
 //   offset  size  field
-//        0     8  magic, the text "VNTMJNL1"
+//        0     8  magic, the text "VNTMJNL2"
 //        8     8  logBytes     uint64: the bytes of KELDO.LOG the merge read,
 //                              counted from the start of the file
 //       16    16  logHash      XXH3-128 of those bytes: low 64 bits, high 64 bits
@@ -13,10 +14,19 @@
 //                              commit left them
 //       56     8  seriesBytes  uint64: the length of VANTOMIR.DAY that the
 //                              commit left (see day_series.h)
-//       64    16  check        XXH3-128 of bytes 0 to 63
+//       64     4  beginBytes   uint32: the length of the BEGIN line in effect
+//                              at the end of the reading; 0 when there is none
+//       68     1  inboundKept  1 when an inbound row was current at the end, else 0
+//       69     4  inboundBytes uint32: the length of its node key
+//       73     b  the BEGIN line in effect (at most 255 bytes of it)
+//    73 + b    k  the node key of the current inbound row
+//  73 + b + k 16  check        XXH3-128 of every byte before it
 //
-// 80 bytes; numbers little-endian whatever the host. A journal of any other
-// length, magic or check is no journal.
+// Numbers little-endian whatever the host. The journal of earlier versions,
+// "VNTMJNL1", is the first 64 bytes above followed by its check (XXH3-128 of
+// them), 80 bytes in all; it is read still, with the reading's state left to
+// be worked out from the log. A journal of any other length, magic or check
+// is no journal.
 #pragma once
 
 #include <cstdint>
@@ -26,17 +36,19 @@
 
 #include "base/content_hash.h"
 #include "history/record_files.h"
+#include "tables/reading_state.h"
 
 namespace vantomir {
 
 inline constexpr const char* kJournalName = "VANTOMIR.JNL";
-inline constexpr std::size_t kJournalLength = 80;
 
-// The bytes of a log that a merge read.
+// The bytes of a log that a merge read, and what its reading left.
 struct MergedLog {
   std::uint64_t bytes = 0;
   Hash128 hash;
   std::uint64_t lineEnds = 0;
+  // None in a journal of an earlier version, which did not keep it.
+  std::optional<ReadingState> state;
 };
 
 struct Journal {

@@ -1,6 +1,7 @@
 #include "log/event_handlers.h"
 
 #include "base/text_ops.h"
+#include "tables/reading_state.h"
 
 namespace vantomir {
 
@@ -14,7 +15,10 @@ std::string_view Tail(std::string_view line, std::size_t n) {
 
 }  // namespace
 
-void HandleBeginLine(LineSink& sink, std::string_view line) { sink.tally.lastBeginLine.assign(Left(line, 26)); }
+void HandleBeginLine(LineSink& sink, std::string_view line) {
+  sink.tally.lastBeginLine.assign(Left(line, 26));
+  if (Contains(line, "BEGIN")) sink.tally.beginInEffect.emplace(Left(line, kKeptBeginBytes));
+}
 
 void HandleEndLine(LineSink& sink, std::string_view line) { sink.tally.lastEndLine.assign(Left(line, 24)); }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,13 @@ struct LogTally {
   std::uint64_t lineNumber = 0;
   std::uint64_t skippedLines = 0;
   std::uint64_t firstSkippedLine = 0;
+  // The BEGIN line in effect: the one the scan stopped at, then each later
+  // BEGIN-handler line that contains "BEGIN" (see ReadingState).
+  std::optional<std::string> beginInEffect;
+  // In a read that goes on from an earlier one: the node whose inbound row
+  // was current when that one ended, which a duplicates line before this
+  // read's first packet or archive line counts for.
+  std::optional<std::string> carriedInboundKey;
 };
 
 // What a line handler writes to.

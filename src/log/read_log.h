@@ -13,6 +13,24 @@
 
 namespace vantomir {
 
+// A read that goes on from where an earlier merge of the log stopped.
+struct GoingOn {
+  // The BEGIN line in effect when the earlier reading ended; none when its
+  // scan never ended.
+  const std::string* beginLine = nullptr;
+  // The earlier part ended inside a line: the rest of it is dropped.
+  bool dropCutRest = false;
+  // That rest holds text before its line end.
+  bool restHasText = false;
+};
+
+// How the read of the log opens.
+enum class Opening {
+  kNoBegin,        // no line contains "BEGIN": nothing is tallied
+  kBeginFound,     // the scan stopped at the first line that contains "BEGIN"
+  kSessionGoesOn,  // the earlier reading's session goes on: no scan at all
+};
+
 class LogPass {
  public:
   // Reads from the log's current position on, as `start` says; `threads`
@@ -23,6 +41,14 @@ class LogPass {
   // does. The lines before it carry nothing for the run.
   bool FindBegin(std::string* line, std::uint64_t* number);
 
+  // The opening of a read that goes on: the session left open goes on when
+  // there is one and a line that a handler takes (or the rest of the cut
+  // line, when it holds text and no "BEGIN") stands before the first line
+  // that contains "BEGIN"; every line from there on goes to TallyRest, and
+  // `line` is the earlier BEGIN line. Otherwise as FindBegin, after the cut
+  // line's rest, which is read and dropped.
+  Opening Open(const GoingOn& on, std::string* line, std::uint64_t* number);
+
   // Hands every line after the BEGIN line to its handler.
   void TallyRest(LineSink& sink);
 
@@ -31,6 +57,7 @@ class LogPass {
 
  private:
   LogReader reader_;
+  std::uint64_t startBase_;  // the lines before the read's first
   LineBatch batch_;
   std::size_t next_ = 0;  // the batch's line to take next
 };

@@ -1,5 +1,7 @@
 #include "log/traffic_handlers.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/arithmetic.h"
@@ -51,10 +53,14 @@ void TallyTrafficLine(LineSink& sink, Selector kind, const TrafficCounts& f, con
       if (f.malformed) return Skip(sink.tally);
       if (f.received == 0 && f.sent == 0) {
         InboundTable& in = day.inbound;
-        if (f.hasDupes && !FitsSingle(static_cast<double>(in.dupes[in.currentRow]) + f.amount)) {
-          return Skip(sink.tally);
-        }
+        // Before this read's first packet or archive, the duplicates are the
+        // node's that was current where an earlier read of the log ended.
+        const std::optional<std::string>& carried = sink.tally.carriedInboundKey;
+        const bool toCarried = f.hasDupes && in.currentRow == 0 && carried;
+        const double before = toCarried ? 0.0 : static_cast<double>(in.dupes[in.currentRow]);
+        if (f.hasDupes && !FitsSingle(before + f.amount)) return Skip(sink.tally);
         RowOf(day.echo, key, row);
+        if (toCarried) FindOrAdd(in, *carried);
         if (f.hasDupes) AddToSingle(in.dupes[in.currentRow], f.amount);
         return;
       }

@@ -47,21 +47,38 @@ const std::string kDay2 =
 const std::string kDay3 = Day("12/16/1994", {Echo("FIDONEWS", 19, 0), PacketIn("250/1", 1)});
 
 Journal SomeJournal() {
-  return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242},
+  ReadingState state;
+  state.beginLine = "BEGIN 12/14/1994 03:00:01 Keldo toss";
+  state.inboundKey = "250/1";
+  return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242, state},
                  Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}, 0x0000C0FFEE000001ull};
 }
 
-TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithACheck) {
-  const std::string bytes = EncodeJournal(SomeJournal());
-  ASSERT_EQ(bytes.size(), kJournalLength);
-  EXPECT_EQ(bytes.substr(0, 8), "VNTMJNL1");
+// The 64 bytes both versions begin with.
+void ExpectFixedFields(const std::string& bytes, std::string_view magic) {
+  EXPECT_EQ(bytes.substr(0, 8), magic);
   EXPECT_EQ(bytes.substr(8, 8), testing::Le(123456789012ull, 8));
   EXPECT_EQ(bytes.substr(16, 16), testing::Le(0x0102030405060708ull, 8) + testing::Le(0x1112131415161718ull, 8));
   EXPECT_EQ(bytes.substr(32, 8), testing::Le(4242, 8));
   EXPECT_EQ(bytes.substr(40, 16), testing::Le(0xA1A2A3A4A5A6A7A8ull, 8) + testing::Le(0xB1B2B3B4B5B6B7B8ull, 8));
   EXPECT_EQ(bytes.substr(56, 8), testing::Le(0x0000C0FFEE000001ull, 8));
-  const Hash128 check = HashOf(std::string_view(bytes).substr(0, 64));
-  EXPECT_EQ(bytes.substr(64), testing::Le(check.low, 8) + testing::Le(check.high, 8));
+}
+
+std::string CheckOf(std::string_view bytes) {
+  const Hash128 check = HashOf(bytes);
+  return testing::Le(check.low, 8) + testing::Le(check.high, 8);
+}
+
+TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithTheReadingsStateAndACheck) {
+  const std::string bytes = EncodeJournal(SomeJournal());
+  const std::string begin = *SomeJournal().log.state->beginLine;
+  ASSERT_EQ(bytes.size(), 73 + begin.size() + 5 + 16);
+  ExpectFixedFields(bytes, "VNTMJNL2");
+  EXPECT_EQ(bytes.substr(64, 4), testing::Le(begin.size(), 4));
+  EXPECT_EQ(bytes.substr(68, 1), "\1");
+  EXPECT_EQ(bytes.substr(69, 4), testing::Le(5, 4));
+  EXPECT_EQ(bytes.substr(73, begin.size() + 5), begin + "250/1");
+  EXPECT_EQ(bytes.substr(bytes.size() - 16), CheckOf(std::string_view(bytes).substr(0, bytes.size() - 16)));
 
   const std::optional<Journal> back = DecodeJournal(bytes);
   ASSERT_TRUE(back);
@@ -70,6 +87,32 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithACheck) {
   EXPECT_EQ(back->log.lineEnds, 4242u);
   EXPECT_EQ(back->historyHash, SomeJournal().historyHash);
   EXPECT_EQ(back->seriesBytes, 0x0000C0FFEE000001ull);
+  EXPECT_EQ(back->log.state, SomeJournal().log.state);
+}
+
+// No BEGIN line in effect and no current row; an empty key is a key.
+TEST(JournalBytes, KeepNoStateApartFromAnEmptyKey) {
+  for (const std::optional<std::string> key : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    Journal journal = SomeJournal();
+    journal.log.state = ReadingState{std::nullopt, key};
+    const std::optional<Journal> back = DecodeJournal(EncodeJournal(journal));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->log.state, journal.log.state);
+  }
+}
+
+// The journal of earlier versions: 64 bytes and their check, no state.
+TEST(JournalBytes, OfTheEarlierVersionAreReadWithoutAState) {
+  std::string first = EncodeJournal(SomeJournal()).substr(0, 64);
+  first.replace(0, 8, "VNTMJNL1");
+  first += CheckOf(first);
+  const std::optional<Journal> back = DecodeJournal(first);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->log.bytes, 123456789012ull);
+  EXPECT_EQ(back->historyHash, SomeJournal().historyHash);
+  EXPECT_FALSE(back->log.state);
+  first[70] = static_cast<char>(first[70] ^ 1);
+  EXPECT_FALSE(DecodeJournal(first));
 }
 
 TEST(JournalBytes, AnyDamageOrCutMakesItNoJournal) {
@@ -296,9 +339,11 @@ TEST_F(Rerun, AMergedPartThatEndsInsideALineKeepsThatLinesNumber) {
   const Outcome run = Run(kDay1 + kDay2 + Day("12/16/1994", {Echo("BAD", 1, 0), "   @ O=2:250/1.0 no size here"}));
   ASSERT_EQ(run.status, 0);
   EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
-  // Day 2 holds 6 lines, so the day after starts at line 13 and its malformed
-  // packet line is line 15.
-  EXPECT_NE(run.screen.find("(line 15)"), std::string::npos) << run.screen;
+  // The rest of the cut line 7 is dropped as a skipped line; day 2 holds 6
+  // lines, so the day after starts at line 13 and its malformed packet line
+  // is line 15.
+  EXPECT_NE(run.screen.find(" Skipped 2 malformed lines of KELDO.LOG (first: line 7)"), std::string::npos)
+      << run.screen;
 }
 
 TEST_F(Rerun, AfterAFailurePastTheCommitTheSameLogAddsOnlyTheFailureLine) {

@@ -1,0 +1,29 @@
+// What the reading of a log leaves for a later read of the same log, which
+// goes on where it stopped: so that a log read in pieces adds up to what one
+// read of the whole log adds.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace vantomir {
+
+// The BEGIN line in effect is kept up to this many bytes; a run reads 26.
+inline constexpr std::size_t kKeptBeginBytes = 255;
+// A longer node key is not kept: it then counts as no current row.
+inline constexpr std::size_t kKeptInboundKeyBytes = 65535;
+
+struct ReadingState {
+  // The BEGIN line in effect at the end of the reading: the line the scan
+  // stopped at, or a later line that went to the BEGIN handler and contains
+  // "BEGIN"; none while the scan never ended.
+  std::optional<std::string> beginLine;
+  // The key of the inbound row current at the end (the node of the last
+  // unpacked packet or archive), which a duplicates line counts for; none
+  // before the first such line.
+  std::optional<std::string> inboundKey;
+  friend bool operator==(const ReadingState&, const ReadingState&) = default;
+};
+
+}  // namespace vantomir
