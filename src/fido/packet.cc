@@ -1,7 +1,6 @@
 #include "fido/packet.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -50,9 +49,19 @@ LocalTime ToLocal(const PostTime& time) {
 
 // The major and minor of the version, for the 2+ header's PVMajor and PVMinor.
 void VersionNumbers(int* major, int* minor) {
-  *major = 0;
-  *minor = 0;
-  std::sscanf(VANTOMIR_VERSION, "%d.%d", major, minor);
+  std::string_view version = VANTOMIR_VERSION;
+  for (int* number : {major, minor}) {
+    *number = 0;
+    while (!version.empty() && version.front() >= '0' && version.front() <= '9') {
+      *number = *number * 10 + (version.front() - '0');
+      version.remove_prefix(1);
+    }
+    if (!version.empty()) version.remove_prefix(1);
+  }
+}
+
+std::string TwoDigits(int value) {
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
 // FTS-0001's DateTime: "DD MMM YY  HH:MM:SS", two blanks in the middle, in
@@ -60,18 +69,14 @@ void VersionNumbers(int* major, int* minor) {
 std::string FidoDate(const LocalTime& t) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char text[24];
-  std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d", t.day, kMonths[t.month - 1], t.year % 100, t.hour,
-                t.minute, t.second);
-  return text;
+  return TwoDigits(t.day) + " " + kMonths[t.month - 1] + " " + TwoDigits(t.year % 100) + "  " + TwoDigits(t.hour) +
+         ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
 // FTS-4008: "[-]hhmm", no sign when east of Greenwich or on it.
 std::string TzUtc(int offsetMinutes) {
   const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  char text[16];
-  std::snprintf(text, sizeof text, "%s%02d%02d", offsetMinutes < 0 ? "-" : "", magnitude / 60, magnitude % 60);
-  return text;
+  return (offsetMinutes < 0 ? "-" : "") + TwoDigits(magnitude / 60) + TwoDigits(magnitude % 60);
 }
 
 // The packet header, 58 bytes, as FSC-0039 lays out type 2+ over FTS-0001's
@@ -135,12 +140,6 @@ void PutSeenByAndPath(std::string* text, const PostSettings& s) {
   if (s.address.point == 0) *text += "\x01PATH: " + FormatNetNode(s.address) + "\r";
 }
 
-std::string Serial(std::uint32_t serial) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(serial));
-  return text;
-}
-
 }  // namespace
 
 PostTime CurrentPostTime() {
@@ -196,6 +195,12 @@ std::vector<std::string> SplitSummary(std::string_view summary, std::size_t part
   return parts;
 }
 
+std::string SerialText(std::uint32_t serial) {
+  std::string text(8, '0');
+  for (std::size_t i = 8; i-- > 0; serial >>= 4) text[i] = "0123456789abcdef"[serial & 15];
+  return text;
+}
+
 std::string PartSubject(std::string_view subject, std::size_t part, std::size_t count) {
   if (count == 1) return std::string(subject);
   const std::string suffix = " (" + std::to_string(part) + "/" + std::to_string(count) + ")";
@@ -226,8 +231,8 @@ std::string EncodePostPacket(const PostSettings& s, const std::vector<std::strin
     PutString(&out, s.fromName);
     PutString(&out, PartSubject(s.subject, i + 1, parts.size()));
     std::string text = "AREA:" + s.area + "\r";  // FTS-0004: the first line, no ^A
-    text += "\x01MSGID: " + address + " " + Serial(firstSerial + static_cast<std::uint32_t>(i)) + "\r";  // FTS-0009
-    text += "\x01PID: " + std::string(kProduct) + " " + version + "\r";                                  // FSC-0046
+    text += "\x01MSGID: " + address + " " + SerialText(firstSerial + static_cast<std::uint32_t>(i)) + "\r";  // FTS-0009
+    text += "\x01PID: " + std::string(kProduct) + " " + version + "\r";                                      // FSC-0046
     text +=
         "\x01"
         "CHRS: " +

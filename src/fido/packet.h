@@ -36,6 +36,9 @@ std::vector<std::string> SplitSummary(std::string_view summary, std::size_t part
 std::string EncodePostPacket(const PostSettings& settings, const std::vector<std::string>& parts, const PostTime& time,
                              std::uint32_t firstSerial);
 
+// A serial in 8 lowercase hex digits, as MSGID writes it (FTS-0009).
+std::string SerialText(std::uint32_t serial);
+
 // The subject of part `part` (from 1) of `count`: the subject itself for a
 // single part, else "SUBJECT (2/3)", the subject cut to leave room within
 // FTS-0001's 71 characters.

@@ -1,6 +1,5 @@
 #include "fido/post.h"
 
-#include <cstdio>
 #include <thread>
 
 #include "base/failure.h"
@@ -11,12 +10,6 @@ namespace {
 
 // How many names are tried before the directory counts as full of ours.
 constexpr int kNameTries = 256;
-
-std::string Hex8(std::uint32_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
 
 std::string InDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
@@ -60,9 +53,9 @@ std::uint32_t TakeSerials(std::size_t count, const SerialClock& clock) {
 
 std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::string_view packet, std::uint32_t seed) {
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    const std::string stem = Hex8(seed + static_cast<std::uint32_t>(attempt));
+    const std::string stem = SerialText(seed + static_cast<std::uint32_t>(attempt));
     const std::string temp = InDirectory(directory, stem + ".tmp");
-    const std::string name = InDirectory(directory, stem + ".pkt");
+    std::string name = InDirectory(directory, stem + ".pkt");
     FileHandle file = -1;
     try {
       file = fs.CreateExclusive(temp);
@@ -85,7 +78,7 @@ std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::s
     fs.SyncDirectoryOf(name);
     return name;
   }
-  throw Failure{kFileAlreadyExists, InDirectory(directory, Hex8(seed) + ".pkt") + " and the " +
+  throw Failure{kFileAlreadyExists, InDirectory(directory, SerialText(seed) + ".pkt") + " and the " +
                                         std::to_string(kNameTries - 1) + " names after it are taken"};
 }
 

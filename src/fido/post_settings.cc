@@ -1,5 +1,6 @@
 #include "fido/post_settings.h"
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -31,7 +32,7 @@ constexpr Key kKeys[] = {
 };
 
 // So that a config file that is not one is not read into memory whole.
-constexpr std::size_t kConfigLimit = 64 * 1024;
+constexpr std::size_t kConfigLimit = std::size_t{64} * 1024;
 
 // FTS-0001's fields: each allocates one byte more for its NUL.
 constexpr std::size_t kNameMax = 35;
@@ -74,6 +75,12 @@ bool HasControl(std::string_view text) {
   return false;
 }
 
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
+
 struct Given {
   std::string value;
   std::string where;  // "vantomir.ini:3" or "--post-area", the start of its problem line
@@ -101,12 +108,12 @@ void ReadConfig(std::string_view text, const std::string& file, std::map<std::st
     }
     const std::string key = Lower(Trim(line.substr(0, equals)));
     if (FindKey(key) == nullptr) {
-      problems->push_back(where + ": no such key \"" + key + "\"");
+      problems->push_back(Joined({where, ": no such key \"", key, "\""}));
       continue;
     }
     if (const auto it = given->find(key); it != given->end()) {
-      problems->push_back(where + ": " + key + " is given twice (first on line " + std::to_string(it->second.line) +
-                          ")");
+      problems->push_back(
+          Joined({where, ": ", key, " is given twice (first on line ", std::to_string(it->second.line), ")"}));
       continue;
     }
     (*given)[key] = Given{std::string(Trim(line.substr(equals + 1))), where, number};

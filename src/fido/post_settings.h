@@ -17,9 +17,9 @@ namespace vantomir {
 enum class Charset { kCp437, kCp866 };
 
 inline constexpr const char* kDefaultPostConfig = "vantomir.ini";
-inline constexpr std::size_t kDefaultPartSize = 32 * 1024;
+inline constexpr std::size_t kDefaultPartSize = std::size_t{32} * 1024;
 inline constexpr std::size_t kMinPartSize = 1024;
-inline constexpr std::size_t kMaxPartSize = 1024 * 1024;
+inline constexpr std::size_t kMaxPartSize = std::size_t{1024} * 1024;
 
 // Every text is bytes as given, in the code page of `charset`: a name or tag
 // is never converted. The password is a secret: no text of the program ever
