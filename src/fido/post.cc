@@ -1,5 +1,6 @@
 #include "fido/post.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "base/failure.h"
@@ -45,8 +46,14 @@ SerialClock SystemSerialClock() {
 std::uint32_t TakeSerials(std::size_t count, const SerialClock& clock) {
   const std::uint64_t first = clock.tenths();
   const std::uint64_t past = first + count;
-  for (std::uint64_t now = clock.tenths(); now < past; now = clock.tenths()) {
-    clock.sleep(std::chrono::milliseconds(100 * (past - now)));
+  // A clock set back while we wait is not waited out: its serials will come
+  // again whatever this run does, and cron must not hang on it.
+  std::chrono::milliseconds waited{0};
+  const std::chrono::milliseconds most{100 * (count + 1)};
+  for (std::uint64_t now = clock.tenths(); now < past && waited < most; now = clock.tenths()) {
+    const std::chrono::milliseconds pause = std::min(most - waited, std::chrono::milliseconds(100 * (past - now)));
+    clock.sleep(pause);
+    waited += pause;
   }
   return static_cast<std::uint32_t>(first);
 }

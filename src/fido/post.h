@@ -28,7 +28,9 @@ SerialClock SystemSerialClock();
 
 // Takes `count` consecutive serials, the first being the clock's now, and
 // returns it only once the clock has passed the last of them, so that no
-// later post of the node, in this run or another, can take any of them.
+// later post of the node, in this run or another, can take any of them. It
+// waits at most a tenth of a second more than the serials take: a clock set
+// back meanwhile is not waited out.
 std::uint32_t TakeSerials(std::size_t count, const SerialClock& clock);
 
 // Writes the packet into `directory` (a path, relative to the current

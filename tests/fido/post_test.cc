@@ -42,15 +42,19 @@ struct FakeClock {
 };
 
 TEST(TakeSerials, ReturnsOnlyOnceTheClockHasPassedTheLastOneTaken) {
-  FakeClock fake{{5000, 5000, 5001, 5003}};
+  FakeClock fake{{5000, 5001, 5002, 5003}};
   EXPECT_EQ(TakeSerials(3, fake.clock()), 5000u);
   EXPECT_EQ(fake.sleeps,
-            (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(300), std::chrono::milliseconds(200)}));
+            (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(200), std::chrono::milliseconds(100)}));
   EXPECT_EQ(fake.next, 4u);
   // A clock already past: no wait. The serial is the clock modulo 2^32.
   FakeClock past{{0x100000007, 0x100000009}};
   EXPECT_EQ(TakeSerials(1, past.clock()), 7u);
   EXPECT_TRUE(past.sleeps.empty());
+  // A clock set back an hour: the wait ends a tenth after the serials'.
+  FakeClock back{{90000, 54000}};
+  EXPECT_EQ(TakeSerials(2, back.clock()), 90000u);
+  EXPECT_EQ(back.sleeps, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(300)});
 }
 
 // On the host's clock, runs one after the other never take a serial twice.
