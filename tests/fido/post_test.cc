@@ -67,19 +67,33 @@ TEST(TakeSerials, TheSystemClockNeverGivesASerialTwice) {
   }
 }
 
+// A packet of one message whose body is `line`, and the body read back.
+std::string Packet(const std::string& line) {
+  PostSettings s;
+  s.address = {2, 5020, 1042, 0};
+  s.destination = s.address;
+  s.area = "VANTOMIR.STATS";
+  return EncodePostPacket(s, {line + "\r"}, {1798092907, 0}, 1);
+}
+
+std::string BodyOf(const std::string& name) {
+  const testing::DecodedPacket packet = testing::DecodePacket(ReadFile(name));
+  return packet.messages.size() == 1 && packet.messages[0].body.size() == 1 ? packet.messages[0].body[0] : "?";
+}
+
 TEST(WritePacketFile, PutsTheWholePacketUnderAFreeNameInTheDirectory) {
   ScopedTempDir dir;
   std::filesystem::create_directories("spool/in");
   WriteFile("spool/in/0000abcd.pkt", "someone else's");
   WriteFile("spool/in/0000abce.tmp", "a killed run's");
-  EXPECT_EQ(WritePacketFile(HostFileSystem(), "spool/in", "first", 0xabcd), "spool/in/0000abcf.pkt");
-  EXPECT_EQ(WritePacketFile(HostFileSystem(), dir.path() + "/spool/in/", "second", 0xabcd),
+  EXPECT_EQ(WritePacketFile(HostFileSystem(), "spool/in", Packet("first"), 0xabcd), "spool/in/0000abcf.pkt");
+  EXPECT_EQ(WritePacketFile(HostFileSystem(), dir.path() + "/spool/in/", Packet("second"), 0xabcd),
             dir.path() + "/spool/in/0000abd0.pkt");
-  EXPECT_EQ(WritePacketFile(HostFileSystem(), ".", "third", 0xffffffff), "./ffffffff.pkt");
+  EXPECT_EQ(WritePacketFile(HostFileSystem(), ".", Packet("third"), 0xffffffff), "./ffffffff.pkt");
   EXPECT_EQ(ReadFile("spool/in/0000abcd.pkt"), "someone else's");
-  EXPECT_EQ(ReadFile("spool/in/0000abcf.pkt"), "first");
-  EXPECT_EQ(ReadFile("spool/in/0000abd0.pkt"), "second");
-  EXPECT_EQ(ReadFile("ffffffff.pkt"), "third");
+  EXPECT_EQ(BodyOf("spool/in/0000abcf.pkt"), "first");
+  EXPECT_EQ(BodyOf("spool/in/0000abd0.pkt"), "second");
+  EXPECT_EQ(BodyOf("ffffffff.pkt"), "third");
   EXPECT_EQ(Files("spool/in"),
             (std::vector<std::string>{"0000abcd.pkt", "0000abce.tmp", "0000abcf.pkt", "0000abd0.pkt"}));
 }
@@ -96,8 +110,9 @@ TEST(WritePacketFile, NeverReplacesANameTakenMeanwhile) {
       FaultInjectingFileSystem::RenameNoReplace(from, to);
     }
   } fs(HostFileSystem());
-  EXPECT_EQ(WritePacketFile(fs, ".", "packet", 0x10), "./00000011.pkt");
+  EXPECT_EQ(WritePacketFile(fs, ".", Packet("moved on"), 0x10), "./00000011.pkt");
   EXPECT_TRUE(std::filesystem::is_symlink("00000010.pkt"));
+  EXPECT_EQ(BodyOf("00000011.pkt"), "moved on");
   EXPECT_EQ(Files("."), (std::vector<std::string>{"00000010.pkt", "00000011.pkt"}));
 }
 
@@ -106,7 +121,7 @@ TEST(WritePacketFile, NeverReplacesANameTakenMeanwhile) {
 TEST(WritePacketFile, AFailureAnywhereLeavesNoTemporaryFile) {
   ScopedTempDir dir;
   std::filesystem::create_directory("in");
-  const std::string packet(5000, 'p');
+  const std::string packet = Packet(std::string(5000, 'p'));
   for (std::uint64_t failAt = 1;; ++failAt) {
     SCOPED_TRACE(failAt);
     testing::FaultInjectingFileSystem fs(HostFileSystem());
@@ -114,6 +129,7 @@ TEST(WritePacketFile, AFailureAnywhereLeavesNoTemporaryFile) {
     const int code = testing::FailureOf([&] { WritePacketFile(fs, "in", packet, 0x42); });
     if (code == 0) {
       EXPECT_EQ(Files("in"), std::vector<std::string>{"00000042.pkt"});
+      EXPECT_EQ(BodyOf("in/00000042.pkt"), std::string(5000, 'p'));
       break;
     }
     EXPECT_EQ(code, kDeviceIoError);
@@ -137,7 +153,7 @@ TEST(WritePacketFile, ADirectoryFullOfOurNamesIsAFailure) {
     WriteFile(name, "");
   }
   try {
-    WritePacketFile(HostFileSystem(), ".", "packet", 0x500);
+    WritePacketFile(HostFileSystem(), ".", Packet("none"), 0x500);
     ADD_FAILURE() << "written";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code, kFileAlreadyExists);
