@@ -10,6 +10,8 @@ int FailureCodeForErrno(int err) {
   switch (err) {
     case ENOENT:
       return kFileNotFound;
+    case EEXIST:
+      return kFileAlreadyExists;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:

@@ -18,6 +18,7 @@ enum FailureCode : int {
   kFileNotFound = 53,
   kFileAlreadyOpen = 55,
   kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
   kDiskFull = 61,
   kBadFileNameLong = 64,
   kTooManyFiles = 67,

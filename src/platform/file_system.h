@@ -78,6 +78,13 @@ class FileSystem {
   virtual void Truncate(const std::string& name, std::uint64_t size) = 0;
   // Replaces `to` by `from` in one step.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` in one step only while nothing stands under
+  // `to`: fails with code 58 when anything does, a link to nothing too, and
+  // then both names stay as they were.
+  virtual void RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Whether `name` is a directory, through a link; false when nothing is
+  // there or something else is.
+  virtual bool IsDirectory(const std::string& name) = 0;
   // Flushes the current directory, so that renames survive a power cut.
   virtual void SyncDirectory() = 0;
   // Flushes the directory that holds `name`, for a rename made elsewhere.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -224,6 +225,27 @@ class PosixFileSystem : public FileSystem {
 
   void Rename(const std::string& from, const std::string& to) override {
     if (Retry([&] { return ::rename(from.c_str(), to.c_str()); }) != 0) Fail(from + " to " + to);
+  }
+
+  void RenameNoReplace(const std::string& from, const std::string& to) override {
+#if defined(__linux__)
+    if (Retry([&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); }) == 0) {
+      return;
+    }
+    // Only a file system that lacks the flag (an older kernel, some network
+    // and FUSE ones) goes on to the second name below.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail();
+#endif
+    // A second name, made only where none is, then the first one removed.
+    if (Retry([&] { return ::link(from.c_str(), to.c_str()); }) != 0) Fail();
+    if (Retry([&] { return ::unlink(from.c_str()); }) != 0) Fail();
+  }
+
+  bool IsDirectory(const std::string& name) override {
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    Fail();
   }
 
   void SyncDirectory() override { SyncDirectoryAt("."); }

@@ -28,6 +28,9 @@ int FailureCodeForWindowsError(DWORD err) {
       return kPermissionDenied;
     case ERROR_TOO_MANY_OPEN_FILES:
       return kTooManyFiles;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return kFileAlreadyExists;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return kFileAlreadyOpen;
@@ -185,6 +188,19 @@ class WindowsFileSystem : public FileSystem {
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       Fail(from + " to " + to);
     }
+  }
+
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on a name in use.
+  void RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) Fail();
+  }
+
+  bool IsDirectory(const std::string& name) override {
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return false;
+    throw Failure{FailureCodeForWindowsError(err)};
   }
 
   // The renames are written through already.

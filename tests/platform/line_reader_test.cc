@@ -41,6 +41,8 @@ class ChunkedReads : public FileSystem {
   void Remove(const std::string& name) override { host_.Remove(name); }
   void Truncate(const std::string& name, std::uint64_t size) override { host_.Truncate(name, size); }
   void Rename(const std::string& from, const std::string& to) override { host_.Rename(from, to); }
+  void RenameNoReplace(const std::string& from, const std::string& to) override { host_.RenameNoReplace(from, to); }
+  bool IsDirectory(const std::string& name) override { return host_.IsDirectory(name); }
   void SyncDirectory() override { host_.SyncDirectory(); }
   void SyncDirectoryOf(const std::string& name) override { host_.SyncDirectoryOf(name); }
   PathFacts Examine(const std::string& name) override { return host_.Examine(name); }

@@ -60,5 +60,41 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"Create", [](FileSystem& fs, const std::string& n) { return fs.Create(n); }}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
+// Whatever stands under the new name, a link to nothing among them, stays,
+// and so does the file that was to take its place.
+TEST(PosixFileSystem, RenameNoReplaceTakesOnlyAFreeName) {
+  ScopedTempDir dir;
+  testing::WriteFile("NEW", "new");
+  testing::WriteFile("FILE", "old");
+  ASSERT_EQ(::symlink("NOWHERE", "DANGLING"), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("DIR"));
+  for (const char* taken : {"FILE", "DANGLING", "DIR"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(testing::FailureOf([&] { HostFileSystem().RenameNoReplace("NEW", taken); }), kFileAlreadyExists);
+    EXPECT_EQ(testing::ReadFile("NEW"), "new");
+  }
+  EXPECT_EQ(testing::ReadFile("FILE"), "old");
+  EXPECT_TRUE(std::filesystem::is_symlink("DANGLING"));
+  ASSERT_TRUE(std::filesystem::create_directory("DIR/SUB"));
+  HostFileSystem().RenameNoReplace("NEW", "DIR/SUB/FREE");
+  EXPECT_FALSE(testing::FileExists("NEW"));
+  EXPECT_EQ(testing::ReadFile("DIR/SUB/FREE"), "new");
+}
+
+TEST(PosixFileSystem, IsDirectoryFollowsLinksAndSaysNoToAnythingElse) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("DIR"));
+  ASSERT_EQ(::symlink("DIR", "TO-DIR"), 0);
+  ASSERT_EQ(::symlink("NOWHERE", "DANGLING"), 0);
+  testing::WriteFile("FILE", "");
+  ASSERT_EQ(::mkfifo("FIFO", 0666), 0);
+  EXPECT_TRUE(HostFileSystem().IsDirectory("DIR"));
+  EXPECT_TRUE(HostFileSystem().IsDirectory("TO-DIR"));
+  EXPECT_TRUE(HostFileSystem().IsDirectory(dir.path()));
+  for (const char* name : {"FILE", "FIFO", "DANGLING", "MISSING", "FILE/SUB", "MISSING/SUB"}) {
+    EXPECT_FALSE(HostFileSystem().IsDirectory(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vantomir

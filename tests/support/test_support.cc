@@ -295,6 +295,15 @@ void FaultInjectingFileSystem::Rename(const std::string& from, const std::string
   Step("rename");
   inner_.Rename(from, to);
 }
+void FaultInjectingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  Named("rename", to);
+  Step("rename");
+  inner_.RenameNoReplace(from, to);
+}
+bool FaultInjectingFileSystem::IsDirectory(const std::string& name) {
+  Step("stat");
+  return inner_.IsDirectory(name);
+}
 void FaultInjectingFileSystem::SyncDirectory() {
   Named("sync", ".");
   Step("fsync");

@@ -133,6 +133,8 @@ class FaultInjectingFileSystem : public FileSystem {
   void Remove(const std::string& name) override;
   void Truncate(const std::string& name, std::uint64_t size) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void RenameNoReplace(const std::string& from, const std::string& to) override;
+  bool IsDirectory(const std::string& name) override;
   void SyncDirectory() override;
   void SyncDirectoryOf(const std::string& name) override;
   // A question, not an operation on a file: passed on, not counted.

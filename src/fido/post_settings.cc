@@ -1,0 +1,315 @@
+#include "fido/post_settings.h"
+
+#include <initializer_list>
+#include <map>
+#include <optional>
+
+#include "base/failure.h"
+
+namespace vantomir {
+
+namespace {
+
+// The configuration keys, in the order their problems are told. Each is also
+// the option --post-KEY=VALUE, but for charset, which other outputs share:
+// --charset=NAME.
+struct Key {
+  const char* name;
+  const char* example;  // what the value looks like, for the line of a missing one
+};
+constexpr Key kKeys[] = {
+    {"address", "ZONE:NET/NODE"},
+    {"destination", "ZONE:NET/NODE"},
+    {"password", "WORD"},
+    {"area", "TAG"},
+    {"from", "NAME"},
+    {"to", "NAME"},
+    {"subject", "TEXT"},
+    {"origin", "TEXT"},
+    {"directory", "DIR"},
+    {"charset", "cp437"},
+    {"part-size", "BYTES"},
+};
+
+// So that a config file that is not one is not read into memory whole.
+constexpr std::size_t kConfigLimit = std::size_t{64} * 1024;
+
+// FTS-0001's fields: each allocates one byte more for its NUL.
+constexpr std::size_t kNameMax = 35;
+constexpr std::size_t kSubjectMax = 71;
+constexpr std::size_t kPasswordMax = 8;
+// Every line the message carries fits 79 characters, as FTS-0004 asks of the
+// origin line: "AREA:" and the tag too.
+constexpr std::size_t kLineMax = 79;
+constexpr std::size_t kAreaMax = kLineMax - 5;
+
+const Key* FindKey(std::string_view name) {
+  for (const Key& key : kKeys) {
+    if (name == key.name) return &key;
+  }
+  return nullptr;
+}
+
+std::string OptionFor(std::string_view key) { return key == "charset" ? "--charset" : "--post-" + std::string(key); }
+
+std::string_view Trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool HasControl(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
+
+struct Given {
+  std::string value;
+  std::string where;  // "vantomir.ini:3" or "--post-area", the start of its problem line
+  int line = 0;       // in the file; 0 for an option
+};
+
+// KEY = VALUE lines; blank lines and those that begin with ';' or '#' are
+// passed over; CR LF line ends are taken as LF.
+void ReadConfig(std::string_view text, const std::string& file, std::map<std::string, Given>* given,
+                std::vector<std::string>* problems) {
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = Trim(line);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    const std::string where = file + ":" + std::to_string(number);
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      problems->push_back(where + ": not a KEY = VALUE line");
+      continue;
+    }
+    const std::string key = Lower(Trim(line.substr(0, equals)));
+    if (FindKey(key) == nullptr) {
+      problems->push_back(Joined({where, ": no such key \"", key, "\""}));
+      continue;
+    }
+    if (const auto it = given->find(key); it != given->end()) {
+      problems->push_back(
+          Joined({where, ": ", key, " is given twice (first on line ", std::to_string(it->second.line), ")"}));
+      continue;
+    }
+    (*given)[key] = Given{std::string(Trim(line.substr(equals + 1))), where, number};
+  }
+}
+
+// Checks every key's value into `settings`, in the order of kKeys.
+class Checker {
+ public:
+  Checker(FileSystem& fs, const std::map<std::string, Given>& given, std::string config, PostSettingsResult* result)
+      : fs_(fs), given_(given), config_(std::move(config)), result_(*result) {}
+
+  void Run() {
+    PostSettings& s = result_.settings;
+    if (const Given* g = Required("address")) TakeAddress(*g, "address", &s.address);
+    s.destination = s.address;
+    if (const Given* g = Find("destination")) TakeAddress(*g, "destination", &s.destination);
+    if (const Given* g = Find("password")) {
+      if (g->value.size() > kPasswordMax) {
+        Problem(*g, "the packet password is longer than 8 characters");
+      } else if (HasControl(g->value)) {
+        Problem(*g, "the packet password holds a control character");
+      } else {
+        s.password = g->value;
+      }
+    }
+    if (const Given* g = Required("area")) {
+      if (g->value.find_first_of(" \t") != std::string::npos) {
+        Problem(*g, "the area tag \"" + g->value + "\" holds a blank");
+      } else if (TextFits(*g, "area tag", kAreaMax)) {
+        s.area = g->value;
+      }
+    }
+    TakeText("from", "from name", kNameMax, &s.fromName);
+    TakeText("to", "to name", kNameMax, &s.toName);
+    TakeText("subject", "subject", kSubjectMax, &s.subject);
+    if (const Given* g = Find("origin")) {
+      // " * Origin: TEXT (ADDRESS)" within the line, for the address in force.
+      const std::size_t room = kLineMax - 11 - 3 - FormatFidoAddress(s.address).size();
+      if (TextFits(*g, "origin", room)) s.origin = g->value;
+    }
+    if (const Given* g = Required("directory")) TakeDirectory(*g);
+    if (const Given* g = Find("charset")) {
+      const std::string name = Lower(g->value);
+      if (name == "cp437") {
+        s.charset = Charset::kCp437;
+      } else if (name == "cp866") {
+        s.charset = Charset::kCp866;
+      } else {
+        Problem(*g, "the code page \"" + g->value + "\" is neither cp437 nor cp866");
+      }
+    }
+    if (const Given* g = Find("part-size")) TakePartSize(*g);
+  }
+
+ private:
+  const Given* Find(const char* key) const {
+    const auto it = given_.find(key);
+    return it == given_.end() ? nullptr : &it->second;
+  }
+
+  const Given* Required(const char* key) {
+    const Given* g = Find(key);
+    if (g == nullptr || g->value.empty()) {
+      const Key& k = *FindKey(key);
+      result_.problems.push_back("the post needs its " + std::string(key) + ": set " + key + " in " + config_ +
+                                 " or give " + OptionFor(key) + "=" + k.example);
+      return nullptr;
+    }
+    return g;
+  }
+
+  void Problem(const Given& g, const std::string& what) { result_.problems.push_back(g.where + ": " + what); }
+
+  void TakeAddress(const Given& g, const char* key, FidoAddress* address) {
+    if (const auto parsed = ParseFidoAddress(g.value)) {
+      *address = *parsed;
+    } else {
+      Problem(g, "the " + std::string(key) + " \"" + g.value +
+                     "\" is not a FidoNet address (zone:net/node or zone:net/node.point)");
+    }
+  }
+
+  bool TextFits(const Given& g, const std::string& what, std::size_t max) {
+    if (g.value.empty()) {
+      Problem(g, "the " + what + " is empty");
+    } else if (HasControl(g.value)) {
+      Problem(g, "the " + what + " holds a control character");
+    } else if (g.value.size() > max) {
+      Problem(g, "the " + what + " is longer than " + std::to_string(max) + " characters");
+    } else {
+      return true;
+    }
+    return false;
+  }
+
+  void TakeText(const char* key, const std::string& what, std::size_t max, std::string* field) {
+    const Given* g = Find(key);
+    if (g != nullptr && TextFits(*g, what, max)) *field = g->value;
+  }
+
+  void TakeDirectory(const Given& g) {
+    try {
+      if (fs_.IsDirectory(g.value)) {
+        result_.settings.directory = g.value;
+        return;
+      }
+      Problem(g, "the directory \"" + g.value + "\" does not exist or is not a directory");
+    } catch (const Failure& failure) {
+      Problem(
+          g, "the directory \"" + g.value + "\" cannot be reached (failure code " + std::to_string(failure.code) + ")");
+    }
+  }
+
+  void TakePartSize(const Given& g) {
+    std::size_t size = 0;
+    bool digits = !g.value.empty() && g.value.size() <= 8;
+    for (const char c : g.value) {
+      digits = digits && c >= '0' && c <= '9';
+      if (digits) size = size * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!digits || size < kMinPartSize || size > kMaxPartSize) {
+      Problem(g, "the part size \"" + g.value + "\" is not a number of bytes from " + std::to_string(kMinPartSize) +
+                     " to " + std::to_string(kMaxPartSize));
+    } else {
+      result_.settings.partSize = size;
+    }
+  }
+
+  FileSystem& fs_;
+  const std::map<std::string, Given>& given_;
+  std::string config_;
+  PostSettingsResult& result_;
+};
+
+}  // namespace
+
+bool TakePostWord(std::string_view word, PostRequest* request, std::string* error) {
+  if (word == "--post") {
+    request->post = true;
+    return true;
+  }
+  std::string_view rest;
+  if (word.starts_with("--charset")) {
+    rest = word.substr(2);
+  } else if (word.starts_with("--post-") || word.starts_with("--post=")) {
+    rest = word.substr(7);
+  } else {
+    return false;
+  }
+  if (word.starts_with("--post=")) {
+    *error = "--post takes no value";
+    return true;
+  }
+  const std::size_t equals = rest.find('=');
+  const std::string key(rest.substr(0, equals));
+  if (key != "config" && (FindKey(key) == nullptr || (key == "charset") != word.starts_with("--charset"))) {
+    *error = std::string(word.substr(0, word.find('='))) + ": no such option";
+    return true;
+  }
+  const std::string option = key == "config" ? "--post-config" : OptionFor(key);
+  if (equals == std::string_view::npos) {
+    *error = option + " needs a value: " + option + "=" + (key == "config" ? "FILE" : FindKey(key)->example);
+    return true;
+  }
+  const std::string value(rest.substr(equals + 1));
+  if (key == "config") {
+    request->configFile = value;
+  } else {
+    request->settings.emplace_back(key, value);
+  }
+  return true;
+}
+
+PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request) {
+  PostSettingsResult result;
+  const std::string config = request.configFile.empty() ? kDefaultPostConfig : request.configFile;
+  std::map<std::string, Given> given;
+  std::string text;
+  try {
+    if (!ReadFileIfPresent(fs, config, &text, kConfigLimit + 1)) {
+      if (!request.configFile.empty()) result.problems.push_back("--post-config: " + config + " does not exist");
+    } else if (text.size() > kConfigLimit) {
+      result.problems.push_back(config + ": larger than " + std::to_string(kConfigLimit / 1024) +
+                                " KiB, not a configuration file");
+    } else {
+      ReadConfig(text, config, &given, &result.problems);
+    }
+  } catch (const Failure& failure) {
+    result.problems.push_back(config + ": cannot be read (failure code " + std::to_string(failure.code) + ")");
+  }
+  for (const auto& [key, value] : request.settings) given[key] = Given{value, OptionFor(key), 0};
+  Checker(fs, given, config, &result).Run();
+  return result;
+}
+
+const char* CharsetKludge(Charset charset) { return charset == Charset::kCp866 ? "CP866 2" : "CP437 2"; }
+
+}  // namespace vantomir

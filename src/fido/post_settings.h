@@ -1,0 +1,75 @@
+// What a post needs to know: the settings of the packet and its message, read
+// from a small configuration file of KEY = VALUE lines and overridden by the
+// command line's options, each key its own --post-KEY=VALUE.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fido/address.h"
+#include "platform/file_system.h"
+
+namespace vantomir {
+
+enum class Charset { kCp437, kCp866 };
+
+inline constexpr const char* kDefaultPostConfig = "vantomir.ini";
+inline constexpr std::size_t kDefaultPartSize = std::size_t{32} * 1024;
+inline constexpr std::size_t kMinPartSize = 1024;
+inline constexpr std::size_t kMaxPartSize = std::size_t{1024} * 1024;
+
+// Every text is bytes as given, in the code page of `charset`: a name or tag
+// is never converted. The password is a secret: no text of the program ever
+// shows it.
+struct PostSettings {
+  FidoAddress address;      // the node's own: the packet's and the message's origin
+  FidoAddress destination;  // whom the packet is for: the node itself or its hub
+  std::string password;     // the packet's, up to 8 characters; may be empty
+  std::string area;         // the echo area's tag
+  std::string fromName = "Vantomir";
+  std::string toName = "All";
+  std::string subject = "Statistics";
+  std::string origin = "Vantomir";  // the origin line's text, before the address
+  std::string directory;            // where the packet goes: the tosser's inbound
+  Charset charset = Charset::kCp437;
+  std::size_t partSize = kDefaultPartSize;  // summary bytes in one message at most
+};
+
+// What the command line says about a post.
+struct PostRequest {
+  bool post = false;       // --post: write the packet
+  std::string configFile;  // --post-config=FILE; empty: vantomir.ini, which may be missing
+  // Each --post-KEY=VALUE and --charset=NAME as the configuration key and its
+  // value, in the order given: a later one wins.
+  std::vector<std::pair<std::string, std::string>> settings;
+};
+
+// Takes one command-line word when it is --post, --post-config=FILE,
+// --post-KEY=VALUE or --charset=NAME, and returns true; any other word is
+// left to the caller (false). A word taken that cannot be right (a key that
+// does not exist, no "=VALUE") puts its one line into `error`. Values are
+// checked by LoadPostSettings.
+bool TakePostWord(std::string_view word, PostRequest* request, std::string* error);
+
+struct PostSettingsResult {
+  PostSettings settings;
+  // One line for each bad setting, in the order of the keys, the file's
+  // lines first; the settings are good when it is empty. A run shows the
+  // first one.
+  std::vector<std::string> problems;
+};
+
+// The settings: the defaults, then the configuration file's keys, then the
+// options; every one checked, the directory too. The configuration file is
+// read through `fs`; one that was named and is missing is a problem, the
+// default one missing is not.
+PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request);
+
+// The CHRS identifier (FSC-0054; the names FTS-5003 lists) and the name for
+// --charset.
+const char* CharsetKludge(Charset charset);
+
+}  // namespace vantomir

@@ -1,0 +1,304 @@
+// A real tosser takes the post in: crashmail (Debian's package), configured
+// in a scratch directory as the node 2:5020/1042 whose inbound the packet is
+// written to, tosses it into a *.MSG area; the message must be there with its
+// names, subject, text and kludges, crashmail's log must hold no error or
+// warning, and the message goes on to a downlink as one that entered the net
+// here. Skipped, with the reason, where crashmail is not installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fido/post.h"
+#include "fido/post_settings.h"
+#include "support/packet_decoder.h"
+#include "support/test_support.h"
+
+namespace vantomir {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+std::string FindCrashmail() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t colon = std::min(dirs.find(':', at), dirs.size());
+    const std::string candidate = dirs.substr(at, colon - at) + "/crashmail";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = colon + 1;
+  }
+  return "";
+}
+
+// A message of a *.MSG area: FTS-0001's stored message, 190 bytes of header
+// before the text.
+struct StoredMessage {
+  std::string fromName, toName, subject, text;
+};
+
+std::string Field(const std::string& bytes, std::size_t at, std::size_t size) {
+  const std::string field = bytes.substr(at, size);
+  return field.substr(0, field.find('\0'));
+}
+
+std::vector<StoredMessage> ReadArea(const std::string& directory) {
+  std::vector<std::pair<int, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".msg")) files.emplace_back(std::stoi(name), entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<StoredMessage> messages;
+  for (const auto& [number, name] : files) {
+    const std::string bytes = ReadFile(name);
+    EXPECT_GE(bytes.size(), 190u) << name;
+    if (bytes.size() < 190) continue;
+    messages.push_back(
+        {Field(bytes, 0, 36), Field(bytes, 36, 36), Field(bytes, 72, 72), Field(bytes, 190, bytes.size())});
+  }
+  return messages;
+}
+
+class CrashmailToss : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    crashmail_ = FindCrashmail();
+    if (crashmail_.empty()) GTEST_SKIP() << "crashmail is not installed (Debian: apt-get install crashmail)";
+    for (const char* sub : {"in", "out", "tmp", "msg/area", "msg/bad", "msg/netmail"}) {
+      std::filesystem::create_directories(dir_.path() + "/" + sub);
+    }
+  }
+
+  // Our node and its link, itself, whose packets carry the password; a
+  // downlink; the area and the BAD area as *.MSG bases.
+  void Configure(const std::string& area) {
+    const std::string d = dir_.path();
+    WriteFile("crashmail.prefs",
+              "SYSOP \"Test Sysop\"\n"
+              "LOGFILE \"" +
+                  d +
+                  "/crashmail.log\"\n"
+                  "LOGLEVEL 5\n"
+                  "DUPEFILE \"" +
+                  d +
+                  "/dupes\" 200\n"
+                  "DUPEMODE BAD\n"
+                  "INBOUND \"" +
+                  d +
+                  "/in\"\n"
+                  "OUTBOUND \"" +
+                  d +
+                  "/out\"\n"
+                  "TEMPDIR \"" +
+                  d +
+                  "/tmp\"\n"
+                  "CREATEPKTDIR \"" +
+                  d +
+                  "/tmp\"\n"
+                  "PACKETDIR \"" +
+                  d +
+                  "/out\"\n"
+                  "STATSFILE \"" +
+                  d +
+                  "/stats\"\n"
+                  "IMPORTSEENBY\n"
+                  "AKA 2:5020/1042.0\n"
+                  "DOMAIN \"FidoNet\"\n"
+                  "NODE 2:5020/1042.0 \"\" \"Secret\"\n"
+                  "NODE 2:5020/99.0 \"\" \"\"\n"
+                  "NETMAIL \"NETMAIL\" 2:5020/1042.0 MSG \"" +
+                  d +
+                  "/msg/netmail\"\n"
+                  "AREA \"BAD\" 2:5020/1042.0 MSG \"" +
+                  d +
+                  "/msg/bad\"\n"
+                  "AREA \"" +
+                  area + "\" 2:5020/1042.0 MSG \"" + d +
+                  "/msg/area\"\n"
+                  "EXPORT 2:5020/1042.0 2:5020/99.0\n");
+  }
+
+  // The post as the run makes it: vantomir.ini beside the log and the
+  // options over it, read through the settings, the packet written into
+  // crashmail's inbound.
+  std::string Post(const std::vector<std::string>& words, const std::string& summary, PostSettings* used) {
+    WriteFile("vantomir.ini",
+              "address = 2:5020/1042\n"
+              "password = Secret\n"
+              "from = Stats Robot\n"
+              "subject = Daily statistics\n"
+              "origin = The Station\n"
+              "area = VANTOMIR.STATS\n"
+              "directory = in\n");
+    PostRequest request;
+    request.post = true;
+    for (const std::string& word : words) {
+      std::string error;
+      EXPECT_TRUE(TakePostWord(word, &request, &error));
+      EXPECT_EQ(error, "");
+    }
+    const PostSettingsResult loaded = LoadPostSettings(HostFileSystem(), request);
+    EXPECT_EQ(loaded.problems, std::vector<std::string>{});
+    *used = loaded.settings;
+    const std::string name =
+        PostSummary(HostFileSystem(), loaded.settings, summary, CurrentPostTime(), SystemSerialClock());
+    // Every packet the tests write reads back.
+    EXPECT_NO_THROW(testing::DecodePacket(ReadFile(name)));
+    return name;
+  }
+
+  // crashmail TOSS; its screen output kept for the failure message.
+  void Toss() {
+    const std::string output = dir_.path() + "/crashmail.out";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::alarm(60);
+      ::execl(crashmail_.c_str(), "crashmail", "SETTINGS", "crashmail.prefs", "TOSS", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    screen_ = ReadFile(output);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen_;
+    log_ = ReadFile("crashmail.log");
+  }
+
+  // The log says the packet was tossed, every message read and imported,
+  // none bad or a duplicate, and not a line of error ("!") or warning.
+  void ExpectCleanLog(const std::string& packet, std::size_t messages) {
+    const std::string name = std::filesystem::path(packet).filename().string();
+    EXPECT_NE(log_.find("Tossing " + name + " "), std::string::npos) << log_;
+    EXPECT_NE(log_.find("from 2:5020/1042.0"), std::string::npos) << log_;
+    const std::string n = std::to_string(messages);
+    EXPECT_TRUE(std::regex_search(log_, std::regex("Read messages: +" + n + " ")));
+    EXPECT_TRUE(std::regex_search(log_, std::regex("Imported messages: +" + n + " ")));
+    EXPECT_TRUE(std::regex_search(log_, std::regex("Bad messages: +0 +Duplicate messages: +0")));
+    EXPECT_FALSE(std::regex_search(log_, std::regex("(^|\n)!"))) << log_;
+    EXPECT_FALSE(std::regex_search(log_, std::regex("warn|error|bad packet", std::regex::icase))) << log_;
+    EXPECT_TRUE(std::filesystem::is_empty("in")) << "the packet was left or renamed";
+    EXPECT_TRUE(std::filesystem::is_empty("msg/bad"));
+  }
+
+  // What the downlink gets: the message with this node in PATH once.
+  void ExpectForwardedAsEnteredHere(std::size_t messages) {
+    std::vector<std::string> packets;
+    for (const auto& entry : std::filesystem::directory_iterator("out")) {
+      if (entry.path().extension() == ".pkt") packets.push_back(entry.path().string());
+    }
+    ASSERT_EQ(packets.size(), 1u);
+    const testing::DecodedPacket packet = testing::DecodePacket(ReadFile(packets[0]));
+    ASSERT_EQ(packet.messages.size(), messages);
+    for (const testing::DecodedMessage& m : packet.messages) {
+      EXPECT_EQ(m.path, std::vector<std::string>{"5020/1042"});
+      ASSERT_EQ(m.seenBy.size(), 1u);
+      EXPECT_TRUE(m.seenBy[0] == "5020/99 1042" || m.seenBy[0] == "5020/99 5020/1042") << m.seenBy[0];
+    }
+  }
+
+  ScopedTempDir dir_;
+  std::string crashmail_;
+  std::string screen_;
+  std::string log_;
+};
+
+std::string BodyOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r";
+  return text;
+}
+
+TEST_F(CrashmailToss, TakesTheMessageIntoTheArea) {
+  Configure("VANTOMIR.STATS");
+  const std::vector<std::string> lines = {"Echo traffic of 24 Dec 2026", "", "VANTOMIR.STATS      12 in     3 out",
+                                          "RU.FIDONET.TODAY    40 in    40 out"};
+  std::string summary;
+  for (const std::string& line : lines) summary += line + "\r\n";
+  PostSettings s;
+  const std::string packet = Post({}, summary, &s);
+  Toss();
+  ExpectCleanLog(packet, 1);
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), 1u) << log_;
+  const StoredMessage& m = area[0];
+  EXPECT_EQ(m.fromName, "Stats Robot");
+  EXPECT_EQ(m.toName, "All");
+  EXPECT_EQ(m.subject, "Daily statistics");
+  EXPECT_NE(m.text.find("\x01MSGID: 2:5020/1042 "), std::string::npos);
+  EXPECT_NE(m.text.find("\x01"
+                        "CHRS: CP437 2\r"),
+            std::string::npos);
+  EXPECT_NE(m.text.find("\r" + BodyOf(lines) + "--- Vantomir "), std::string::npos) << m.text;
+  EXPECT_NE(m.text.find("\r * Origin: The Station (2:5020/1042)\r"), std::string::npos);
+  ExpectForwardedAsEnteredHere(1);
+}
+
+TEST_F(CrashmailToss, TakesASplitSummaryAsItsNumberedParts) {
+  Configure("VANTOMIR.STATS");
+  std::vector<std::string> lines;
+  std::string summary;
+  for (int i = 0; i < 1500; ++i) {
+    lines.push_back("Area " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(40 + i % 30), '.'));
+    summary += lines.back() + "\r\n";
+  }
+  PostSettings s;
+  const std::string packet = Post({}, summary, &s);
+  const std::size_t parts = SplitSummary(summary, s.partSize).size();
+  ASSERT_EQ(parts, 3u);
+  Toss();
+  ExpectCleanLog(packet, parts);
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), parts);
+  std::string joined;
+  for (std::size_t i = 0; i < parts; ++i) {
+    EXPECT_EQ(area[i].subject, "Daily statistics (" + std::to_string(i + 1) + "/3)");
+    EXPECT_EQ(area[i].fromName, "Stats Robot");
+    const std::size_t start = area[i].text.find("\x01TZUTC: ");
+    const std::size_t body = area[i].text.find('\r', start) + 1;
+    joined += area[i].text.substr(body, area[i].text.find("--- Vantomir ") - body);
+  }
+  EXPECT_EQ(joined, BodyOf(lines));
+  ExpectForwardedAsEnteredHere(parts);
+}
+
+// The text, the to name and the subject in code page 866, bytes as they
+// are, named by CHRS. The tag is ASCII: crashmail reads a packet's AREA tag
+// only up to its first byte above 127, so "RU.СТАТИСТИКА" in cp866 would be
+// "RU." to it, an unknown area.
+TEST_F(CrashmailToss, TakesCp866TextWithItsChrsKludge) {
+  const std::string tag = "RU.STATISTIKA";
+  const std::string line =
+      "\x91\xe2\xa0\xe2\xa8\xe1\xe2\xa8\xaa\xa0 \xed\xe5\xae-\xaa\xae\xad\xe4\xa5\xe0\xa5\xad\xe6\xa8\xa9";
+  const std::string subject = "\x91\xe2\xa0\xe2\xa8\xe1\xe2\xa8\xaa\xa0";  // Статистика
+  Configure(tag);
+  PostSettings s;
+  const std::string packet =
+      Post({"--post-area=" + tag, "--charset=cp866", "--post-to=\x82\xe1\xa5\xac", "--post-subject=" + subject},
+           line + "\n", &s);
+  Toss();
+  ExpectCleanLog(packet, 1);
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), 1u) << log_;
+  EXPECT_EQ(area[0].toName, "\x82\xe1\xa5\xac");  // Всем
+  EXPECT_EQ(area[0].subject, subject);
+  EXPECT_NE(area[0].text.find("\x01"
+                              "CHRS: CP866 2\r"),
+            std::string::npos);
+  EXPECT_NE(area[0].text.find("\r" + line + "\r--- Vantomir "), std::string::npos);
+  ExpectForwardedAsEnteredHere(1);
+}
+
+}  // namespace
+}  // namespace vantomir
