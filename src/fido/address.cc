@@ -39,8 +39,13 @@ std::optional<FidoAddress> ParseFidoAddress(std::string_view text) {
 }
 
 std::string FormatFidoAddress(const FidoAddress& address) {
-  std::string text = std::to_string(address.zone) + ":" + FormatNetNode(address);
-  if (address.point != 0) text += "." + std::to_string(address.point);
+  std::string text = std::to_string(address.zone);
+  text += ':';
+  text += FormatNetNode(address);
+  if (address.point != 0) {
+    text += '.';
+    text += std::to_string(address.point);
+  }
   return text;
 }
 

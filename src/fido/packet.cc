@@ -76,7 +76,10 @@ std::string FidoDate(const LocalTime& t) {
 // FTS-4008: "[-]hhmm", no sign when east of Greenwich or on it.
 std::string TzUtc(int offsetMinutes) {
   const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  return (offsetMinutes < 0 ? "-" : "") + TwoDigits(magnitude / 60) + TwoDigits(magnitude % 60);
+  std::string text = offsetMinutes < 0 ? "-" : "";
+  text += TwoDigits(magnitude / 60);
+  text += TwoDigits(magnitude % 60);
+  return text;
 }
 
 // The packet header, 58 bytes, as FSC-0039 lays out type 2+ over FTS-0001's
@@ -134,7 +137,10 @@ void PutSeenByAndPath(std::string* text, const PostSettings& s) {
   }
   if (!nodes.empty()) {
     *text += "SEEN-BY:";
-    for (const FidoAddress& node : nodes) *text += " " + FormatNetNode(node);
+    for (const FidoAddress& node : nodes) {
+      *text += ' ';
+      *text += FormatNetNode(node);
+    }
     *text += "\r";
   }
   if (s.address.point == 0) *text += "\x01PATH: " + FormatNetNode(s.address) + "\r";

@@ -234,18 +234,18 @@ class PosixFileSystem : public FileSystem {
     }
     // Only a file system that lacks the flag (an older kernel, some network
     // and FUSE ones) goes on to the second name below.
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail();
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(from + " to " + to);
 #endif
     // A second name, made only where none is, then the first one removed.
-    if (Retry([&] { return ::link(from.c_str(), to.c_str()); }) != 0) Fail();
-    if (Retry([&] { return ::unlink(from.c_str()); }) != 0) Fail();
+    if (Retry([&] { return ::link(from.c_str(), to.c_str()); }) != 0) Fail(from + " to " + to);
+    if (Retry([&] { return ::unlink(from.c_str()); }) != 0) Fail(from);
   }
 
   bool IsDirectory(const std::string& name) override {
     struct stat st;
     if (::stat(name.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    Fail();
+    Fail(name);
   }
 
   void SyncDirectory() override { SyncDirectoryAt("."); }

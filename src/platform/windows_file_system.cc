@@ -192,7 +192,7 @@ class WindowsFileSystem : public FileSystem {
 
   // Without MOVEFILE_REPLACE_EXISTING the move fails on a name in use.
   void RenameNoReplace(const std::string& from, const std::string& to) override {
-    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) Fail();
+    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) Fail(from + " to " + to);
   }
 
   bool IsDirectory(const std::string& name) override {
@@ -200,7 +200,7 @@ class WindowsFileSystem : public FileSystem {
     if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return false;
-    throw Failure{FailureCodeForWindowsError(err)};
+    FailWith(name, err);
   }
 
   // The renames are written through already.
