@@ -8,7 +8,7 @@
 
 namespace vantomir {
 
-void RecordingConsole::WriteLogText(std::string_view bytes) { AppendAsUtf8(bytes, CodePage::kCp437, &text_); }
+void RecordingConsole::WriteLogText(std::string_view bytes) { AppendAsUtf8(bytes, codePage(), &text_); }
 
 namespace {
 
@@ -39,7 +39,7 @@ class HostTerminal : public Console {
 
   void WriteLogText(std::string_view bytes) override {
     if (!bytes.empty()) EndFullLine();
-    AppendAsUtf8(bytes, CodePage::kCp437, &buffer_);
+    AppendAsUtf8(bytes, codePage(), &buffer_);
     if (buffer_.size() >= kCapacity) Flush();
   }
 
