@@ -19,7 +19,7 @@
 #include "history/history_step.h"
 #include "history/record_files.h"
 #include "history/reload.h"
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "report/to_date_report.h"
 #include "tables/table_sort.h"
 
@@ -132,7 +132,7 @@ class Dates {
 // part, the zero bytes) that fill it.
 std::string KeyText(std::string_view field) {
   const std::size_t last = field.find_last_not_of(std::string_view(" \0", 2));
-  return Cp437ToUtf8(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  return ToUtf8(field.substr(0, last == std::string_view::npos ? 0 : last + 1), CodePage::kCp437);
 }
 
 // The key and values of a record; a history record begins with the fields

@@ -10,7 +10,8 @@
 
 namespace vantomir {
 
-int ShowReport(FileSystem& fs, Console& screen) {
+int ShowReport(FileSystem& fs, Console& screen, CodePage logTexts) {
+  screen.SetCodePage(logTexts);
   std::string report;
   try {
     if (!ReadFileIfPresent(fs, kReportName, &report)) {

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/terminal_io.h"
 
 namespace vantomir {
 
-void RecordingConsole::WriteLogText(std::string_view bytes) { AppendCp437AsUtf8(bytes, &text_); }
+void RecordingConsole::WriteLogText(std::string_view bytes) { AppendAsUtf8(bytes, codePage(), &text_); }
 
 namespace {
 
@@ -39,7 +39,7 @@ class HostTerminal : public Console {
 
   void WriteLogText(std::string_view bytes) override {
     if (!bytes.empty()) EndFullLine();
-    AppendCp437AsUtf8(bytes, &buffer_);
+    AppendAsUtf8(bytes, codePage(), &buffer_);
     if (buffer_.size() >= kCapacity) Flush();
   }
 

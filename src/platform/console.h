@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace vantomir {
 
 enum Colour : int {
@@ -27,8 +29,8 @@ class Console {
 
   // Text of the program's own, plain ASCII.
   virtual void Write(std::string_view text) = 0;
-  // Bytes from the log, shown as their code page 437 glyphs so that no control
-  // byte reaches the terminal.
+  // Bytes from the log, shown as the glyphs of its code page so that no
+  // control byte reaches the terminal.
   virtual void WriteLogText(std::string_view bytes) = 0;
   virtual void LineEnd() = 0;
   // One progress letter of the log's traffic lines.
@@ -49,6 +51,13 @@ class Console {
     Write(text);
     LineEnd();
   }
+
+  // The code page of the log's texts, 437 unless the run sets another.
+  void SetCodePage(CodePage page) { codePage_ = page; }
+  CodePage codePage() const { return codePage_; }
+
+ private:
+  CodePage codePage_ = CodePage::kCp437;
 };
 
 // The process's standard output and input.

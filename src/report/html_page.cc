@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/arithmetic.h"
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "report/pictures.h"
 #include "report/to_date_report.h"
 
@@ -696,11 +696,11 @@ void AppendEscaped(std::string_view cp437, std::string* out) {
       default:
         continue;
     }
-    AppendCp437AsUtf8(cp437.substr(from, i - from), out);
+    AppendAsUtf8(cp437.substr(from, i - from), CodePage::kCp437, out);
     out->append(reference);
     from = i + 1;
   }
-  AppendCp437AsUtf8(cp437.substr(from), out);
+  AppendAsUtf8(cp437.substr(from), CodePage::kCp437, out);
 }
 
 std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {

@@ -12,8 +12,10 @@
 
 #include "control/failure_exits.h"
 #include "control/run_sequence.h"
+#include "control/show_report.h"
 #include "history/day_series.h"
 #include "history/journal.h"
+#include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
@@ -146,6 +148,44 @@ TEST(Show, IgnoresEveryOtherArgumentAndChangesNoFile) {
   EXPECT_EQ(fs.names(), std::vector<std::string>{"open KELDO.RPT"});
   EXPECT_TRUE(fs.changes.empty());
   EXPECT_FALSE(fs.locked);
+}
+
+// A day of the Russian nets, its texts in code page 866: the run shows its
+// END line and --show its echo tag in that code page, and the report's frames
+// as in code page 437, while KELDO.RPT and the history keep the log's bytes.
+TEST(Show, Cp866LogTextsInTheirCodePage) {
+  ScopedTempDir dir;
+  const std::string tag = "RU.\x94\x88\x84\x8E\x8D\x85\x92";  // RU.ФИДОНЕТ
+  // The END line's first 24 characters are kept, so the words go where the time stands.
+  const std::string end = "END 12/14/1994 \x92\xAE\xE1\xE1 \xAE\xAA";  // Тосс ок
+  WriteFile("KELDO.LOG", DosLines({BeginLine("12/14/1994"), Echo(tag, 3, 1), Echo("FIDONEWS", 2, 0), end}));
+  RecordingConsole plain;
+  ASSERT_EQ(RunProgram(HostFileSystem(), plain, {"ECHO", "NOTOTALS"}), kExitNormal);
+  const std::map<std::string, std::string> files = Snapshot();
+  for (const auto& [name, bytes] : files) {
+    if (name != "KELDO.LOG") std::filesystem::remove(name);
+  }
+  RecordingConsole run;
+  run.SetCodePage(CodePage::kCp866);
+  ASSERT_EQ(RunProgram(HostFileSystem(), run, {"ECHO", "NOTOTALS"}), kExitNormal);
+  EXPECT_NE(run.text().find("END 12/14/1994 Тосс ок\n"), std::string::npos) << run.text();
+  // The report and the history are the same bytes as in code page 437.
+  EXPECT_EQ(Snapshot(), files);
+  EXPECT_NE(ReadFile("KELDO.RPT").find(tag), std::string::npos);
+
+  RecordingConsole cp866;
+  RecordingConsole cp437;
+  EXPECT_EQ(ShowReport(HostFileSystem(), cp866, CodePage::kCp866), kExitNormal);
+  EXPECT_EQ(ShowReport(HostFileSystem(), cp437, CodePage::kCp437), kExitNormal);
+  // The same text but for the log's own: every frame, figure and heading alike.
+  std::string expected = cp437.text();
+  for (const auto& [in437, in866] :
+       {std::pair<std::string, std::string>{"RU.öêäÄìàÆ", "RU.ФИДОНЕТ"}, {"Æ«ßß «¬", "Тосс ок"}}) {
+    ASSERT_NE(expected.find(in437), std::string::npos) << expected;
+    for (std::size_t at; (at = expected.find(in437)) != std::string::npos;) expected.replace(at, in437.size(), in866);
+  }
+  EXPECT_EQ(cp866.text(), expected);
+  EXPECT_NE(cp866.text().find("╔═"), std::string::npos);
 }
 
 // --export

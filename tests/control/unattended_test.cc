@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ std::string Letters(int marks) {
   std::string letters;
   for (int i = 0; i < marks; ++i) letters += kLetters[static_cast<std::size_t>(i % 3)];
   return letters;
+}
+
+// True when another build runs under Wine ("wine /path/to/vantomir.exe"),
+// whose server writes files of its own under the run's limits.
+bool TestingUnderWine() {
+  if (!TestingAnotherBuild()) return false;
+  std::istringstream words(std::getenv("VANTOMIR_TEST_COMMAND"));
+  std::string runner;
+  words >> runner;
+  return std::filesystem::path(runner).filename().string().rfind("wine", 0) == 0;
 }
 
 // The screen of a day without traffic lines, and where the letters would stand in it.
@@ -126,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 // surface while the log is read, on the line of the progress letters or,
 // once that is full, on the next one.
 TEST(StandardError, FailureBehindProgressLettersIsItsTextAlone) {
+  if (TestingUnderWine()) GTEST_SKIP() << "the file-size limit would stop wineserver's registry writes as well";
   const Reference reference = ScreenWithoutLetters();
   testing::ChildOptions limited;
   limited.setUp = [] {

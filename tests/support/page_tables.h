@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 
 namespace vantomir::testing {
 
@@ -69,9 +69,9 @@ inline std::map<std::string, TableText> ReportTables(const std::string& report) 
     if (j >= lines.size() || lines[j].empty() || lines[j][0] != '\xC7') continue;  // an event box
     TableText& table = tables[name];
     for (++j; j < lines.size() && !lines[j].empty() && lines[j][0] == '\xBA'; ++j) {
-      std::vector<std::string> fields = BoxFields(Cp437ToUtf8(inner(lines[j])));
+      std::vector<std::string> fields = BoxFields(ToUtf8(inner(lines[j]), CodePage::kCp437));
       if (fields.empty()) {
-        table.totals = BoxFields(Cp437ToUtf8(inner(lines[j + 1])));
+        table.totals = BoxFields(ToUtf8(inner(lines[j + 1]), CodePage::kCp437));
         break;
       }
       table.rows.push_back(std::move(fields));

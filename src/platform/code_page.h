@@ -1,0 +1,22 @@
+// The code pages of the log's texts, shown as UTF-8. The report's own
+// characters, its frames, are the same bytes and glyphs in both.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantomir {
+
+// Code page 437 is the report's own and the default; 866 is that of the
+// Russian nets.
+enum class CodePage { kCp437, kCp866 };
+
+// The character the code page shows for a byte, control bytes included.
+char16_t Glyph(unsigned char byte, CodePage page);
+
+// Appends each byte as the UTF-8 encoding of its glyph; control bytes become
+// their glyphs, so none reaches a terminal.
+void AppendAsUtf8(std::string_view bytes, CodePage page, std::string* out);
+std::string ToUtf8(std::string_view bytes, CodePage page);
+
+}  // namespace vantomir

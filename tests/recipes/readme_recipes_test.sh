@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The README's daily recipes, taken from the README itself and run as cron
+# would run them, in a scratch directory that stands for /var/spool/fido:
+# the logrotate stanza with the real logrotate, through a run that succeeds,
+# one that fails and the retry, and the crontab line that moves the log aside.
+# What a recipe prints is what cron mails. Exits 77 (skipped) without
+# logrotate.
+#   readme_recipes_test.sh VANTOMIR SOURCE_DIR
+set -euo pipefail
+vantomir="$1"
+source_dir="$2"
+readme="$source_dir/README.md"
+manual="$source_dir/doc/vantomir.1"
+day="$source_dir/examples/day1.log"
+logrotate="$(PATH="$PATH:/usr/sbin:/sbin" command -v logrotate || true)"
+if [ -z "$logrotate" ]; then
+  echo "skipped: logrotate is not installed (Debian: apt-get install logrotate)"
+  exit 77
+fi
+
+failures=0
+check() {
+  local what="$1"
+  shift
+  if "$@"; then
+    echo "ok      $what"
+  else
+    echo "FAILED  $what"
+    failures=$((failures + 1))
+  fi
+}
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+# The recipes call vantomir on PATH, as cron finds the package's /usr/bin/vantomir.
+mkdir "$scratch/bin"
+ln -s "$vantomir" "$scratch/bin/vantomir"
+export PATH="$scratch/bin:$PATH"
+spool="$scratch/spool"
+
+# The stanza, from its first line to its closing brace, without the indent.
+stanza="$(sed -n '/^    \/var\/spool\/fido\/KELDO\.LOG {$/,/^    }$/s/^    //p' "$readme")"
+if [ -z "$stanza" ]; then
+  echo "FAILED  README.md holds no logrotate stanza for /var/spool/fido/KELDO.LOG"
+  exit 1
+fi
+check "the manual page's stanza is the README's" \
+  test "$(sed -n '/^\/var\/spool\/fido\/KELDO\.LOG {$/,/^}$/p' "$manual" | sed 's/\\-/-/g; s/\\e/\\/g')" = "$stanza"
+# A crontab line's command: what follows the five time fields, with cron's \% as %.
+crontab_command() {
+  grep -E "^    15 6 \* \* \* .*$1" "$readme" | head -n 1 | sed -E 's/^    ([^ ]+ ){5}//; s/\\%/%/g'
+}
+rotate_line="$(crontab_command 'logrotate ')"
+move_line="$(crontab_command 'mv KELDO\.LOG')"
+check "README.md holds both crontab lines" test -n "$rotate_line" -a -n "$move_line"
+
+# A fresh spool: the day's log, three older archives, the stanza.
+fresh_spool() {
+  rm -rf "$spool"
+  mkdir "$spool"
+  cp "$day" "$spool/KELDO.LOG"
+  for n in 1 2 3; do echo "archive $n" | gzip -n >"$spool/KELDO.LOG.$n.gz"; done
+  printf '%s\n' "${stanza//\/var\/spool\/fido/$spool}" >"$spool/keldo.logrotate"
+  # logrotate run by root ignores a file that others may write.
+  chmod 644 "$spool/keldo.logrotate"
+}
+
+# Runs a crontab command as cron would, its output kept as cron's mail.
+run_line() {
+  local line="${1//\/var\/spool\/fido/$spool}"
+  line="${line//\/usr\/sbin\/logrotate/$logrotate}"
+  status=0
+  (cd / && sh -c "$line") >"$scratch/out" 2>"$scratch/err" || status=$?
+  mail="$(cat "$scratch/out" "$scratch/err")"
+}
+
+# The archives' names and contents, one line each.
+archives() {
+  local a
+  for a in "$spool"/KELDO.LOG.*.gz; do echo "$(basename "$a"): $(gzip -dc "$a" | head -c 40)"; done
+}
+archive_is() { gzip -dc "$spool/KELDO.LOG.$1.gz" | cmp -s - "$2"; }
+shifted_archives="$(printf 'KELDO.LOG.%d.gz: archive %d\n' 2 1 3 2 4 3)"
+kept_archives="$(printf 'KELDO.LOG.%d.gz: archive %d\n' 1 1 2 2 3 3)"
+failure_line=" An error of type  70  in module VANTOMIR {MAIN} has occurred."
+failure_reason="KELDO.RPT: Is a directory"
+{
+  cat "$day"
+  printf '%s\r\n' "$failure_line"
+} >"$scratch/failed.log"
+
+echo "--- logrotate, a run that succeeds"
+fresh_spool
+run_line "$rotate_line"
+check "status 0 and no mail" test "$status" = 0 -a -z "$mail"
+check "the report was written" test -s "$spool/KELDO.RPT"
+check "the log was rotated and a new, empty one created" test -f "$spool/KELDO.LOG" -a ! -s "$spool/KELDO.LOG"
+check "the day's log is the first archive" archive_is 1 "$day"
+check "the older archives moved on by one" test "$(archives | tail -n +2)" = "$shifted_archives"
+
+echo "--- logrotate, a run that fails (KELDO.RPT is a directory)"
+fresh_spool
+mkdir "$spool/KELDO.RPT"
+run_line "$rotate_line"
+check "a status that is not 0" test "$status" != 0
+check "the mail holds the failure line" grep -qxF "$failure_line" "$scratch/err"
+check "the mail holds the failure's reason" grep -qxF "$failure_reason" "$scratch/err"
+check "no archive moved, renamed or lost" test "$(archives)" = "$kept_archives"
+check "the log stays in place with the failure line at its end" cmp -s "$spool/KELDO.LOG" "$scratch/failed.log"
+echo "mail of the failed run:"
+sed 's/^/    /' "$scratch/err"
+echo "archives after it:"
+archives | sed 's/^/    /'
+
+echo "--- logrotate, the next try after the cause is gone"
+rmdir "$spool/KELDO.RPT"
+run_line "$rotate_line"
+check "status 0 and no mail" test "$status" = 0 -a -z "$mail"
+check "the log with its failure line is the first archive" archive_is 1 "$scratch/failed.log"
+check "the older archives moved on by one" test "$(archives | tail -n +2)" = "$shifted_archives"
+
+echo "--- logrotate, an empty log"
+fresh_spool
+: >"$spool/KELDO.LOG"
+run_line "$rotate_line"
+check "status 0 and no mail" test "$status" = 0 -a -z "$mail"
+check "the log was not read" test ! -e "$spool/KELDO.RPT"
+check "nothing rotated" test "$(archives)" = "$kept_archives" -a -f "$spool/KELDO.LOG"
+
+echo "--- the crontab line that moves the log aside"
+fresh_spool
+run_line "$move_line"
+moved=("$spool"/KELDO.[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].LOG)
+check "status 0 and no mail" test "$status" = 0 -a -z "$mail"
+check "the log moved aside under the day's date" cmp -s "${moved[0]}" "$day"
+check "no log left in its place" test ! -e "$spool/KELDO.LOG"
+fresh_spool
+mkdir "$spool/KELDO.RPT"
+run_line "$move_line"
+check "a failed run: a status that is not 0, the failure line and its reason alone as mail" \
+  test "$status" != 0 -a "$mail" = "$(printf '%s\n%s' "$failure_line" "$failure_reason")"
+check "a failed run: the log stays in place with the failure line at its end" \
+  cmp -s "$spool/KELDO.LOG" "$scratch/failed.log"
+
+[ "$failures" = 0 ]
