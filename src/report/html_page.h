@@ -42,8 +42,8 @@ struct PageData {
   float reportingDays = 0;
   // The event lines: errors, forwarding, remapping, AREAFIX.
   std::array<EventLines, 4> events;
-  // The totals of each block of the day series in file order; nullopt when
-  // the series is damaged.
+  // The totals of each block of the day series in file order, a block lost
+  // to damage marked missing; nullopt when the series is damaged.
   std::optional<std::vector<DayTotals>> series;
 };
 
@@ -54,7 +54,8 @@ std::string HtmlPage(const PageData& page);
 void AppendEscaped(std::string_view cp437, std::string* out);
 
 // Blocks of the same day summed, in day order, the days within `days` of the
-// latest one; a block without a day number (NaN) is left out.
+// latest one; a block without a day number (NaN) is left out, and a day with
+// a missing block is missing.
 std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days);
 
 }  // namespace vantomir

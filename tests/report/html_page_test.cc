@@ -310,7 +310,7 @@ TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
   EXPECT_EQ(testing::Count(html, "more line"), 2u);
 }
 
-TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
+TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDayOrItsDamage) {
   std::vector<std::string> keys;
   for (int i = 0; i < 12; ++i) keys.push_back("AREA" + std::to_string(10 + i));
   const DayTables t = TablesKeyed(keys);  // AREA21 the busiest, AREA10 the least
@@ -330,6 +330,16 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
   for (const char* label : {">0</text>", ">1</text>", ">2</text>", ">3</text>", ">4</text>"}) {
     EXPECT_EQ(testing::Count(grid, label), 1u) << label;
   }
+
+  // Days 9 and 11 around a missing day 10: their dots, and no line to join.
+  const std::size_t dots = testing::Count(html, "<circle");
+  const std::vector<DayTotals> around = *page.series;
+  page.series = {around[0], {.dayNumber = 10, .missing = true}, around[1]};
+  (*page.series)[2].dayNumber = 11;
+  html = HtmlPage(page);
+  EXPECT_EQ(html.find("<polyline"), std::string::npos);
+  EXPECT_EQ(testing::Count(html, "<circle"), dots);
+  EXPECT_EQ(html.find("damaged"), std::string::npos);
 
   page.series = std::nullopt;
   html = HtmlPage(page);
@@ -400,6 +410,18 @@ TEST(HtmlPage, SeriesIsSummedByDayOverTheLastNinetyDays) {
   EXPECT_TRUE(LastDays({}, kChartDays).empty());
   EXPECT_TRUE(LastDays({{nan, 1, 1, 1, 1, 1, 1}}, kChartDays).empty());
   EXPECT_EQ(DaysOf(LastDays({{7, 1, 0, 0, 0, 0, 0}, {3, 1, 0, 0, 0, 0, 0}}, kChartDays)), std::vector<float>({3, 7}));
+
+  // A day with a lost block is missing, the figures of its other blocks
+  // dropped; a missing latest day still ends the span.
+  const std::vector<DayTotals> gaps = LastDays({{7, 1, 0, 0, 0, 0, 0},
+                                                {8, 4, 0, 0, 0, 0, 0},
+                                                {.dayNumber = 8, .missing = true},
+                                                {.dayNumber = 9, .missing = true}},
+                                               kChartDays);
+  ASSERT_EQ(DaysOf(gaps), std::vector<float>({7, 8, 9}));
+  EXPECT_EQ(std::vector<bool>({gaps[0].missing, gaps[1].missing, gaps[2].missing}),
+            std::vector<bool>({false, true, true}));
+  EXPECT_EQ(gaps[1].echoIn, 0);
 }
 
 }  // namespace
