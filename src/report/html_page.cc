@@ -640,13 +640,9 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
   Put(out, "</svg></figure>\n");
 }
 
-void PutDayByDay(std::string* out, const ReportSwitches& on, const std::optional<std::vector<DayTotals>>& series) {
+void PutDayByDay(std::string* out, const ReportSwitches& on, const std::vector<DayTotals>& series) {
   Put(out, "<section id=\"day-by-day\"><h3>Day by day, the last 90 days</h3>\n");
-  if (!series) {
-    Put(out, "<p class=\"none\">VANTOMIR.DAY is damaged: its days are left out.</p></section>\n");
-    return;
-  }
-  const std::vector<DayTotals> days = LastDays(*series, kChartDays);
+  const std::vector<DayTotals> days = LastDays(series, kChartDays);
   if (days.empty()) {
     Put(out, "<p class=\"none\">No day in the series yet.</p></section>\n");
     return;

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +42,8 @@ struct PageData {
   // The event lines: errors, forwarding, remapping, AREAFIX.
   std::array<EventLines, 4> events;
   // The totals of each block of the day series in file order, a block lost
-  // to damage marked missing; nullopt when the series is damaged.
-  std::optional<std::vector<DayTotals>> series;
+  // to damage among them marked missing.
+  std::vector<DayTotals> series;
 };
 
 std::string HtmlPage(const PageData& page);

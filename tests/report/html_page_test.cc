@@ -310,7 +310,7 @@ TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
   EXPECT_EQ(testing::Count(html, "more line"), 2u);
 }
 
-TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDayOrItsDamage) {
+TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
   std::vector<std::string> keys;
   for (int i = 0; i < 12; ++i) keys.push_back("AREA" + std::to_string(10 + i));
   const DayTables t = TablesKeyed(keys);  // AREA21 the busiest, AREA10 the least
@@ -333,19 +333,12 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDayOrItsDam
 
   // Days 9 and 11 around a missing day 10: their dots, and no line to join.
   const std::size_t dots = testing::Count(html, "<circle");
-  const std::vector<DayTotals> around = *page.series;
-  page.series = {around[0], {.dayNumber = 10, .missing = true}, around[1]};
-  (*page.series)[2].dayNumber = 11;
+  page.series = {page.series[0], {.dayNumber = 10, .missing = true}, page.series[1]};
+  page.series[2].dayNumber = 11;
   html = HtmlPage(page);
   EXPECT_EQ(html.find("<polyline"), std::string::npos);
   EXPECT_EQ(testing::Count(html, "<circle"), dots);
   EXPECT_EQ(html.find("damaged"), std::string::npos);
-
-  page.series = std::nullopt;
-  html = HtmlPage(page);
-  EXPECT_NE(html.find("VANTOMIR.DAY is damaged"), std::string::npos);
-  EXPECT_EQ(html.find("<polyline"), std::string::npos);
-  EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
 }
 
 // The links chart of a page of the day's inbound and outbound tables.
