@@ -27,7 +27,8 @@ namespace vantomir {
 
 namespace {
 
-// One field of the export: null, a text in UTF-8, or a number's digits.
+// One field of the export: null, a text in UTF-8, or a number's digits or
+// a truth value, written as they are.
 struct Value {
   enum Kind { kNull, kText, kNumber } kind = kNull;
   std::string text;
@@ -35,6 +36,7 @@ struct Value {
 
 Value Text(std::string text) { return Value{Value::kText, std::move(text)}; }
 Value Integer(int value) { return Value{Value::kNumber, std::to_string(value)}; }
+Value Truth(bool value) { return Value{Value::kNumber, value ? "true" : "false"}; }
 
 template <typename Real>
 Value Number(Real value) {
@@ -66,6 +68,7 @@ struct Rows {
 struct ExportedDay {
   Value date;
   Value number;
+  bool missing = false;  // lost to damage: no totals and no rows
   Row totals;
   PerTable<Rows> rows;
 };
@@ -73,7 +76,7 @@ struct ExportedDay {
 struct Exported {
   Row summary;
   PerTable<Rows> history;
-  std::optional<std::vector<ExportedDay>> series;  // none when damaged
+  std::vector<ExportedDay> series;
 };
 
 const Columns kSummaryColumns = {"firstReportingDay", "firstReportingDayNumber", "lastDay", "lastDayNumber",
@@ -90,6 +93,8 @@ const PerTable<Columns> kDayColumns{{
 }};
 const Columns kDayLead = {"date", "dayNumber"};
 const Columns kTotalsColumns = {"echoIn", "echoOut", "packetBytesIn", "archiveBytesIn", "bytesOut", "dupes"};
+const Columns kTotalsAndMissingColumns = {"echoIn",   "echoOut", "packetBytesIn", "archiveBytesIn",
+                                          "bytesOut", "dupes",   "missing"};
 const PerTable<const char*> kTableNames{{"echo", "inbound", "outbound"}};
 constexpr PerTable<std::size_t> kFirstDayAt{{kEchoFirstDay, kInboundFirstDay, kOutboundFirstDay}};
 
@@ -191,6 +196,8 @@ ExportedDay DayOfSeries(const SeriesDay& day, const Dates& dates) {
   ExportedDay out;
   out.date = dates(day.dayNumber);
   out.number = Number(day.dayNumber);
+  out.missing = day.lost;
+  if (day.lost) return out;
   const DayTotals totals = TotalsOf(day);
   for (double v :
        {totals.echoIn, totals.echoOut, totals.packetBytesIn, totals.archiveBytesIn, totals.bytesOut, totals.dupes}) {
@@ -206,12 +213,12 @@ ExportedDay DayOfSeries(const SeriesDay& day, const Dates& dates) {
   return out;
 }
 
-Exported Gather(const History& history, const std::optional<std::vector<SeriesDay>>& series) {
+Exported Gather(const History& history, const std::vector<SeriesDay>& series) {
   const FirstReportingDay first = EstablishFirstReportingDay(history.files[Table::kEcho], "");
   const Dates dates(first);
   // The day of the last merge, which its "TO DATE" boxes ran to.
   std::optional<float> today;
-  if (series && !series->empty() && std::isfinite(series->back().dayNumber)) today = series->back().dayNumber;
+  if (!series.empty() && std::isfinite(series.back().dayNumber)) today = series.back().dayNumber;
   std::optional<float> reportingDays;
   if (today) {
     try {
@@ -223,10 +230,7 @@ Exported Gather(const History& history, const std::optional<std::vector<SeriesDa
   out.summary = {dates(first.dayNumber), Number(first.dayNumber), today ? dates(*today) : Value{}, Number(today),
                  Number(reportingDays)};
   for (Table t : kTables) out.history[t] = HistoryRows(t, history.files[t], today, dates);
-  if (series) {
-    out.series.emplace();
-    for (const SeriesDay& day : *series) out.series->push_back(DayOfSeries(day, dates));
-  }
+  for (const SeriesDay& day : series) out.series.push_back(DayOfSeries(day, dates));
   return out;
 }
 
@@ -301,18 +305,22 @@ std::string Json(const Exported& e) {
     out.append(",\n");
   }
   out.append("  \"series\": ");
-  if (!e.series) {
-    out.append("null");
-  } else if (e.series->empty()) {
+  if (e.series.empty()) {
     out.append("[]");
   } else {
     out.append("[");
-    for (std::size_t d = 0; d < e.series->size(); ++d) {
-      const ExportedDay& day = (*e.series)[d];
+    for (std::size_t d = 0; d < e.series.size(); ++d) {
+      const ExportedDay& day = e.series[d];
       out.append(d == 0 ? "\n    {\n      " : ",\n    {\n      ");
       AppendJsonMember(&out, "date", day.date);
       out.append(",\n      ");
       AppendJsonMember(&out, "dayNumber", day.number);
+      if (day.missing) {
+        out.append(",\n      ");
+        AppendJsonMember(&out, "missing", Truth(true));
+        out.append("\n    }");
+        continue;
+      }
       out.append(",\n      \"totals\": ");
       AppendJsonObject(&out, kTotalsColumns, day.totals);
       for (Table t : kTables) {
@@ -378,8 +386,7 @@ void AppendCsvLine(std::string* out, const Row& lead, const Row& row) {
 }
 
 std::string Csv(const Exported& e) {
-  static const std::vector<ExportedDay> kNoDays;
-  const std::vector<ExportedDay>& days = e.series ? *e.series : kNoDays;
+  const std::vector<ExportedDay>& days = e.series;
   std::string out;
   AppendCsvHeader(&out, {}, kSummaryColumns);
   AppendCsvLine(&out, {}, e.summary);
@@ -389,8 +396,12 @@ std::string Csv(const Exported& e) {
     for (const Row& row : e.history[t].rows) AppendCsvLine(&out, {}, row);
   }
   out.push_back('\n');
-  AppendCsvHeader(&out, kDayLead, kTotalsColumns);
-  for (const ExportedDay& day : days) AppendCsvLine(&out, {day.date, day.number}, day.totals);
+  AppendCsvHeader(&out, kDayLead, kTotalsAndMissingColumns);
+  for (const ExportedDay& day : days) {
+    Row totals = day.missing ? Row(kTotalsColumns.size()) : day.totals;
+    totals.push_back(Truth(day.missing));
+    AppendCsvLine(&out, {day.date, day.number}, totals);
+  }
   for (Table t : kTables) {
     out.push_back('\n');
     AppendCsvHeader(&out, kDayLead, kDayColumns[t]);
@@ -412,8 +423,10 @@ int Export(FileSystem& fs, Console& screen, ExportFormat format) {
     screen.Alert("No history in the current directory: ESTATS.DAT is missing or empty.");
     return kExitNoHistory;
   }
-  const std::optional<std::vector<SeriesDay>> series = ReadSeries(fs, history.seriesBytes);
-  if (!series) screen.Alert("VANTOMIR.DAY is damaged: the export holds no day series.");
+  const std::vector<SeriesDay> series = ReadSeries(fs, history.seriesBytes);
+  std::size_t lost = 0;
+  for (const SeriesDay& day : series) lost += day.lost;
+  if (lost > 0) screen.Alert(SeriesDamageLine(lost));
   const Exported exported = Gather(history, series);
   screen.Write(format == ExportFormat::kCsv ? Csv(exported) : Json(exported));
   return kExitNormal;

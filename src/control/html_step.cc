@@ -1,6 +1,5 @@
 #include "control/html_step.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,17 +72,10 @@ void WriteHtmlPage(RunState& run) {
     page.todayNumber = TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);
     page.reportingDays = ReportingDays(page.todayNumber, run.first.dayNumber);
     page.history = &run.historyTables;
-    std::optional<std::vector<SeriesDay>> series = ReadSeries(run.files, run.history.seriesBytes);
-    if (series) {
-      page.series.emplace();
-      page.series->reserve(series->size());
-      for (const SeriesDay& day : *series) page.series->push_back(TotalsOf(day));
-    } else {
-      const std::string line = std::string(" ") + kSeriesName + " is damaged: the page shows no day-by-day charts";
-      run.screen.Line(" ");
-      run.screen.Line(line);
-      run.screen.Alert(line);
-    }
+    // Its damage was shown at the start of the run.
+    const std::vector<SeriesDay> series = ReadSeries(run.files, run.history.seriesBytes);
+    page.series.reserve(series.size());
+    for (const SeriesDay& day : series) page.series.push_back(TotalsOf(day));
   }
   page.events = std::move(run.pageEvents);
   // Not flushed: every run writes the page anew, as it does KELDO.RPT, and

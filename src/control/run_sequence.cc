@@ -15,6 +15,7 @@
 #include "control/show_report.h"
 #include "control/switches.h"
 #include "history/current_day_files.h"
+#include "history/day_series.h"
 #include "history/history_header.h"
 #include "history/history_links.h"
 #include "history/history_step.h"
@@ -228,6 +229,15 @@ void ShowSkippedLines(Console& screen, const LogTally& tally) {
   screen.Alert(line);
 }
 
+// Said once, at the start: the page reads the same series again later and
+// only leaves the lost days out.
+void ShowSeriesDamage(Console& screen, std::size_t lostDays) {
+  const std::string line = std::string(" ").append(SeriesDamageLine(lostDays));
+  screen.Line(line);
+  screen.Line(" ");
+  screen.Alert(line);
+}
+
 // The run's steps in order.
 int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   Console& screen = run.screen;
@@ -279,6 +289,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
   CheckHistoryLinks(run.files);
   run.history = OpenHistory(run.files);
+  if (run.history.seriesLostDays > 0) ShowSeriesDamage(screen, run.history.seriesLostDays);
 
   // 3. The switches, the title and the run's files.
   run.switches = SetReportSwitches(text);

@@ -1,11 +1,19 @@
 #include "history/day_series.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "base/failure.h"
+
 namespace vantomir {
 
 namespace {
 
-constexpr std::string_view kMagic = "VDAY";
-constexpr std::size_t kHead = 20, kTail = 32;
+constexpr std::string_view kMagic = "VDY2", kOldMagic = "VDAY";
+// The head: the magic, the day number and the counts, then their check; the
+// tail: the hashes after the rows.
+constexpr std::size_t kChecked = 20, kHead = 28, kTail = 48, kOldHead = 20, kOldTail = 32;
+constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
 void PutUint32(char* at, std::uint32_t value) { record_bytes::PutLittle(at, value); }
 std::uint32_t GetUint32(const char* at) { return record_bytes::GetLittle<std::uint32_t>(at); }
@@ -20,74 +28,168 @@ Hash128 GetHash(const char* at) {
   return Hash128{record_bytes::GetLittle<std::uint64_t>(at), record_bytes::GetLittle<std::uint64_t>(at + 8)};
 }
 
+std::uint64_t HeadCheck(std::string_view block) { return HashOf(block.substr(0, kChecked)).low; }
+
+std::size_t RowsAt(std::string_view block, Table t) { return GetUint32(&block[8 + 4 * static_cast<std::size_t>(t)]); }
+
+// The length a head gives its block; in 64 bits, so that no count wraps it.
+std::uint64_t LengthOf(std::string_view block, std::size_t head, std::size_t tail) {
+  std::uint64_t length = head + tail;
+  for (Table t : kTables) length += static_cast<std::uint64_t>(RowsAt(block, t)) * kLayouts[t]->dayLength;
+  return length;
+}
+
+bool SoundHead(std::string_view rest) {
+  return rest.size() >= kHead && rest.substr(0, kMagic.size()) == kMagic &&
+         record_bytes::GetLittle<std::uint64_t>(&rest[kChecked]) == HeadCheck(rest);
+}
+
+bool HashHolds(std::string_view rest, std::uint64_t length) {
+  if (length > rest.size()) return false;
+  const std::size_t checked = static_cast<std::size_t>(length) - 16;
+  return GetHash(&rest[checked]) == HashOf(rest.substr(0, checked));
+}
+
+bool SoundOldBlock(std::string_view rest) {
+  return rest.size() >= kOldHead + kOldTail && rest.substr(0, kOldMagic.size()) == kOldMagic &&
+         HashHolds(rest, LengthOf(rest, kOldHead, kOldTail));
+}
+
+bool BlockCanStart(std::string_view bytes, std::size_t at) {
+  const std::string_view rest = bytes.substr(at);
+  return SoundHead(rest) || SoundOldBlock(rest);
+}
+
+// The first place from `from` on where a block can start, or the end.
+std::size_t NextStart(std::string_view bytes, std::size_t from) {
+  for (std::size_t at = from;; ++at) {
+    at = bytes.find("VD", at);
+    if (at == std::string_view::npos) return bytes.size();
+    if (BlockCanStart(bytes, at)) return at;
+  }
+}
+
+struct Block {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  std::size_t head = 0;  // where its rows begin
+  std::size_t tail = 0;  // the hashes after them
+  bool lost = false;
+  float dayNumber = kUnknown;
+};
+
+// Every block of a series, and every damaged stretch as a lost one, in
+// order, each to `each`.
+template <typename Each>
+void Walk(std::string_view bytes, Each each) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::string_view rest = bytes.substr(at);
+    Block block{at};
+    if (SoundHead(rest)) {
+      block.head = kHead;
+      block.tail = kTail;
+      block.dayNumber = GetSingle(&rest[4]);
+      const std::uint64_t length = LengthOf(rest, kHead, kTail);
+      if (HashHolds(rest, length)) {
+        block.length = static_cast<std::size_t>(length);
+      } else {
+        block.lost = true;
+        // The head's end, unless a block starts before it: a series cut short
+        // and appended to again.
+        const std::size_t next = NextStart(bytes, at + 1) - at;
+        block.length = length <= next ? static_cast<std::size_t>(length) : next;
+      }
+    } else if (SoundOldBlock(rest)) {
+      block.head = kOldHead;
+      block.tail = kOldTail;
+      block.dayNumber = GetSingle(&rest[4]);
+      block.length = static_cast<std::size_t>(LengthOf(rest, kOldHead, kOldTail));
+    } else {
+      block.lost = true;
+      block.length = NextStart(bytes, at + 1) - at;
+    }
+    each(block);
+    at += block.length;
+  }
+}
+
+// Whether the missing end of a series cut short is a lost day of its own.
+bool EndLost(std::string_view bytes, std::uint64_t committed, bool lastLost) {
+  return committed > bytes.size() && !lastLost;
+}
+
 }  // namespace
 
 std::string EncodeSeriesDay(const SeriesDay& day) {
   std::string block(kHead, '\0');
   block.replace(0, kMagic.size(), kMagic);
   PutSingle(&block[4], day.dayNumber);
+  PerTable<std::size_t> rows;
   for (Table t : kTables) {
-    const std::size_t rows = day.rows[t].size() / kLayouts[t]->dayLength;
-    PutUint32(&block[8 + 4 * static_cast<std::size_t>(t)], static_cast<std::uint32_t>(rows));
-    block.append(day.rows[t], 0, rows * kLayouts[t]->dayLength);
+    rows[t] = day.rows[t].size() / kLayouts[t]->dayLength;
+    PutUint32(&block[8 + 4 * static_cast<std::size_t>(t)], static_cast<std::uint32_t>(rows[t]));
   }
+  record_bytes::PutLittle(&block[kChecked], HeadCheck(block));
+  for (Table t : kTables) block.append(day.rows[t], 0, rows[t] * kLayouts[t]->dayLength);
   PutHash(&block, day.historyHash);
+  PutHash(&block, day.baseHash);
   PutHash(&block, HashOf(block));
   return block;
 }
 
-namespace {
-
-// The blocks of a series, each to `each(block start, block length)`; false
-// when a block is damaged.
-template <typename Each>
-bool Blocks(std::string_view bytes, Each each) {
-  for (std::size_t start = 0; start < bytes.size();) {
-    const std::string_view rest = bytes.substr(start);
-    if (rest.size() < kHead + kTail || rest.substr(0, kMagic.size()) != kMagic) return false;
-    std::size_t length = kHead;
-    for (Table t : kTables) {
-      length +=
-          static_cast<std::size_t>(GetUint32(&rest[8 + 4 * static_cast<std::size_t>(t)])) * kLayouts[t]->dayLength;
-      if (length > rest.size()) return false;
-    }
-    if (rest.size() - length < kTail) return false;
-    if (GetHash(&rest[length + 16]) != HashOf(rest.substr(0, length + 16))) return false;
-    each(start, length + kTail);
-    start += length + kTail;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::size_t> LastBlockStart(std::string_view bytes) {
-  std::optional<std::size_t> last;
-  if (!Blocks(bytes, [&](std::size_t start, std::size_t) { last = start; })) return std::nullopt;
-  return last;
-}
-
-std::optional<std::vector<SeriesDay>> DecodeSeries(std::string_view all) {
+std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t committed) {
   std::vector<SeriesDay> days;
-  const bool sound = Blocks(all, [&](std::size_t start, std::size_t blockLength) {
-    const std::string_view block = all.substr(start, blockLength);
+  Walk(bytes, [&](const Block& block) {
     SeriesDay& day = days.emplace_back();
-    day.dayNumber = GetSingle(&block[4]);
-    std::size_t at = kHead;
+    day.dayNumber = block.dayNumber;
+    day.lost = block.lost;
+    if (block.lost) return;
+    const std::string_view whole = bytes.substr(block.start, block.length);
+    std::size_t at = block.head;
     for (Table t : kTables) {
-      const std::size_t size = GetUint32(&block[8 + 4 * static_cast<std::size_t>(t)]) * kLayouts[t]->dayLength;
-      day.rows[t].assign(block.substr(at, size));
+      const std::size_t size = RowsAt(whole, t) * kLayouts[t]->dayLength;
+      day.rows[t].assign(whole.substr(at, size));
       at += size;
     }
-    day.historyHash = GetHash(&block[at]);
+    day.historyHash = GetHash(&whole[at]);
+    if (block.tail == kTail) day.baseHash = GetHash(&whole[at + 16]);
   });
-  if (!sound) return std::nullopt;
+  if (EndLost(bytes, committed, !days.empty() && days.back().lost)) {
+    SeriesDay& end = days.emplace_back();
+    end.dayNumber = kUnknown;
+    end.lost = true;
+  }
   return days;
+}
+
+std::size_t LostDays(std::string_view bytes, std::uint64_t committed) {
+  std::size_t lost = 0;
+  bool lastLost = false;
+  Walk(bytes, [&](const Block& block) {
+    lost += block.lost;
+    lastLost = block.lost;
+  });
+  return lost + EndLost(bytes, committed, lastLost);
+}
+
+std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& files) {
+  std::optional<std::size_t> end;
+  std::optional<Block> last;
+  Walk(bytes, [&](const Block& block) {
+    last = block;
+    if (!block.lost && GetHash(&bytes[block.start + block.length - block.tail]) == files) {
+      end = block.start + block.length;
+    }
+  });
+  if (end || !last || last->lost || last->tail != kTail) return end;
+  if (GetHash(&bytes[last->start + last->length - kTail + 16]) == files) return last->start;
+  return std::nullopt;
 }
 
 DayTotals TotalsOf(const SeriesDay& day) {
   DayTotals totals;
   totals.dayNumber = day.dayNumber;
+  totals.missing = day.lost;
   auto each = [&](Table t, auto add) {
     const std::size_t length = kLayouts[t]->dayLength;
     for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) add(&day.rows[t][at]);
@@ -105,10 +207,90 @@ DayTotals TotalsOf(const SeriesDay& day) {
   return totals;
 }
 
-std::optional<std::vector<SeriesDay>> ReadSeries(FileSystem& fs, std::uint64_t bytes) {
+std::vector<SeriesDay> ReadSeries(FileSystem& fs, std::uint64_t bytes) {
   std::string series;
-  if (!ReadFileIfPresent(fs, kSeriesName, &series, static_cast<std::size_t>(bytes))) return std::vector<SeriesDay>{};
-  return DecodeSeries(series);
+  const std::size_t limit =
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::size_t>::max()));
+  if (!ReadFileIfPresent(fs, kSeriesName, &series, limit)) return {};
+  return DecodeSeries(series, bytes);
+}
+
+namespace {
+
+// Reads exactly `n` bytes, or fewer at the end of the file.
+std::size_t ReadFully(FileSystem& fs, FileHandle file, char* to, std::size_t n) {
+  std::size_t got = 0;
+  for (std::size_t r; got < n && (r = fs.Read(file, to + got, n - got)) > 0;) got += r;
+  return got;
+}
+
+// Whether the first `length` bytes of an open series are all sound blocks,
+// hashed a piece at a time.
+bool SoundThroughout(FileSystem& fs, FileHandle file, std::uint64_t length) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece(kPiece, '\0');
+  char head[kHead];
+  for (std::uint64_t at = 0; at < length;) {
+    if (length - at < kHead || ReadFully(fs, file, head, kHead) < kHead) return false;
+    const std::string_view got(head, kHead);
+    std::uint64_t blockLength;
+    if (SoundHead(got)) {
+      blockLength = LengthOf(got, kHead, kTail);
+    } else if (got.substr(0, kOldMagic.size()) == kOldMagic) {
+      blockLength = LengthOf(got, kOldHead, kOldTail);
+    } else {
+      return false;
+    }
+    if (blockLength > length - at) return false;
+    ContentHash hash;
+    hash.Update(got);
+    for (std::uint64_t left = blockLength - 16 - kHead; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+      if (ReadFully(fs, file, piece.data(), n) < n) return false;
+      hash.Update(std::string_view(piece.data(), n));
+      left -= n;
+    }
+    char check[16];
+    if (ReadFully(fs, file, check, sizeof check) < sizeof check || GetHash(check) != hash.Digest()) return false;
+    at += blockLength;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t ReadLostDays(FileSystem& fs, std::uint64_t committed) {
+  FileHandle file;
+  try {
+    file = fs.OpenRead(kSeriesName);
+  } catch (const Failure& f) {
+    if (f.code == kFileNotFound) return 0;
+    throw;
+  }
+  bool sound;
+  try {
+    sound = SoundThroughout(fs, file, committed);
+  } catch (...) {
+    try {
+      fs.Close(file);
+    } catch (const Failure&) {
+    }
+    throw;
+  }
+  fs.Close(file);
+  if (sound) return 0;
+  // Damage is rare: only then is the series read whole, to find its blocks.
+  std::string series;
+  const std::size_t limit =
+      static_cast<std::size_t>(std::min<std::uint64_t>(committed, std::numeric_limits<std::size_t>::max()));
+  if (!ReadFileIfPresent(fs, kSeriesName, &series, limit)) return 0;
+  return LostDays(series, committed);
+}
+
+std::string SeriesDamageLine(std::size_t lostDays) {
+  return std::string(kSeriesName) + " is damaged: " +
+         (lostDays == 1 ? "1 day of the day series is lost"
+                        : std::to_string(lostDays) + " days of the day series are lost");
 }
 
 }  // namespace vantomir

@@ -7,23 +7,47 @@
 // A block, numbers little-endian whatever the host:
 //
 //   offset  size  field
-//        0     4  magic, the text "VDAY"
+//        0     4  magic, the text "VDY2"
 //        4     4  dayNumber     single: the day's number in the history's
 //                               calendar (NaN when its date does not fit)
 //        8     4  echoRows      uint32
 //       12     4  inboundRows   uint32
 //       16     4  outboundRows  uint32
-//       20        the day's rows as the current-day files hold them:
+//       20     8  headCheck     the low 64 bits of the XXH3-128 of bytes 0
+//                               to 19
+//       28        the day's rows as the current-day files hold them:
 //                 echoRows records of 33 bytes (EchoDayRecord), inboundRows
 //                 of 33 (InboundDayRecord), outboundRows of 23
 //                 (OutboundDayRecord); see record_files.h
 //   then  16      historyHash: HistoryHash of the three history files as the
 //                 merge of this day left them (see journal.h)
+//   then  16      baseHash: HistoryHash of the three files as the merge found
+//                 them, so that a block whose merge never reached its commit
+//                 is told even when no journal and no other block are left
 //   then  16      XXH3-128 of the block's bytes before it
 //
 // A hash is its low 64 bits, then its high 64 bits, each a uint64.
+//
+// Blocks written before the head had its check have the magic "VDAY", no
+// headCheck and no baseHash: their rows begin at offset 20, and the
+// historyHash and the last hash follow them. They are read as before and
+// never rewritten; new blocks are appended after them, so a series may hold
+// both kinds.
+//
+// The read, block after block: a block is sound when its magic, its
+// headCheck (a "VDY2" block) and its last hash match. Anything else is
+// damaged, up to the next place where a block can start: a "VDY2" head whose
+// check matches, or a "VDAY" block whose last hash does. A damaged block
+// whose "VDY2" head is sound is that day, lost, with its number; it ends
+// where its head says, unless a block starts before that (a series cut short
+// and appended to again), and what is left up to the next block is damaged
+// on its own. Any other damaged stretch counts as one lost day whose number
+// is not known. A series shorter than the length its journal records has
+// lost its end, which counts as one day unless its last stretch is lost
+// already.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,22 +66,44 @@ struct SeriesDay {
   float dayNumber = 0;
   DayFiles rows;
   Hash128 historyHash;
+  Hash128 baseHash;  // none in a "VDAY" block
+  // A day that damage lost: no rows and no hash, and a NaN number unless its
+  // block's head was sound.
+  bool lost = false;
 };
 
 std::string EncodeSeriesDay(const SeriesDay& day);
 
-// The days of a series file in order; nullopt when any block is damaged.
-std::optional<std::vector<SeriesDay>> DecodeSeries(std::string_view bytes);
+// The days of a series file in order, each damaged stretch among them as one
+// lost day; `committed`, the length the last commit left, beyond the bytes
+// makes their missing end lost too.
+std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t committed = 0);
 
-// Where the last block of a sound series begins; nullopt for an empty or
-// damaged one.
-std::optional<std::size_t> LastBlockStart(std::string_view bytes);
+// The lost days of DecodeSeries(bytes, committed), counted without copying
+// a row.
+std::size_t LostDays(std::string_view bytes, std::uint64_t committed = 0);
 
-// The day's rows summed, in double precision.
+// Without a journal that applies, where the series that the history files
+// (their HistoryHash `files`) were committed with ends: after the last sound
+// block whose historyHash they are; else, when the last block is sound and
+// they are its baseHash, before it, since its merge never committed; nullopt
+// when neither.
+std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& files);
+
+// The day's rows summed, in double precision; a lost day's marked missing.
 DayTotals TotalsOf(const SeriesDay& day);
 
-// The committed days of VANTOMIR.DAY (its first `bytes` bytes); none when it
-// is missing, nullopt when it is damaged.
-std::optional<std::vector<SeriesDay>> ReadSeries(FileSystem& fs, std::uint64_t bytes);
+// The lost days of the first `committed` bytes of VANTOMIR.DAY, counted as
+// LostDays counts them; a sound series is read a piece at a time, so that a
+// long one costs a run no memory. None when it is missing.
+std::size_t ReadLostDays(FileSystem& fs, std::uint64_t committed);
+
+// The committed days of VANTOMIR.DAY, `bytes` its committed length: none when
+// it is missing.
+std::vector<SeriesDay> ReadSeries(FileSystem& fs, std::uint64_t bytes);
+
+// The line that says how many days of the series damage lost, without the
+// blank a line of the screen begins with.
+std::string SeriesDamageLine(std::size_t lostDays);
 
 }  // namespace vantomir

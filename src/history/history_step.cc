@@ -104,13 +104,13 @@ class SeriesAppend {
   bool kept_ = false;
 };
 
-// The length of the series, or 0 when it is missing.
-std::uint64_t SeriesLength(FileSystem& fs) {
+// The length of the series; nullopt when it is missing.
+std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
   FileHandle file;
   try {
     file = fs.OpenRead(kSeriesName);
   } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return 0;
+    if (f.code == kFileNotFound) return std::nullopt;
     throw;
   }
   const std::uint64_t length = fs.SizeHint(file).value_or(0);
@@ -118,27 +118,26 @@ std::uint64_t SeriesLength(FileSystem& fs) {
   return length;
 }
 
-// The length of the series that the last commit left; with `cut`, anything
-// beyond it is cut off.
-std::uint64_t RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, const History& history, bool cut) {
-  std::string series;
-  if (journal) {
-    const std::uint64_t length = SeriesLength(fs);
-    if (length <= journal->seriesBytes) return length;
-    if (cut) fs.Truncate(kSeriesName, journal->seriesBytes);
-    return journal->seriesBytes;
+// The series as the last commit left it, with `cut` cut back to that, and
+// the days that damage lost in it: with a journal that applies, its length
+// is the journal's; without one, what the blocks say of the files as they
+// are (CommittedEnd), or the whole file when they say nothing.
+void RecoverSeries(FileSystem& fs, History& history, bool cut) {
+  std::uint64_t committed;
+  if (const std::optional<Journal>& journal = history.journal) {
+    const std::optional<std::uint64_t> length = SeriesLength(fs);
+    if (!length) return;
+    committed = journal->seriesBytes;
+    if (*length > committed && cut) fs.Truncate(kSeriesName, committed);
+    history.seriesLostDays = ReadLostDays(fs, committed);
+  } else {
+    std::string series;
+    if (!ReadIfPresent(fs, kSeriesName, &series)) return;
+    committed = CommittedEnd(series, HistoryHash(history.files, history.present)).value_or(series.size());
+    if (series.size() > committed && cut) fs.Truncate(kSeriesName, committed);
+    history.seriesLostDays = LostDays(std::string_view(series).substr(0, static_cast<std::size_t>(committed)));
   }
-  // Without a journal only the block of a merge that never reached its
-  // commit can be told: the history files are not what it records.
-  if (!ReadIfPresent(fs, kSeriesName, &series)) return 0;
-  const std::optional<std::size_t> last = LastBlockStart(series);
-  if (!last) return series.size();
-  const std::optional<std::vector<SeriesDay>> days = DecodeSeries(std::string_view(series).substr(*last));
-  if (days && days->back().historyHash != HistoryHash(history.files, history.present)) {
-    if (cut) fs.Truncate(kSeriesName, *last);
-    return *last;
-  }
-  return series.size();
+  history.seriesBytes = committed;
 }
 
 }  // namespace
@@ -193,8 +192,8 @@ History ReadHistory(FileSystem& fs, bool recover) {
       history.present = present;
     }
   }
-  history.seriesBytes = RecoverSeries(fs, journal, history, recover);
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
+  RecoverSeries(fs, history, recover);
   history.journalIgnored = journalThere && !history.journal;
   return history;
 }
@@ -209,6 +208,8 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
                            const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {
   HistoryFiles& files = history.files;
   for (Table t : kTables) CheckHistoryNumbers(*kLayouts[t], files[t]);
+  // The journal is kept only while it records the files as they are.
+  const Hash128 baseHash = history.journal ? history.journal->historyHash : HistoryHash(files, history.present);
 
   // A history file is rewritten when its day has rows, and created empty
   // when missing; ESTATS.DAT also when its header is new.
@@ -227,7 +228,7 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   // All are written before the first flush, so that the flushes go to the
   // disk together; a version not renamed when a step fails is removed.
   std::optional<SeriesAppend> series;
-  if (dayNumber) series.emplace(fs, EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash}));
+  if (dayNumber) series.emplace(fs, EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash}));
   PerTable<std::optional<Replacement>> pending;
   for (Table t : kTables) {
     if (rewrite[t]) pending[t].emplace(fs, kLayouts[t]->historyName, files[t]);

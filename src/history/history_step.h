@@ -21,8 +21,11 @@
 //
 // The day series joins the commit: the day's block is appended to
 // VANTOMIR.DAY and flushed with the new versions, the journal records the
-// length that leaves, and recovery cuts off anything beyond it (without a
-// journal, a last block whose history hash the files do not match).
+// length that leaves, and recovery cuts off anything beyond it. Only a
+// journal that applies to the files says where the series ends; without
+// one, its blocks do (CommittedEnd in day_series.h), and nothing is cut when
+// they say nothing, so that neither a stranger's journal nor a damaged block
+// ever cuts a sound one.
 #pragma once
 
 #include <optional>
@@ -42,7 +45,10 @@ struct History {
   // VANTOMIR.JNL is there but is no journal (damaged, cut, of another kind)
   // or records other history files: the log is added in full.
   bool journalIgnored = false;
-  std::uint64_t seriesBytes = 0;  // the length of VANTOMIR.DAY
+  // The length of VANTOMIR.DAY that the last commit left; the file is
+  // shorter only when damage cut it.
+  std::uint64_t seriesBytes = 0;
+  std::size_t seriesLostDays = 0;  // the days of the series lost to damage
 };
 
 // Recovers and reads the history; run under the directory lock, before any

@@ -518,7 +518,8 @@ void PutEvents(std::string* out, std::string_view id, std::string_view heading, 
 }
 
 // A line chart of the series: one line for each amount, broken where a day
-// is missing, over the kChartDays days that end with the latest.
+// is missing or has no block, over the kChartDays days that end with the
+// latest.
 struct Series {
   std::string_view name;
   std::string_view cls;
@@ -543,6 +544,9 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
   for (const DayTotals& day : days) {
     for (const Series& s : lines) most = std::max(most, day.*s.amount);
   }
+  auto joined = [&](std::size_t i) {
+    return !days[i].missing && !days[i - 1].missing && days[i].dayNumber - days[i - 1].dayNumber <= 1;
+  };
   const double step = GridStep(most);
   const double top = step * 4;
   const float last = days.back().dayNumber;
@@ -606,7 +610,7 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
   for (const Series& s : lines) {
     for (std::size_t from = 0; from < days.size();) {
       std::size_t to = from + 1;
-      while (to < days.size() && days[to].dayNumber - days[to - 1].dayNumber <= 1) ++to;
+      while (to < days.size() && joined(to)) ++to;
       if (to - from > 1) {
         Put(out, "<polyline class=\"");
         Put(out, s.cls);
@@ -622,6 +626,7 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
       from = to;
     }
     for (const DayTotals& day : days) {
+      if (day.missing) continue;
       Put(out, "<circle r=\"2.5\" class=\"");
       Put(out, s.cls);
       Put(out, "\" cx=\"");
@@ -635,13 +640,9 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
   Put(out, "</svg></figure>\n");
 }
 
-void PutDayByDay(std::string* out, const ReportSwitches& on, const std::optional<std::vector<DayTotals>>& series) {
+void PutDayByDay(std::string* out, const ReportSwitches& on, const std::vector<DayTotals>& series) {
   Put(out, "<section id=\"day-by-day\"><h3>Day by day, the last 90 days</h3>\n");
-  if (!series) {
-    Put(out, "<p class=\"none\">VANTOMIR.DAY is damaged: its days are left out.</p></section>\n");
-    return;
-  }
-  const std::vector<DayTotals> days = LastDays(*series, kChartDays);
+  const std::vector<DayTotals> days = LastDays(series, kChartDays);
   if (days.empty()) {
     Put(out, "<p class=\"none\">No day in the series yet.</p></section>\n");
     return;
@@ -709,6 +710,7 @@ std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_
     if (std::isnan(block.dayNumber)) continue;
     DayTotals& day = byDay[block.dayNumber];
     day.dayNumber = block.dayNumber;
+    day.missing = day.missing || block.missing;
     day.echoIn += block.echoIn;
     day.echoOut += block.echoOut;
     day.packetBytesIn += block.packetBytesIn;
@@ -720,7 +722,8 @@ std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_
   if (byDay.empty()) return last;
   const double first = static_cast<double>(byDay.rbegin()->first) - static_cast<double>(days);
   for (const auto& [number, day] : byDay) {
-    if (number > first) last.push_back(day);
+    // What a missing day's other blocks hold is not the day's traffic.
+    if (number > first) last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
   }
   return last;
 }

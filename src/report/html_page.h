@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +41,9 @@ struct PageData {
   float reportingDays = 0;
   // The event lines: errors, forwarding, remapping, AREAFIX.
   std::array<EventLines, 4> events;
-  // The totals of each block of the day series in file order; nullopt when
-  // the series is damaged.
-  std::optional<std::vector<DayTotals>> series;
+  // The totals of each block of the day series in file order, a block lost
+  // to damage among them marked missing.
+  std::vector<DayTotals> series;
 };
 
 std::string HtmlPage(const PageData& page);
@@ -54,7 +53,8 @@ std::string HtmlPage(const PageData& page);
 void AppendEscaped(std::string_view cp437, std::string* out);
 
 // Blocks of the same day summed, in day order, the days within `days` of the
-// latest one; a block without a day number (NaN) is left out.
+// latest one; a block without a day number (NaN) is left out, and a day with
+// a missing block is missing.
 std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days);
 
 }  // namespace vantomir

@@ -123,6 +123,7 @@ struct DayTotals {
   double archiveBytesIn = 0;
   double bytesOut = 0;
   double dupes = 0;
+  bool missing = false;  // lost to damage: its figures are not known
 };
 
 // Rows 1 to `rows` and row 0, every column alike.

@@ -123,32 +123,34 @@ INSTANTIATE_TEST_SUITE_P(HtmlRun, HtmlWordsTest,
                            return name;
                          });
 
-TEST(HtmlRun, DamagedSeriesIsShownInOneLineAndLeavesTheHistoryAsWithoutThePage) {
+TEST(HtmlRun, DamagedSeriesIsShownOnceAndTheLostDayLeftOutOfTheCharts) {
   ScopedTempDir dir;
-  fs::create_directory("plain");
-  fs::create_directory("page");
-  for (const char* d : {"plain", "page"}) {
+  for (const char* d : {"plain", "page", "whole"}) {
+    fs::create_directory(d);
     for (int day = 1; day <= 2; ++day) {
       PutDay(d, day);
       ASSERT_EQ(RunVantomir(d, {}).status, 0);
     }
-    std::string series = ReadFile(std::string(d) + "/VANTOMIR.DAY");
-    series[series.size() / 2] ^= 0x55;
-    WriteFile(std::string(d) + "/VANTOMIR.DAY", series);
+    if (std::string(d) != "whole") {
+      std::string series = ReadFile(std::string(d) + "/VANTOMIR.DAY");
+      series[series.size() / 2] ^= 0x55;
+      WriteFile(std::string(d) + "/VANTOMIR.DAY", series);
+    }
     PutDay(d, 3);
   }
   const ProgramResult plain = RunVantomir("plain", {});
   const ProgramResult page = RunVantomir("page", {"--html=page.html"});
-  const std::string line = " VANTOMIR.DAY is damaged: the page shows no day-by-day charts";
+  ASSERT_EQ(RunVantomir("whole", {"--html=page.html"}).status, 0);
+  const std::string line = " VANTOMIR.DAY is damaged: 1 day of the day series is lost";
   EXPECT_EQ(page.status, 0);
-  EXPECT_EQ(page.errors, plain.errors + line + "\n");
-  const std::size_t at = page.output.find(" \n" + line + "\n");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(page.output.substr(0, at) + page.output.substr(at + line.size() + 3), plain.output);
+  EXPECT_EQ(plain.errors, line + "\n");
+  EXPECT_EQ(page.errors, plain.errors);
+  EXPECT_EQ(page.output, plain.output);
+  EXPECT_EQ(Count(page.output, line), 1u);
   EXPECT_EQ(FilesOf("page", "page.html"), FilesOf("plain", ""));
+  // Two days of three have their dots.
   const std::string html = ReadFile("page/page.html");
-  EXPECT_NE(html.find("VANTOMIR.DAY is damaged"), std::string::npos);
-  EXPECT_EQ(html.find("<polyline"), std::string::npos);
+  EXPECT_EQ(3 * Count(html, "<circle"), 2 * Count(ReadFile("whole/page.html"), "<circle"));
   EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
 }
 

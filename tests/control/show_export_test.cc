@@ -246,9 +246,9 @@ const std::string kHandMadeCsv =
     "2:250/10,100000,1994-12-14,33333.332\n"
     "2:250/2,5000,1994-12-14,1666.6666\n"
     "\n"
-    "date,dayNumber,echoIn,echoOut,packetBytesIn,archiveBytesIn,bytesOut,dupes\n"
-    "1994-12-14,713,12,3,0,0,5000,0\n"
-    "1994-12-16,715,7,1,16777217,0.1,0,2\n"
+    "date,dayNumber,echoIn,echoOut,packetBytesIn,archiveBytesIn,bytesOut,dupes,missing\n"
+    "1994-12-14,713,12,3,0,0,5000,0,false\n"
+    "1994-12-16,715,7,1,16777217,0.1,0,2,false\n"
     "\n"
     "date,dayNumber,tag,received,sent\n"
     "1994-12-14,713,ZETA,12,3\n"
@@ -403,7 +403,8 @@ TEST_P(ExportSeries, WithoutASoundSeriesTheRestIsExported) {
     SeriesDay day;
     day.dayNumber = kFirst;
     std::string series = EncodeSeriesDay(day);
-    if (c.damage) series[30] = static_cast<char>(series[30] ^ 1);
+    // In the head: neither the day nor its number is known.
+    if (c.damage) series[2] = static_cast<char>(series[2] ^ 1);
     WriteFile("VANTOMIR.DAY", series);
   }
   const std::string head = R"({
@@ -444,8 +445,8 @@ TEST_P(ExportSeries, WithoutASoundSeriesTheRestIsExported) {
             "[None, None, []]");
 }
 
-const std::string kEmptySeriesTables =
-    "date,dayNumber,echoIn,echoOut,packetBytesIn,archiveBytesIn,bytesOut,dupes\n"
+const std::string kDaysHeader = "date,dayNumber,echoIn,echoOut,packetBytesIn,archiveBytesIn,bytesOut,dupes,missing\n";
+const std::string kRowTables =
     "\n"
     "date,dayNumber,tag,received,sent\n"
     "\n"
@@ -455,10 +456,53 @@ const std::string kEmptySeriesTables =
 
 INSTANTIATE_TEST_SUITE_P(
     Series, ExportSeries,
-    ::testing::Values(SeriesCase{"Missing", false, false, "", "  \"series\": []\n}\n", kEmptySeriesTables},
-                      SeriesCase{"Damaged", true, true, "VANTOMIR.DAY is damaged: the export holds no day series.\n",
-                                 "  \"series\": null\n}\n", kEmptySeriesTables}),
+    ::testing::Values(SeriesCase{"Missing", false, false, "", "  \"series\": []\n}\n", kDaysHeader + kRowTables},
+                      SeriesCase{"Damaged", true, true, "VANTOMIR.DAY is damaged: 1 day of the day series is lost\n",
+                                 "  \"series\": [\n    {\n      \"date\": null,\n      \"dayNumber\": null,\n"
+                                 "      \"missing\": true\n    }\n  ]\n}\n",
+                                 kDaysHeader + ",,,,,,,,true\n" + kRowTables}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.name); });
+
+// The hand-made history with two days lost between its two: one whose head
+// is sound, and so its date and number, and one whose head is not.
+void WriteHandMadeHistoryWithLostDays() {
+  WriteHandMadeHistory();
+  const std::string series = ReadFile("VANTOMIR.DAY");
+  const std::size_t second = EncodeSeriesDay(DecodeSeries(series).front()).size();
+  SeriesDay lost;
+  lost.dayNumber = kFirst + 1;
+  lost.rows[Table::kEcho] = EchoDay("LOST", 1, 1);
+  std::string damaged = EncodeSeriesDay(lost) + EncodeSeriesDay(lost);
+  damaged[40] ^= 1;
+  damaged[damaged.size() / 2 + 5] ^= 1;
+  WriteFile("VANTOMIR.DAY", series.substr(0, second) + damaged + series.substr(second));
+}
+
+TEST(Export, LostDaysAreMissingInTheirPlaces) {
+  ScopedTempDir dir;
+  WriteHandMadeHistoryWithLostDays();
+  const std::string line = "VANTOMIR.DAY is damaged: 2 days of the day series are lost\n";
+  const ProgramResult csv = RunVantomir(dir.path(), {"--export=csv"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.errors, line);
+  std::string expected = kHandMadeCsv;
+  const std::string before = "1994-12-16,715,7,1,";
+  expected.insert(expected.find(before), "1994-12-15,714,,,,,,,true\n,,,,,,,,true\n");
+  EXPECT_EQ(csv.output, expected);
+
+  const ProgramResult json = RunVantomir(dir.path(), {"--export=json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.errors, line);
+  expected = kHandMadeJson;
+  expected.insert(expected.find("    {\n      \"date\": \"1994-12-16\""),
+                  "    {\n      \"date\": \"1994-12-15\",\n      \"dayNumber\": 714,\n      \"missing\": true\n    },\n"
+                  "    {\n      \"date\": null,\n      \"dayNumber\": null,\n      \"missing\": true\n    },\n");
+  EXPECT_EQ(json.output, expected);
+  if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+  EXPECT_EQ(
+      PythonReads(json.output, "[(x['date'], x.get('missing'), 'totals' in x) for x in d['series']]"),
+      "[('1994-12-14', None, True), ('1994-12-15', True, False), (None, True, False), ('1994-12-16', None, True)]");
+}
 
 // A day whose date did not fit its number: null, never a NaN, which JSON
 // does not have; it ends no span either.

@@ -310,7 +310,7 @@ TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
   EXPECT_EQ(testing::Count(html, "more line"), 2u);
 }
 
-TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
+TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
   std::vector<std::string> keys;
   for (int i = 0; i < 12; ++i) keys.push_back("AREA" + std::to_string(10 + i));
   const DayTables t = TablesKeyed(keys);  // AREA21 the busiest, AREA10 the least
@@ -331,11 +331,14 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesOrItsDamage) {
     EXPECT_EQ(testing::Count(grid, label), 1u) << label;
   }
 
-  page.series = std::nullopt;
+  // Days 9 and 11 around a missing day 10: their dots, and no line to join.
+  const std::size_t dots = testing::Count(html, "<circle");
+  page.series = {page.series[0], {.dayNumber = 10, .missing = true}, page.series[1]};
+  page.series[2].dayNumber = 11;
   html = HtmlPage(page);
-  EXPECT_NE(html.find("VANTOMIR.DAY is damaged"), std::string::npos);
   EXPECT_EQ(html.find("<polyline"), std::string::npos);
-  EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
+  EXPECT_EQ(testing::Count(html, "<circle"), dots);
+  EXPECT_EQ(html.find("damaged"), std::string::npos);
 }
 
 // The links chart of a page of the day's inbound and outbound tables.
@@ -400,6 +403,18 @@ TEST(HtmlPage, SeriesIsSummedByDayOverTheLastNinetyDays) {
   EXPECT_TRUE(LastDays({}, kChartDays).empty());
   EXPECT_TRUE(LastDays({{nan, 1, 1, 1, 1, 1, 1}}, kChartDays).empty());
   EXPECT_EQ(DaysOf(LastDays({{7, 1, 0, 0, 0, 0, 0}, {3, 1, 0, 0, 0, 0, 0}}, kChartDays)), std::vector<float>({3, 7}));
+
+  // A day with a lost block is missing, the figures of its other blocks
+  // dropped; a missing latest day still ends the span.
+  const std::vector<DayTotals> gaps = LastDays({{7, 1, 0, 0, 0, 0, 0},
+                                                {8, 4, 0, 0, 0, 0, 0},
+                                                {.dayNumber = 8, .missing = true},
+                                                {.dayNumber = 9, .missing = true}},
+                                               kChartDays);
+  ASSERT_EQ(DaysOf(gaps), std::vector<float>({7, 8, 9}));
+  EXPECT_EQ(std::vector<bool>({gaps[0].missing, gaps[1].missing, gaps[2].missing}),
+            std::vector<bool>({false, true, true}));
+  EXPECT_EQ(gaps[1].echoIn, 0);
 }
 
 }  // namespace
