@@ -142,7 +142,7 @@ class PosixFileSystem : public FileSystem {
       Fail(name);
     }
     if (!S_ISLNK(st.st_mode)) return name;
-    const std::string target = Resolved(name);
+    std::string target = Resolved(name);
     if (target.empty()) {
       if (errno == ENOENT) throw Failure{kFileNotFound, name + ": a symbolic link that leads to nothing"};
       Fail(name);
