@@ -96,7 +96,8 @@ const Columns kTotalsColumns = {"echoIn", "echoOut", "packetBytesIn", "archiveBy
 const Columns kTotalsAndMissingColumns = {"echoIn",   "echoOut", "packetBytesIn", "archiveBytesIn",
                                           "bytesOut", "dupes",   "missing"};
 const PerTable<const char*> kTableNames{{"echo", "inbound", "outbound"}};
-constexpr PerTable<std::size_t> kFirstDayAt{{kEchoFirstDay, kInboundFirstDay, kOutboundFirstDay}};
+constexpr PerTable<std::size_t> kFirstDayAt{
+    {record_bytes::kEchoFirstDay, record_bytes::kInboundFirstDay, record_bytes::kOutboundFirstDay}};
 
 bool IsRealDate(float year, int month, int day) {
   static constexpr int kMonthLength[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -145,14 +146,14 @@ std::string KeyText(std::string_view field) {
 Row DayValues(Table t, const char* r) {
   Row row{Text(KeyText(std::string_view(r, kLayouts[t]->keyWidth)))};
   if (t == Table::kEcho) {
-    row.push_back(Number(GetSingle(r + kEchoReceived)));
-    row.push_back(Number(GetSingle(r + kEchoSent)));
+    row.push_back(Number(record_bytes::GetSingle(r + record_bytes::kEchoReceived)));
+    row.push_back(Number(record_bytes::GetSingle(r + record_bytes::kEchoSent)));
   } else if (t == Table::kInbound) {
-    row.push_back(Number(GetDouble(r + kInboundPackets)));
-    row.push_back(Number(GetDouble(r + kInboundArchives)));
-    row.push_back(Integer(GetInt16(r + kInboundDupes)));
+    row.push_back(Number(record_bytes::GetDouble(r + record_bytes::kInboundPackets)));
+    row.push_back(Number(record_bytes::GetDouble(r + record_bytes::kInboundArchives)));
+    row.push_back(Integer(record_bytes::GetInt16(r + record_bytes::kInboundDupes)));
   } else {
-    row.push_back(Number(GetDouble(r + kOutboundPackets)));
+    row.push_back(Number(record_bytes::GetDouble(r + record_bytes::kOutboundPackets)));
   }
   return row;
 }
@@ -162,10 +163,10 @@ Row DayValues(Table t, const char* r) {
 Value RowAveragePerDay(Table t, const char* r, std::optional<float> today) {
   if (!today) return Value{};
   try {
-    const float value = t == Table::kEcho      ? GetSingle(r + kEchoReceived)
-                        : t == Table::kInbound ? ToSingle(GetDouble(r + kInboundPackets))
-                                               : ToSingle(GetDouble(r + kOutboundPackets));
-    return Number(RowAverage(value, DaySpan(*today, GetInt16(r + kFirstDayAt[t]))));
+    const float value = t == Table::kEcho      ? record_bytes::GetSingle(r + record_bytes::kEchoReceived)
+                        : t == Table::kInbound ? ToSingle(record_bytes::GetDouble(r + record_bytes::kInboundPackets))
+                                               : ToSingle(record_bytes::GetDouble(r + record_bytes::kOutboundPackets));
+    return Number(RowAverage(value, DaySpan(*today, record_bytes::GetInt16(r + kFirstDayAt[t]))));
   } catch (const Failure&) {
     return Value{};
   }
@@ -185,7 +186,7 @@ Rows HistoryRows(Table t, const std::string& image, std::optional<float> today, 
   for (std::size_t k : KeyOrder(keys)) {
     const char* r = whole.data() + (skip + k - 1) * length;
     Row row = DayValues(t, r);
-    row.push_back(dates(GetInt16(r + kFirstDayAt[t])));
+    row.push_back(dates(record_bytes::GetInt16(r + kFirstDayAt[t])));
     row.push_back(RowAveragePerDay(t, r, today));
     rows.rows.push_back(std::move(row));
   }

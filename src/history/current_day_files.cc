@@ -14,8 +14,7 @@ std::string EchoDayFile(const EchoTable& t) {
   for (std::size_t i = 1; i <= rows; ++i) {
     char* at = &image[(i - 1) * length];
     PutText(at, kTagWidth, t.tag[i]);
-    PutSingle(at + kEchoReceived, t.received[i]);
-    PutSingle(at + kEchoSent, t.sent[i]);
+    EncodeValues(EchoFields{{}, t.received[i], t.sent[i]}, at, false);
   }
   return image;
 }
@@ -27,10 +26,8 @@ std::string InboundDayFile(const InboundTable& t) {
   for (std::size_t i = 1; i <= rows; ++i) {
     char* at = &image[(i - 1) * length];
     PutText(at, kNodeWidth, t.node[i]);
-    PutDouble(at + kInboundPackets, t.packetBytes[i]);
-    PutDouble(at + kInboundArchives, t.archiveBytes[i]);
     // Saturates: a day with more duplicates than an int16 holds keeps 32767.
-    PutInt16(at + kInboundDupes, SaturateInt16(t.dupes[i]));
+    EncodeValues(InboundFields{{}, t.packetBytes[i], t.archiveBytes[i], SaturateInt16(t.dupes[i])}, at, false);
   }
   return image;
 }
@@ -42,7 +39,7 @@ std::string OutboundDayFile(const OutboundTable& t) {
   for (std::size_t i = 1; i <= rows; ++i) {
     char* at = &image[(i - 1) * length];
     PutText(at, kNodeWidth, t.node[i]);
-    PutDouble(at + kOutboundPackets, t.packetBytes[i]);
+    EncodeValues(OutboundFields{{}, t.packetBytes[i]}, at, false);
   }
   return image;
 }

@@ -88,7 +88,7 @@ void Walk(std::string_view bytes, Each each) {
     if (SoundHead(rest)) {
       block.head = kHead;
       block.tail = kTail;
-      block.dayNumber = GetSingle(&rest[4]);
+      block.dayNumber = record_bytes::GetSingle(&rest[4]);
       const std::uint64_t length = LengthOf(rest, kHead, kTail);
       if (HashHolds(rest, length)) {
         block.length = static_cast<std::size_t>(length);
@@ -102,7 +102,7 @@ void Walk(std::string_view bytes, Each each) {
     } else if (SoundOldBlock(rest)) {
       block.head = kOldHead;
       block.tail = kOldTail;
-      block.dayNumber = GetSingle(&rest[4]);
+      block.dayNumber = record_bytes::GetSingle(&rest[4]);
       block.length = static_cast<std::size_t>(LengthOf(rest, kOldHead, kOldTail));
     } else {
       block.lost = true;
@@ -123,7 +123,7 @@ bool EndLost(std::string_view bytes, std::uint64_t committed, bool lastLost) {
 std::string EncodeSeriesDay(const SeriesDay& day) {
   std::string block(kHead, '\0');
   block.replace(0, kMagic.size(), kMagic);
-  PutSingle(&block[4], day.dayNumber);
+  record_bytes::PutSingle(&block[4], day.dayNumber);
   PerTable<std::size_t> rows;
   for (Table t : kTables) {
     rows[t] = day.rows[t].size() / kLayouts[t]->dayLength;
@@ -195,15 +195,17 @@ DayTotals TotalsOf(const SeriesDay& day) {
     for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) add(&day.rows[t][at]);
   };
   each(Table::kEcho, [&](const char* r) {
-    totals.echoIn += GetSingle(r + kEchoReceived);
-    totals.echoOut += GetSingle(r + kEchoSent);
+    const EchoFields f = DecodeEcho(r, false);
+    totals.echoIn += f.received;
+    totals.echoOut += f.sent;
   });
   each(Table::kInbound, [&](const char* r) {
-    totals.packetBytesIn += GetDouble(r + kInboundPackets);
-    totals.archiveBytesIn += GetDouble(r + kInboundArchives);
-    totals.dupes += GetInt16(r + kInboundDupes);
+    const InboundFields f = DecodeInbound(r, false);
+    totals.packetBytesIn += f.packetBytes;
+    totals.archiveBytesIn += f.archiveBytes;
+    totals.dupes += f.dupes;
   });
-  each(Table::kOutbound, [&](const char* r) { totals.bytesOut += GetDouble(r + kOutboundPackets); });
+  each(Table::kOutbound, [&](const char* r) { totals.bytesOut += DecodeOutbound(r, false).packetBytes; });
   return totals;
 }
 

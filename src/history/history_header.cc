@@ -10,16 +10,16 @@
 namespace vantomir {
 
 std::string MakeHistoryHeader(std::string_view beginLine) {
-  std::string header(kEchoFiles.historyLength, '\0');
+  HeaderFields header;
   try {
-    PutInt16(&header[kHeaderMonth], ToInt16(LeadingNumber(Mid(beginLine, 7, 2))));
-    PutInt16(&header[kHeaderDay], ToInt16(LeadingNumber(Mid(beginLine, 10, 2))));
-    PutSingle(&header[kHeaderYear], ToSingle(LeadingNumber(Mid(beginLine, 13, 4))));
+    header.month = ToInt16(LeadingNumber(Mid(beginLine, 7, 2)));
+    header.day = ToInt16(LeadingNumber(Mid(beginLine, 10, 2)));
+    header.year = ToSingle(LeadingNumber(Mid(beginLine, 13, 4)));
   } catch (Failure& failure) {
     failure.reason = "the date of the first BEGIN line does not fit the header of ESTATS.DAT";
     throw;
   }
-  return header;
+  return EncodeHeader(header);
 }
 
 FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::string_view beginLine) {
@@ -28,10 +28,10 @@ FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::strin
     first.newHeader = MakeHistoryHeader(beginLine);
     estats = first.newHeader;
   }
-  const std::string header = ReadRecord(estats, 1, kEchoFiles.historyLength);
-  first.month = GetInt16(&header[kHeaderMonth]);
-  first.day = GetInt16(&header[kHeaderDay]);
-  first.year = GetSingle(&header[kHeaderYear]);
+  const HeaderFields header = DecodeHeader(ReadRecord(estats, 1, kEchoFiles.historyLength).data());
+  first.month = header.month;
+  first.day = header.day;
+  first.year = header.year;
   first.dayNumber = DayNumber(first.year, first.month, first.day);
   return first;
 }

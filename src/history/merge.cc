@@ -22,27 +22,33 @@ namespace {
 
 void AddValues(const RecordLayout& layout, char* history, const char* day, std::size_t record) {
   if (layout.table == Table::kEcho) {
-    for (std::size_t at : {kEchoReceived, kEchoSent}) {
-      float sum = GetSingle(day + at) + GetSingle(history + at);
-      if (!std::isfinite(sum)) FailRecord(layout, record, "the day's count takes it beyond single precision");
-      PutSingle(history + at, sum);
+    EchoFields kept = DecodeEcho(history, true);
+    const EchoFields add = DecodeEcho(day, false);
+    for (auto [sum, more] : {std::pair{&kept.received, add.received}, std::pair{&kept.sent, add.sent}}) {
+      *sum = more + *sum;
+      if (!std::isfinite(*sum)) FailRecord(layout, record, "the day's count takes it beyond single precision");
     }
+    EncodeValues(kept, history, true);
     return;
   }
   // Byte totals are doubles on disk but grow in single-precision steps.
-  auto addBytes = [&](std::size_t at) {
-    const double sum = GetDouble(day + at) + GetDouble(history + at);
+  auto addBytes = [&](double& total, double more) {
+    const double sum = more + total;
     if (!FitsSingle(sum)) FailRecord(layout, record, "the day's bytes take it beyond single precision");
-    PutDouble(history + at, static_cast<float>(sum));
+    total = static_cast<float>(sum);
   };
   if (layout.table == Table::kOutbound) {
-    addBytes(kOutboundPackets);
+    OutboundFields kept = DecodeOutbound(history, true);
+    addBytes(kept.packetBytes, DecodeOutbound(day, false).packetBytes);
+    EncodeValues(kept, history, true);
     return;
   }
-  addBytes(kInboundPackets);
-  addBytes(kInboundArchives);
-  const int dupes = GetInt16(day + kInboundDupes) + GetInt16(history + kInboundDupes);
-  PutInt16(history + kInboundDupes, SaturateInt16(dupes));
+  InboundFields kept = DecodeInbound(history, true);
+  const InboundFields add = DecodeInbound(day, false);
+  addBytes(kept.packetBytes, add.packetBytes);
+  addBytes(kept.archiveBytes, add.archiveBytes);
+  kept.dupes = SaturateInt16(add.dupes + kept.dupes);
+  EncodeValues(kept, history, true);
 }
 
 }  // namespace
@@ -60,11 +66,13 @@ void CheckHistoryNumbers(const RecordLayout& layout, const std::string& history)
     }
     bool sound = true;
     if (layout.table == Table::kEcho) {
-      sound = std::isfinite(GetSingle(r + kEchoReceived)) && std::isfinite(GetSingle(r + kEchoSent));
+      const EchoFields f = DecodeEcho(r, true);
+      sound = std::isfinite(f.received) && std::isfinite(f.sent);
     } else if (layout.table == Table::kInbound) {
-      sound = FitsSingle(GetDouble(r + kInboundPackets)) && FitsSingle(GetDouble(r + kInboundArchives));
+      const InboundFields f = DecodeInbound(r, true);
+      sound = FitsSingle(f.packetBytes) && FitsSingle(f.archiveBytes);
     } else {
-      sound = FitsSingle(GetDouble(r + kOutboundPackets));
+      sound = FitsSingle(DecodeOutbound(r, true).packetBytes);
     }
     if (!sound) {
       FailRecord(
@@ -171,7 +179,7 @@ std::string MergeHistoryFile(const RecordLayout& layout, std::string history, co
     if (image.size() < target * L) image.resize(target * L, '\0');
     char* at = &image[(target - 1) * L];
     std::memcpy(at, row, layout.dayLength);
-    PutInt16(at + layout.dayLength, *stamp);
+    PutFirstDay(layout, at, *stamp);
     lengthZero = false;
     // Later rows with the same key find the new record; one that lands
     // before the first data record is never searched again.

@@ -12,6 +12,18 @@ void PutText(char* at, std::size_t width, std::string_view text) {
   std::memset(at + n, ' ', width - n);
 }
 
+std::string EncodeHeader(const HeaderFields& header) {
+  std::string bytes(kEchoFiles.historyLength, '\0');
+  record_bytes::PutInt16(&bytes[record_bytes::kHeaderMonth], header.month);
+  record_bytes::PutInt16(&bytes[record_bytes::kHeaderDay], header.day);
+  record_bytes::PutSingle(&bytes[record_bytes::kHeaderYear], header.year);
+  return bytes;
+}
+
+void PutFirstDay(const RecordLayout& layout, char* r, std::int16_t firstDay) {
+  record_bytes::PutInt16(r + layout.dayLength, firstDay);
+}
+
 std::size_t RecordCount(std::size_t length, std::size_t recordLength) {
   return static_cast<std::size_t>(RoundHalfEven(static_cast<double>(length) / static_cast<double>(recordLength)));
 }

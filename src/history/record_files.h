@@ -57,11 +57,31 @@ inline constexpr PerTable<const RecordLayout*> kLayouts{{&kEchoFiles, &kInboundF
 struct DayFiles : PerTable<std::string> {};
 struct HistoryFiles : PerTable<std::string> {};
 
-// Field offsets.
-inline constexpr std::size_t kHeaderMonth = 0, kHeaderDay = 2, kHeaderYear = 4;
-inline constexpr std::size_t kEchoReceived = 25, kEchoSent = 29, kEchoFirstDay = 33;
-inline constexpr std::size_t kInboundPackets = 15, kInboundArchives = 23, kInboundDupes = 31, kInboundFirstDay = 33;
-inline constexpr std::size_t kOutboundPackets = 15, kOutboundFirstDay = 23;
+// The fields of a record, decoded. A key is the whole field, its fill
+// included; a day record has no firstDay (0 here).
+struct HeaderFields {
+  std::int16_t month = 0;
+  std::int16_t day = 0;
+  float year = 0;
+};
+struct EchoFields {
+  std::string_view tag;
+  float received = 0;
+  float sent = 0;
+  std::int16_t firstDay = 0;
+};
+struct InboundFields {
+  std::string_view node;
+  double packetBytes = 0;
+  double archiveBytes = 0;
+  std::int16_t dupes = 0;
+  std::int16_t firstDay = 0;
+};
+struct OutboundFields {
+  std::string_view node;
+  double packetBytes = 0;
+  std::int16_t firstDay = 0;
+};
 
 // Numbers in the files' byte order (least significant byte first) on any
 // host; inline, since a merge or reload reads them by the million.
@@ -81,16 +101,67 @@ Unsigned GetLittle(const char* at) {
   }
   return value;
 }
+inline void PutInt16(char* at, std::int16_t value) { PutLittle(at, static_cast<std::uint16_t>(value)); }
+inline void PutSingle(char* at, float value) { PutLittle(at, std::bit_cast<std::uint32_t>(value)); }
+inline void PutDouble(char* at, double value) { PutLittle(at, std::bit_cast<std::uint64_t>(value)); }
+inline std::int16_t GetInt16(const char* at) { return static_cast<std::int16_t>(GetLittle<std::uint16_t>(at)); }
+inline float GetSingle(const char* at) { return std::bit_cast<float>(GetLittle<std::uint32_t>(at)); }
+inline double GetDouble(const char* at) { return std::bit_cast<double>(GetLittle<std::uint64_t>(at)); }
+
+// The offsets of the layouts above.
+inline constexpr std::size_t kHeaderMonth = 0, kHeaderDay = 2, kHeaderYear = 4;
+inline constexpr std::size_t kEchoReceived = 25, kEchoSent = 29, kEchoFirstDay = 33;
+inline constexpr std::size_t kInboundPackets = 15, kInboundArchives = 23, kInboundDupes = 31, kInboundFirstDay = 33;
+inline constexpr std::size_t kOutboundPackets = 15, kOutboundFirstDay = 23;
 }  // namespace record_bytes
 
-inline void PutInt16(char* at, std::int16_t value) { record_bytes::PutLittle(at, static_cast<std::uint16_t>(value)); }
-inline void PutSingle(char* at, float value) { record_bytes::PutLittle(at, std::bit_cast<std::uint32_t>(value)); }
-inline void PutDouble(char* at, double value) { record_bytes::PutLittle(at, std::bit_cast<std::uint64_t>(value)); }
-inline std::int16_t GetInt16(const char* at) {
-  return static_cast<std::int16_t>(record_bytes::GetLittle<std::uint16_t>(at));
+// Every record is decoded and encoded here alone. `kept` says whether the
+// record is a history record, which ends with its firstDay.
+inline HeaderFields DecodeHeader(const char* r) {
+  using namespace record_bytes;
+  return HeaderFields{GetInt16(r + kHeaderMonth), GetInt16(r + kHeaderDay), GetSingle(r + kHeaderYear)};
 }
-inline float GetSingle(const char* at) { return std::bit_cast<float>(record_bytes::GetLittle<std::uint32_t>(at)); }
-inline double GetDouble(const char* at) { return std::bit_cast<double>(record_bytes::GetLittle<std::uint64_t>(at)); }
+inline EchoFields DecodeEcho(const char* r, bool kept) {
+  using namespace record_bytes;
+  return EchoFields{std::string_view(r, kTagWidth), GetSingle(r + kEchoReceived), GetSingle(r + kEchoSent),
+                    kept ? GetInt16(r + kEchoFirstDay) : std::int16_t{0}};
+}
+inline InboundFields DecodeInbound(const char* r, bool kept) {
+  using namespace record_bytes;
+  return InboundFields{std::string_view(r, kNodeWidth), GetDouble(r + kInboundPackets), GetDouble(r + kInboundArchives),
+                       GetInt16(r + kInboundDupes), kept ? GetInt16(r + kInboundFirstDay) : std::int16_t{0}};
+}
+inline OutboundFields DecodeOutbound(const char* r, bool kept) {
+  using namespace record_bytes;
+  return OutboundFields{std::string_view(r, kNodeWidth), GetDouble(r + kOutboundPackets),
+                        kept ? GetInt16(r + kOutboundFirstDay) : std::int16_t{0}};
+}
+
+// The values of a record, its key left as it is (the key of a new record is
+// written with PutText first).
+inline void EncodeValues(const EchoFields& f, char* r, bool kept) {
+  using namespace record_bytes;
+  PutSingle(r + kEchoReceived, f.received);
+  PutSingle(r + kEchoSent, f.sent);
+  if (kept) PutInt16(r + kEchoFirstDay, f.firstDay);
+}
+inline void EncodeValues(const InboundFields& f, char* r, bool kept) {
+  using namespace record_bytes;
+  PutDouble(r + kInboundPackets, f.packetBytes);
+  PutDouble(r + kInboundArchives, f.archiveBytes);
+  PutInt16(r + kInboundDupes, f.dupes);
+  if (kept) PutInt16(r + kInboundFirstDay, f.firstDay);
+}
+inline void EncodeValues(const OutboundFields& f, char* r, bool kept) {
+  using namespace record_bytes;
+  PutDouble(r + kOutboundPackets, f.packetBytes);
+  if (kept) PutInt16(r + kOutboundFirstDay, f.firstDay);
+}
+// The 35 bytes of a HistoryHeader.
+std::string EncodeHeader(const HeaderFields& header);
+// A history record's firstDay alone, as the merge stamps a new row.
+void PutFirstDay(const RecordLayout& layout, char* r, std::int16_t firstDay);
+
 void PutText(char* at, std::size_t width, std::string_view text);
 
 // The number of records in a file of `length` bytes: the quotient rounded to

@@ -28,8 +28,7 @@ float DateNumber(std::string_view text, Column month, Column day, Column year, c
 
 // A byte total read back: every one that the merge checked fits; one of a
 // history merged already is checked here.
-float Bytes(const RecordLayout& layout, std::size_t record, std::string_view r, std::size_t at) {
-  const double value = GetDouble(&r[at]);
+float Bytes(const RecordLayout& layout, std::size_t record, double value) {
   if (!FitsSingle(value)) {
     throw Failure{kOverflow, std::string(layout.historyName) + " record " + std::to_string(record) +
                                  ": a byte count beyond single precision"};
@@ -96,9 +95,10 @@ void LoadEchoTable(const std::string& image, EchoTable* table) {
   const float count = image.empty() ? 0.0f : ReloadedCount(image.size(), kEchoFiles.historyLength, 1.0);
   EchoTable& t = *table;
   LoadTable(image, kEchoFiles, n > 1 ? n - 1 : 0, count, t, [&](std::size_t i, std::string_view r, std::size_t) {
-    t.received[i] = GetSingle(&r[kEchoReceived]);
-    t.sent[i] = GetSingle(&r[kEchoSent]);
-    t.firstDay[i] = GetInt16(&r[kEchoFirstDay]);
+    const EchoFields f = DecodeEcho(r.data(), true);
+    t.received[i] = f.received;
+    t.sent[i] = f.sent;
+    t.firstDay[i] = f.firstDay;
   });
 }
 
@@ -107,10 +107,11 @@ void LoadInboundTable(const std::string& image, InboundTable* table) {
   InboundTable& t = *table;
   LoadTable(image, kInboundFiles, RecordCount(image.size(), L), ReloadedCount(image.size(), L, 0.0), t,
             [&](std::size_t i, std::string_view r, std::size_t record) {
-              t.packetBytes[i] = Bytes(kInboundFiles, record, r, kInboundPackets);
-              t.archiveBytes[i] = Bytes(kInboundFiles, record, r, kInboundArchives);
-              t.dupes[i] = GetInt16(&r[kInboundDupes]);
-              t.firstDay[i] = GetInt16(&r[kInboundFirstDay]);
+              const InboundFields f = DecodeInbound(r.data(), true);
+              t.packetBytes[i] = Bytes(kInboundFiles, record, f.packetBytes);
+              t.archiveBytes[i] = Bytes(kInboundFiles, record, f.archiveBytes);
+              t.dupes[i] = f.dupes;
+              t.firstDay[i] = f.firstDay;
             });
 }
 
@@ -119,8 +120,9 @@ void LoadOutboundTable(const std::string& image, OutboundTable* table) {
   OutboundTable& t = *table;
   LoadTable(image, kOutboundFiles, RecordCount(image.size(), L), ReloadedCount(image.size(), L, 0.0), t,
             [&](std::size_t i, std::string_view r, std::size_t record) {
-              t.packetBytes[i] = Bytes(kOutboundFiles, record, r, kOutboundPackets);
-              t.firstDay[i] = GetInt16(&r[kOutboundFirstDay]);
+              const OutboundFields f = DecodeOutbound(r.data(), true);
+              t.packetBytes[i] = Bytes(kOutboundFiles, record, f.packetBytes);
+              t.firstDay[i] = f.firstDay;
             });
 }
 
