@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/leading_number.h"
+#include "base/pictures.h"
 #include "history/merge.h"
 #include "history/record_files.h"
 #include "log/selectors.h"
-#include "report/pictures.h"
 #include "tables/table_sort.h"
 #include "tables/tables.h"
 

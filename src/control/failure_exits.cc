@@ -74,16 +74,10 @@ void ShowFailure(Console& screen, const Failure& failure, std::string_view after
   screen.Alert(FailureReason(failure));
 }
 
-void CloseAllFiles(RunState& run) {
-  run.report.CloseQuietly();
-  for (OutFile& side : run.side.files) side.CloseQuietly();
-  if (run.logFile >= 0) {
-    try {
-      run.files.Close(run.logFile);
-    } catch (const Failure&) {
-    }
-    run.logFile = -1;
-  }
+void CloseAllFiles(OpenFiles& open) {
+  open.report.CloseQuietly();
+  for (OutFile& side : open.side.files) side.CloseQuietly();
+  open.log.CloseQuietly();
 }
 
 }  // namespace
@@ -105,15 +99,12 @@ int GeneralFailureExit(RunState& run, const Failure& failure) {
   // that adds nothing, and the screen says why.
   ShowFailure(run.screen, failure,
               run.committed ? " The day was added to the history before the failure: do not add it again." : "");
-  CloseAllFiles(run);
+  CloseAllFiles(run.open);
   try {
-    FileHandle log = run.files.OpenAppend(kLogName);
-    try {
-      const std::string line = message + "\r\n";
-      run.files.Write(log, line.data(), line.size());
-    } catch (const Failure&) {
-    }
-    run.files.Close(log);
+    File log = File::OpenAppend(run.files, kLogName);
+    const std::string line = message + "\r\n";
+    run.files.Write(log.handle(), line.data(), line.size());
+    log.Close();
   } catch (const Failure&) {
     // Nothing more is shown when even the log cannot take the message.
   }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/report_switches.h"
+#include "figures/report_switches.h"
 
 namespace vantomir {
 

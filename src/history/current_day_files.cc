@@ -4,6 +4,7 @@
 
 #include "base/arithmetic.h"
 #include "history/record_files.h"
+#include "platform/file.h"
 
 namespace vantomir {
 
@@ -50,22 +51,11 @@ DayFiles WriteCurrentDayFiles(FileSystem& fs, const DayTables& tables) {
   day[Table::kInbound] = InboundDayFile(tables.inbound);
   day[Table::kOutbound] = OutboundDayFile(tables.outbound);
   // All three are opened new and empty before the first record is written.
-  PerTable<FileHandle> files{{-1, -1, -1}};
-  try {
-    for (Table t : kTables) files[t] = fs.Create(kLayouts[t]->dayName);
-    for (Table t : kTables) {
-      if (!day[t].empty()) fs.Write(files[t], day[t].data(), day[t].size());
-      fs.Close(std::exchange(files[t], -1));
-    }
-  } catch (...) {
-    for (FileHandle file : files) {
-      if (file < 0) continue;
-      try {
-        fs.Close(file);
-      } catch (...) {
-      }
-    }
-    throw;
+  PerTable<File> files;
+  for (Table t : kTables) files[t] = File::Create(fs, kLayouts[t]->dayName);
+  for (Table t : kTables) {
+    if (!day[t].empty()) fs.Write(files[t].handle(), day[t].data(), day[t].size());
+    files[t].Close();
   }
   return day;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/failure.h"
+#include "platform/file.h"
 
 namespace vantomir {
 
@@ -226,34 +227,43 @@ std::size_t ReadFully(FileSystem& fs, FileHandle file, char* to, std::size_t n) 
   return got;
 }
 
+// The totals of a sound block's rows.
+DayTotals BlockTotals(std::string_view block, std::size_t head, float dayNumber) {
+  SeriesDay day;
+  day.dayNumber = dayNumber;
+  std::size_t at = head;
+  for (Table t : kTables) {
+    const std::size_t size = RowsAt(block, t) * kLayouts[t]->dayLength;
+    day.rows[t].assign(block.substr(at, size));
+    at += size;
+  }
+  return TotalsOf(day);
+}
+
 // Whether the first `length` bytes of an open series are all sound blocks,
-// hashed a piece at a time.
-bool SoundThroughout(FileSystem& fs, FileHandle file, std::uint64_t length) {
-  constexpr std::size_t kPiece = 1 << 20;
-  std::string piece(kPiece, '\0');
-  char head[kHead];
+// each read and checked on its own; with `totals`, each block's totals.
+bool SoundThroughout(FileSystem& fs, FileHandle file, std::uint64_t length, std::vector<DayTotals>* totals) {
+  std::string block;
   for (std::uint64_t at = 0; at < length;) {
-    if (length - at < kHead || ReadFully(fs, file, head, kHead) < kHead) return false;
-    const std::string_view got(head, kHead);
+    block.resize(kHead);
+    if (length - at < kHead || ReadFully(fs, file, block.data(), kHead) < kHead) return false;
     std::uint64_t blockLength;
-    if (SoundHead(got)) {
-      blockLength = LengthOf(got, kHead, kTail);
-    } else if (got.substr(0, kOldMagic.size()) == kOldMagic) {
-      blockLength = LengthOf(got, kOldHead, kOldTail);
+    std::size_t head;
+    if (SoundHead(block)) {
+      blockLength = LengthOf(block, kHead, kTail);
+      head = kHead;
+    } else if (std::string_view(block).substr(0, kOldMagic.size()) == kOldMagic) {
+      blockLength = LengthOf(block, kOldHead, kOldTail);
+      head = kOldHead;
     } else {
       return false;
     }
     if (blockLength > length - at) return false;
-    ContentHash hash;
-    hash.Update(got);
-    for (std::uint64_t left = blockLength - 16 - kHead; left > 0;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
-      if (ReadFully(fs, file, piece.data(), n) < n) return false;
-      hash.Update(std::string_view(piece.data(), n));
-      left -= n;
-    }
-    char check[16];
-    if (ReadFully(fs, file, check, sizeof check) < sizeof check || GetHash(check) != hash.Digest()) return false;
+    block.resize(static_cast<std::size_t>(blockLength));
+    const std::size_t rest = block.size() - kHead;
+    if (ReadFully(fs, file, block.data() + kHead, rest) < rest) return false;
+    if (!HashHolds(block, blockLength)) return false;
+    if (totals != nullptr) totals->push_back(BlockTotals(block, head, record_bytes::GetSingle(&block[4])));
     at += blockLength;
   }
   return true;
@@ -261,32 +271,37 @@ bool SoundThroughout(FileSystem& fs, FileHandle file, std::uint64_t length) {
 
 }  // namespace
 
-std::size_t ReadLostDays(FileSystem& fs, std::uint64_t committed) {
-  FileHandle file;
+SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool totals) {
+  SeriesRead read;
+  if (!totals) {
+    read.lostDays = LostDays(bytes, committed);
+    return read;
+  }
+  for (const SeriesDay& day : DecodeSeries(bytes, committed)) {
+    read.lostDays += day.lost;
+    read.totals.push_back(TotalsOf(day));
+  }
+  return read;
+}
+
+SeriesRead CheckSeries(FileSystem& fs, std::uint64_t committed, bool totals) {
+  SeriesRead read;
+  File file;
   try {
-    file = fs.OpenRead(kSeriesName);
+    file = File::OpenRead(fs, kSeriesName);
   } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return 0;
+    if (f.code == kFileNotFound) return read;
     throw;
   }
-  bool sound;
-  try {
-    sound = SoundThroughout(fs, file, committed);
-  } catch (...) {
-    try {
-      fs.Close(file);
-    } catch (const Failure&) {
-    }
-    throw;
-  }
-  fs.Close(file);
-  if (sound) return 0;
+  const bool sound = SoundThroughout(fs, file.handle(), committed, totals ? &read.totals : nullptr);
+  file.Close();
+  if (sound) return read;
   // Damage is rare: only then is the series read whole, to find its blocks.
   std::string series;
   const std::size_t limit =
       static_cast<std::size_t>(std::min<std::uint64_t>(committed, std::numeric_limits<std::size_t>::max()));
-  if (!ReadFileIfPresent(fs, kSeriesName, &series, limit)) return 0;
-  return LostDays(series, committed);
+  if (!ReadFileIfPresent(fs, kSeriesName, &series, limit)) return SeriesRead{};
+  return CheckSeries(series, committed, totals);
 }
 
 std::string SeriesDamageLine(std::size_t lostDays) {

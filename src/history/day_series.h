@@ -93,10 +93,18 @@ std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& f
 // The day's rows summed, in double precision; a lost day's marked missing.
 DayTotals TotalsOf(const SeriesDay& day);
 
-// The lost days of the first `committed` bytes of VANTOMIR.DAY, counted as
-// LostDays counts them; a sound series is read a piece at a time, so that a
-// long one costs a run no memory. None when it is missing.
-std::size_t ReadLostDays(FileSystem& fs, std::uint64_t committed);
+// The committed days of VANTOMIR.DAY (its first `committed` bytes) checked:
+// the days that damage lost, counted as LostDays counts them, and, with
+// `totals`, each day's totals (a lost day's marked missing). A sound series
+// is read a block at a time, so that a long one costs a run little memory;
+// a missing one is an empty one.
+struct SeriesRead {
+  std::size_t lostDays = 0;
+  std::vector<DayTotals> totals;
+};
+SeriesRead CheckSeries(FileSystem& fs, std::uint64_t committed, bool totals);
+// The same of a series in memory.
+SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool totals);
 
 // The committed days of VANTOMIR.DAY, `bytes` its committed length: none when
 // it is missing.

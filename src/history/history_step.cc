@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "history/day_series.h"
 #include "history/merge.h"
+#include "platform/file.h"
 #include "platform/replacement.h"
 
 namespace vantomir {
@@ -62,17 +63,19 @@ void FinishCommit(FileSystem& fs, PerTable<std::optional<Replacement>>& pending)
 // files; cut off again unless the commit point is reached.
 class SeriesAppend {
  public:
-  SeriesAppend(FileSystem& fs, std::string_view block) : fs_(fs), file_(fs.OpenAppend(kSeriesName)) {
+  SeriesAppend(FileSystem& fs, std::string_view block)
+      : fs_(fs), file_(File::OpenAppend(fs, kSeriesName)), before_(fs.SizeHint(file_.handle()).value_or(0)) {
     try {
-      before_ = fs_.SizeHint(file_).value_or(0);
       // A new series is shared as ESTATS.DAT is, by whoever may run.
-      if (before_ == 0) fs_.CopyOwnerAndMode(file_, kEchoFiles.historyName);
-      fs_.Write(file_, block.data(), block.size());
-    } catch (...) {
+      if (before_ == 0) fs_.CopyOwnerAndMode(file_.handle(), kEchoFiles.historyName);
+      fs_.Write(file_.handle(), block.data(), block.size());
+    } catch (const Failure&) {
+      // A constructor that throws gets no destructor call: the part written
+      // is cut off here.
       Undo();
       throw;
     }
-    fs_.StartSync(file_);
+    fs_.StartSync(file_.handle());
     after_ = before_ + block.size();
   }
   ~SeriesAppend() { Undo(); }
@@ -80,8 +83,8 @@ class SeriesAppend {
   SeriesAppend& operator=(const SeriesAppend&) = delete;
 
   void Sync() {
-    fs_.Sync(file_);
-    fs_.Close(std::exchange(file_, -1));
+    fs_.Sync(file_.handle());
+    file_.Close();
   }
   void Keep() { kept_ = true; }
   std::uint64_t length() const { return after_; }
@@ -89,7 +92,7 @@ class SeriesAppend {
  private:
   void Undo() noexcept {
     try {
-      if (file_ >= 0) fs_.Close(std::exchange(file_, -1));
+      file_.CloseQuietly();
       if (!kept_) fs_.Truncate(kSeriesName, before_);
     } catch (const Failure&) {
       // Recovery cuts it off at the next start.
@@ -98,7 +101,7 @@ class SeriesAppend {
   }
 
   FileSystem& fs_;
-  FileHandle file_;
+  File file_;
   std::uint64_t before_ = 0;
   std::uint64_t after_ = 0;
   bool kept_ = false;
@@ -106,15 +109,15 @@ class SeriesAppend {
 
 // The length of the series; nullopt when it is missing.
 std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
-  FileHandle file;
+  File file;
   try {
-    file = fs.OpenRead(kSeriesName);
+    file = File::OpenRead(fs, kSeriesName);
   } catch (const Failure& f) {
     if (f.code == kFileNotFound) return std::nullopt;
     throw;
   }
-  const std::uint64_t length = fs.SizeHint(file).value_or(0);
-  fs.Close(file);
+  const std::uint64_t length = fs.SizeHint(file.handle()).value_or(0);
+  file.Close();
   return length;
 }
 
@@ -122,22 +125,26 @@ std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
 // the days that damage lost in it: with a journal that applies, its length
 // is the journal's; without one, what the blocks say of the files as they
 // are (CommittedEnd), or the whole file when they say nothing.
-void RecoverSeries(FileSystem& fs, History& history, bool cut) {
+void RecoverSeries(FileSystem& fs, History& history, bool cut, bool totals) {
+  if (totals) history.seriesTotals.emplace();
   std::uint64_t committed;
+  SeriesRead read;
   if (const std::optional<Journal>& journal = history.journal) {
     const std::optional<std::uint64_t> length = SeriesLength(fs);
     if (!length) return;
     committed = journal->seriesBytes;
     if (*length > committed && cut) fs.Truncate(kSeriesName, committed);
-    history.seriesLostDays = ReadLostDays(fs, committed);
+    read = CheckSeries(fs, committed, totals);
   } else {
     std::string series;
     if (!ReadIfPresent(fs, kSeriesName, &series)) return;
     committed = CommittedEnd(series, HistoryHash(history.files, history.present)).value_or(series.size());
     if (series.size() > committed && cut) fs.Truncate(kSeriesName, committed);
-    history.seriesLostDays = LostDays(std::string_view(series).substr(0, static_cast<std::size_t>(committed)));
+    read = CheckSeries(std::string_view(series).substr(0, static_cast<std::size_t>(committed)), 0, totals);
   }
   history.seriesBytes = committed;
+  history.seriesLostDays = read.lostDays;
+  if (totals) history.seriesTotals = std::move(read.totals);
 }
 
 }  // namespace
@@ -147,7 +154,7 @@ namespace {
 // The history files as they stand and as the last commit left them: with
 // `recover`, a committed replacement is put in place and leftovers removed;
 // without, the files are only read.
-History ReadHistory(FileSystem& fs, bool recover) {
+History ReadHistory(FileSystem& fs, bool recover, bool seriesTotals) {
   if (recover) RemoveIfPresent(fs, TempOf(fs, kJournalName));
   std::string journalBytes;
   std::optional<Journal> journal;
@@ -193,16 +200,16 @@ History ReadHistory(FileSystem& fs, bool recover) {
     }
   }
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
-  RecoverSeries(fs, history, recover);
+  RecoverSeries(fs, history, recover, seriesTotals);
   history.journalIgnored = journalThere && !history.journal;
   return history;
 }
 
 }  // namespace
 
-History OpenHistory(FileSystem& fs) { return ReadHistory(fs, true); }
+History OpenHistory(FileSystem& fs, bool seriesTotals) { return ReadHistory(fs, true, seriesTotals); }
 
-History ReadCommittedHistory(FileSystem& fs) { return ReadHistory(fs, false); }
+History ReadCommittedHistory(FileSystem& fs) { return ReadHistory(fs, false, false); }
 
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
                            const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {

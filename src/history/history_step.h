@@ -29,6 +29,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "history/history_header.h"
 #include "history/journal.h"
@@ -49,11 +50,13 @@ struct History {
   // shorter only when damage cut it.
   std::uint64_t seriesBytes = 0;
   std::size_t seriesLostDays = 0;  // the days of the series lost to damage
+  // Each committed day's totals, in file order, when asked for (OpenHistory).
+  std::optional<std::vector<DayTotals>> seriesTotals;
 };
 
 // Recovers and reads the history; run under the directory lock, before any
 // other file of the history is touched.
-History OpenHistory(FileSystem& fs);
+History OpenHistory(FileSystem& fs, bool seriesTotals = false);
 
 // The history as its last commit left it, read without changing any file:
 // a committed replacement not yet in place is read from the new versions.

@@ -8,8 +8,7 @@
 namespace vantomir {
 
 void OutFile::Create(FileSystem& fs, const std::string& name) {
-  file_ = fs.Create(name);
-  fs_ = &fs;
+  file_ = File::Create(fs, name);
   size_ = 0;
 }
 
@@ -33,7 +32,7 @@ void OutFile::Spill(std::string_view text) {
   }
   Flush();
   if (text.size() >= kCapacity) {
-    fs_->Write(file_, text.data(), text.size());
+    file_.fs().Write(file_.handle(), text.data(), text.size());
   } else {
     std::copy(text.begin(), text.end(), buffer_.get());
     size_ = text.size();
@@ -41,37 +40,25 @@ void OutFile::Spill(std::string_view text) {
 }
 
 void OutFile::Flush() {
-  if (fs_ == nullptr || size_ == 0) return;
+  if (!file_.is_open() || size_ == 0) return;
   // The buffer is emptied even when the write fails, so that it is not repeated on close.
   const std::size_t size = size_;
   size_ = 0;
-  fs_->Write(file_, buffer_.get(), size);
+  file_.fs().Write(file_.handle(), buffer_.get(), size);
 }
 
+// A failed flush leaves the file open; the failure exit closes it quietly.
 void OutFile::Close() {
-  if (fs_ == nullptr) return;
-  FileSystem* fs = fs_;
-  FileHandle file = file_;
-  try {
-    Flush();
-  } catch (...) {
-    fs_ = nullptr;
-    try {
-      fs->Close(file);
-    } catch (const Failure&) {
-    }
-    throw;
-  }
-  fs_ = nullptr;
-  fs->Close(file);
+  Flush();
+  file_.Close();
 }
 
 void OutFile::CloseQuietly() noexcept {
   try {
-    Close();
-  } catch (...) {
+    Flush();
+  } catch (const Failure&) {
   }
-  fs_ = nullptr;
+  file_.CloseQuietly();
 }
 
 }  // namespace vantomir

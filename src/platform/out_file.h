@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
@@ -19,7 +20,7 @@ class OutFile {
 
   // Creates (or truncates) the named file.
   void Create(FileSystem& fs, const std::string& name);
-  bool IsOpen() const { return fs_ != nullptr; }
+  bool IsOpen() const { return file_.is_open(); }
   // Keeps all that is written from now on in memory, with room for
   // `expected` bytes to begin with; Held() gives it back.
   void Hold(std::size_t expected);
@@ -49,8 +50,7 @@ class OutFile {
   static constexpr std::size_t kCapacity = 1 << 16;
   void Spill(std::string_view text);
 
-  FileSystem* fs_ = nullptr;
-  FileHandle file_ = -1;
+  File file_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes
   std::size_t capacity_ = kCapacity;
   std::size_t size_ = 0;

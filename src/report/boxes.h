@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/pictures.h"
 #include "platform/out_file.h"
-#include "report/pictures.h"
 
 namespace vantomir {
 

@@ -1,6 +1,6 @@
 #include "report/event_sections.h"
 
-#include "base/failure.h"
+#include "platform/file.h"
 #include "platform/line_reader.h"
 #include "report/boxes.h"
 
@@ -13,9 +13,9 @@ void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, Out
   WriteFramedLine(out, InnerLine().Blanks(23).Text(title).Blanks(23).str());
   WriteDoubleRule(out);
   side.Close();
-  FileHandle file = fs.OpenRead(sideName);
-  try {
-    LineReader reader(fs, file);
+  File file = File::OpenRead(fs, sideName);
+  {
+    LineReader reader(fs, file.handle());
     std::string_view line;
     InnerLine inner;  // reused, so that a line costs no allocation
     while (reader.Next(&line)) {
@@ -28,14 +28,8 @@ void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, Out
         ++keep->more;
       }
     }
-  } catch (...) {
-    try {
-      fs.Close(file);
-    } catch (const Failure&) {
-    }
-    throw;
   }
-  fs.Close(file);
+  file.Close();
   WriteBottomBorder(out);
 }
 

@@ -7,9 +7,8 @@
 #include <utility>
 
 #include "base/arithmetic.h"
+#include "base/pictures.h"
 #include "platform/code_page.h"
-#include "report/pictures.h"
-#include "report/to_date_report.h"
 
 namespace vantomir {
 
@@ -198,37 +197,10 @@ class PageTable {
   bool totals_ = false;
 };
 
-// The busiest kPageRows of rows 1 to `rows`, busiest first by
-// `traffic(row)`, rows of equal traffic in key order.
-template <typename Traffic>
-std::vector<std::size_t> BusiestFirst(std::size_t rows, Traffic traffic) {
-  // The traffic worked out once a row, the row number breaking ties.
-  std::vector<std::pair<double, std::size_t>> keyed(rows);
-  for (std::size_t i = 0; i < rows; ++i) keyed[i] = {-traffic(i + 1), i + 1};
-  const std::size_t shown = std::min(rows, kPageRows);
-  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(shown), keyed.end());
-  std::vector<std::size_t> order(shown);
-  for (std::size_t i = 0; i < shown; ++i) order[i] = keyed[i].second;
-  return order;
-}
-
 template <typename TableType>
 std::size_t ReportRows(const TableType& t) {
   return t.count == 0 ? 0 : std::min(t.RowsInUse(), t.Size());
 }
-
-double EchoTraffic(const EchoTable& t, std::size_t i) { return static_cast<double>(t.received[i]) + t.sent[i]; }
-double InboundTraffic(const InboundTable& t, std::size_t i) {
-  return static_cast<double>(t.packetBytes[i]) + t.archiveBytes[i];
-}
-
-// A horizontal bar chart of two amounts a key, stacked, the ten largest sums.
-struct Bar {
-  std::string_view key;
-  double first = 0;
-  double second = 0;
-  double Sum() const { return first + second; }
-};
 
 struct Legend {
   std::string_view name;
@@ -255,13 +227,9 @@ void PutLegend(std::string* out, double x, double y, const std::vector<Legend>& 
   Put(out, "\n");
 }
 
-void PutBarChart(std::string* out, std::string_view caption, Legend first, Legend second, std::vector<Bar> bars) {
-  std::erase_if(bars, [](const Bar& bar) { return !(bar.Sum() > 0); });
-  // Of equal sums the first key first, as in the tables.
-  const auto shown = bars.begin() + static_cast<std::ptrdiff_t>(std::min(kBars, bars.size()));
-  std::partial_sort(bars.begin(), shown, bars.end(),
-                    [](const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; });
-  bars.erase(shown, bars.end());
+// A horizontal bar chart of two amounts a key, stacked.
+void PutBarChart(std::string* out, std::string_view caption, Legend first, Legend second,
+                 const std::vector<Bar>& bars) {
   Put(out, "<figure><figcaption>");
   Put(out, caption);
   Put(out, "</figcaption>\n");
@@ -315,177 +283,106 @@ void PutBarChart(std::string* out, std::string_view caption, Legend first, Legen
   Put(out, "</svg></figure>\n");
 }
 
-std::vector<Bar> EchoBars(const EchoTable& t) {
-  std::vector<Bar> bars;
-  bars.reserve(ReportRows(t));
-  for (std::size_t i = 1; i <= ReportRows(t); ++i) bars.push_back(Bar{t.tag[i], t.received[i], t.sent[i]});
-  return bars;
+void PutLinkChart(std::string* out, std::string_view caption, const std::vector<Bar>& bars) {
+  PutBarChart(out, caption, {"bytes in", "in"}, {"bytes out", "out"}, bars);
 }
 
-bool InKeyOrder(const std::vector<std::string>& keys, std::size_t rows) {
-  for (std::size_t i = 2; i <= rows; ++i) {
-    if (keys[i] < keys[i - 1]) return false;
-  }
-  return true;
-}
+// The day's boxes, busiest first, with the report's totals.
 
-// A link's bytes in (packets and archives) and out, the two tables joined by
-// the node as written: side by side when both are in key order, as the run
-// leaves them, else through an index of the outbound nodes.
-std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
-  const std::size_t inRows = in != nullptr ? ReportRows(*in) : 0;
-  const std::size_t outRows = out != nullptr ? ReportRows(*out) : 0;
-  std::vector<Bar> bars;
-  bars.reserve(inRows + outRows);
-  auto inBar = [&](std::size_t i) { return Bar{TrimBlanks(in->node[i]), InboundTraffic(*in, i), 0}; };
-  auto outBar = [&](std::size_t o) { return Bar{TrimBlanks(out->node[o]), 0, out->packetBytes[o]}; };
-  if ((inRows == 0 || InKeyOrder(in->node, inRows)) && (outRows == 0 || InKeyOrder(out->node, outRows))) {
-    std::size_t i = 1, o = 1;
-    while (i <= inRows || o <= outRows) {
-      if (o > outRows || (i <= inRows && in->node[i] < out->node[o])) {
-        bars.push_back(inBar(i++));
-      } else if (i > inRows || out->node[o] < in->node[i]) {
-        bars.push_back(outBar(o++));
-      } else {
-        Bar& bar = bars.emplace_back(inBar(i++));
-        bar.second = out->packetBytes[o++];
-      }
-    }
-    return bars;
-  }
-  KeyIndex outIndex;
-  for (std::size_t o = 1; o <= outRows; ++o) outIndex.Add(HashKey(out->node[o]), o);
-  std::vector<bool> joined(outRows + 1);
-  for (std::size_t i = 1; i <= inRows; ++i) {
-    Bar& bar = bars.emplace_back(inBar(i));
-    const std::size_t o = outRows == 0 ? 0 : outIndex.Find(in->node[i], HashKey(in->node[i]), out->node);
-    if (o != 0 && !joined[o]) {
-      bar.second = out->packetBytes[o];
-      joined[o] = true;
-    }
-  }
-  for (std::size_t o = 1; o <= outRows; ++o) {
-    if (!joined[o]) bars.push_back(outBar(o));
-  }
-  return bars;
-}
-
-void PutLinkChart(std::string* out, std::string_view caption, const ReportSwitches& on, const DayTables& tables) {
-  PutBarChart(out, caption, {"bytes in", "in"}, {"bytes out", "out"},
-              LinkBars(on.inbound ? &tables.inbound : nullptr, on.outbound ? &tables.outbound : nullptr));
-}
-
-// The day's boxes.
-
-void PutTodaysEcho(std::string* out, const EchoTable& t) {
-  const std::size_t rows = ReportRows(t);
-  float received = 0;
-  float sent = 0;
-  for (std::size_t i = 1; i <= rows; ++i) {
-    AddToSingle(received, t.received[i]);
-    AddToSingle(sent, t.sent[i]);
-  }
-  PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"}, rows);
-  for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return EchoTraffic(t, r); })) {
+void PutTodaysEcho(std::string* out, const EchoTable& t, const EchoTodayFigures& f,
+                   const std::vector<std::size_t>& order) {
+  PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"},
+                  ReportRows(t));
+  for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField)).Number("#######,", t.received[i]).Number("#######,", t.sent[i]).End();
   }
-  if (t.count != 0) table.Totals("[Total Traffic]").Number("#######,", received).Number("#######,", sent).End();
+  if (f.rows) table.Totals("[Total Traffic]").Number("#######,", f.received).Number("#######,", f.sent).End();
   table.Close();
 }
 
-void PutTodaysOutbound(std::string* out, const OutboundTable& t) {
-  const std::size_t rows = ReportRows(t);
-  float packets = 0;
-  for (std::size_t i = 1; i <= rows; ++i) AddToSingle(packets, t.packetBytes[i]);
-  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"}, rows);
-  for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return t.packetBytes[r]; })) {
+void PutTodaysOutbound(std::string* out, const OutboundTable& t, const OutboundTodayFigures& f,
+                       const std::vector<std::size_t>& order) {
+  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"},
+                  ReportRows(t));
+  for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number("###########,", t.packetBytes[i]).End();
   }
-  if (t.count != 0) table.Totals("[Total Out]").Number("###########,", packets).End();
+  if (f.rows) table.Totals("[Total Out]").Number("###########,", f.packets).End();
   table.Close();
 }
 
-void PutTodaysInbound(std::string* out, const InboundTable& t) {
-  const std::size_t rows = ReportRows(t);
-  float packets = 0;
-  float archives = 0;
-  for (std::size_t i = 1; i <= rows; ++i) {
-    AddToSingle(packets, t.packetBytes[i]);
-    AddToSingle(archives, t.archiveBytes[i]);
-  }
+void PutTodaysInbound(std::string* out, const InboundTable& t, const InboundTodayFigures& f,
+                      const std::vector<std::size_t>& order) {
   PageTable table(out, "today-inbound", "TODAY'S Report by Inbound Node",
-                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, rows);
-  for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return InboundTraffic(t, r); })) {
+                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ReportRows(t));
+  for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kTodayInboundField))
         .Number("##########,", t.packetBytes[i])
         .Number("##########,", t.archiveBytes[i])
         .Number("######,", t.dupes[i])
         .End();
   }
-  if (t.count != 0) {
-    table.Totals("[Total Bytes]").Number("#############,", packets).Number("#############,", archives).Blank().End();
+  if (f.rows) {
+    table.Totals("[Total Bytes]")
+        .Number("#############,", f.packets)
+        .Number("#############,", f.archives)
+        .Blank()
+        .End();
   }
   table.Close();
 }
 
-// The "TO DATE" boxes: the figures as WorkOutToDateBoxes works them out, the
-// totals added up in key order whatever order the rows are shown in.
+// The "TO DATE" boxes, busiest first, with the report's averages and totals.
 
-void PutToDateEcho(std::string* out, const EchoTable& t, float today) {
-  const std::size_t rows = ReportRows(t);
-  const EchoToDateSums sums = SumToDate(t, today);
+void PutToDateEcho(std::string* out, const EchoTable& t, const EchoToDateFigures& f,
+                   const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
-                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, rows);
-  for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return EchoTraffic(t, r); })) {
+                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ReportRows(t));
+  for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField))
         .Number("#######,", t.received[i])
         .Number("#######,", t.sent[i])
-        .Number("#####,", RowAverage(t.received[i], DaySpan(today, t.firstDay[i])))
+        .Number("#####,", f.average[i])
         .End();
   }
   table.Totals("[Echo Totals]")
-      .Number("#######,", sums.received)
-      .Number("#######,", sums.sent)
-      .Number("#####,", TotalsAverage(t.count, sums.daySum, sums.received))
+      .Number("#######,", f.received)
+      .Number("#######,", f.sent)
+      .Number("#####,", f.totalsAverage)
       .End();
   table.Close();
 }
 
-void PutToDateOutbound(std::string* out, const OutboundTable& t, float today) {
-  const std::size_t rows = ReportRows(t);
-  const OutboundToDateSums sums = SumToDate(t, today);
+void PutToDateOutbound(std::string* out, const OutboundTable& t, const OutboundToDateFigures& f,
+                       const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
-                  rows);
-  for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return t.packetBytes[r]; })) {
+                  ReportRows(t));
+  for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField))
         .Number("############,", t.packetBytes[i])
-        .Number("############,", RowAverage(t.packetBytes[i], DaySpan(today, t.firstDay[i])))
+        .Number("############,", f.average[i])
         .End();
   }
-  table.Totals("[Total Bytes]")
-      .Number("#############,", sums.packets)
-      .Number("############,", TotalsAverage(t.count, sums.daySum, sums.packets))
-      .End();
+  table.Totals("[Total Bytes]").Number("#############,", f.packets).Number("############,", f.totalsAverage).End();
   table.Close();
 }
 
-void PutToDateInbound(std::string* out, const InboundTable& t, float today) {
-  const std::size_t rows = ReportRows(t);
-  const InboundToDateSums sums = SumToDate(t, today);
+void PutToDateInbound(std::string* out, const InboundTable& t, const InboundToDateFigures& f,
+                      const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-inbound", "TO DATE Report by Inbound Node",
-                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, rows);
-  for (std::size_t i : BusiestFirst(rows, [&](std::size_t r) { return InboundTraffic(t, r); })) {
+                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ReportRows(t));
+  for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kToDateInboundField))
         .Number("############,", t.packetBytes[i])
-        .Number("##########,", RowAverage(t.packetBytes[i], DaySpan(today, t.firstDay[i])))
+        .Number("##########,", f.average[i])
         .Number("############,", t.archiveBytes[i])
         .Number("######,", t.dupes[i])
         .End();
   }
   table.Totals("[Total Bytes]")
-      .Number("############,", sums.packets)
-      .Number("##########,", TotalsAverage(t.count, sums.daySum, sums.packets))
-      .Number("############,", sums.archives)
+      .Number("############,", f.packets)
+      .Number("##########,", f.totalsAverage)
+      .Number("############,", f.archives)
       .Blank()
       .End();
   table.Close();
@@ -640,9 +537,8 @@ void PutLineChart(std::string* out, std::string_view caption, const std::vector<
   Put(out, "</svg></figure>\n");
 }
 
-void PutDayByDay(std::string* out, const ReportSwitches& on, const std::vector<DayTotals>& series) {
+void PutDayByDay(std::string* out, const ReportSwitches& on, const std::vector<DayTotals>& days) {
   Put(out, "<section id=\"day-by-day\"><h3>Day by day, the last 90 days</h3>\n");
-  const std::vector<DayTotals> days = LastDays(series, kChartDays);
   if (days.empty()) {
     Put(out, "<p class=\"none\">No day in the series yet.</p></section>\n");
     return;
@@ -704,34 +600,11 @@ void AppendEscaped(std::string_view cp437, std::string* out) {
   AppendAsUtf8(cp437.substr(from), CodePage::kCp437, out);
 }
 
-std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {
-  std::map<float, DayTotals> byDay;
-  for (const DayTotals& block : blocks) {
-    if (std::isnan(block.dayNumber)) continue;
-    DayTotals& day = byDay[block.dayNumber];
-    day.dayNumber = block.dayNumber;
-    day.missing = day.missing || block.missing;
-    day.echoIn += block.echoIn;
-    day.echoOut += block.echoOut;
-    day.packetBytesIn += block.packetBytesIn;
-    day.archiveBytesIn += block.archiveBytesIn;
-    day.bytesOut += block.bytesOut;
-    day.dupes += block.dupes;
-  }
-  std::vector<DayTotals> last;
-  if (byDay.empty()) return last;
-  const double first = static_cast<double>(byDay.rbegin()->first) - static_cast<double>(days);
-  for (const auto& [number, day] : byDay) {
-    // What a missing day's other blocks hold is not the day's traffic.
-    if (number > first) last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
-  }
-  return last;
-}
-
 std::string HtmlPage(const PageData& page) {
   const ReportSwitches& on = page.switches;
   const bool today = on.daily && page.day != nullptr;
   const bool toDate = on.totals && page.history != nullptr;
+  const ToDateFigures* figures = page.toDate;
   std::string out;
   // Room for the tables at their most rows and the charts.
   out.reserve((64 << 10) + 6 * kPageRows * 96);
@@ -756,7 +629,7 @@ std::string HtmlPage(const PageData& page) {
   }
   if (toDate) {
     Put(&out, "<p class=\"days\">Total Reporting Days = ");
-    PutFigure(&out, "####", page.reportingDays);
+    PutFigure(&out, "####", figures->reportingDays);
     Put(&out, "</p>\n");
   }
   Put(&out, "</header>\n");
@@ -767,9 +640,9 @@ std::string HtmlPage(const PageData& page) {
   const bool todayEcho = today && on.echo;
   const bool todayLinks = today && (on.inbound || on.outbound);
   const bool todayEvents = today && (on.errors || on.forward || on.remap || on.areafix);
-  const bool dateEcho = toDate && on.echo && history->echo.count != 0;
-  const bool dateOutbound = toDate && on.outbound && history->outbound.count != 0;
-  const bool dateInbound = toDate && on.inbound && history->inbound.count != 0;
+  const bool dateEcho = toDate && figures->echo;
+  const bool dateOutbound = toDate && figures->outbound;
+  const bool dateInbound = toDate && figures->inbound;
   const bool dateLinks = dateOutbound || dateInbound;
   const bool dayByDay = toDate && (on.echo || on.inbound || on.outbound);
 
@@ -798,15 +671,16 @@ std::string HtmlPage(const PageData& page) {
     Put(&out, "<section id=\"today\"><h2>Today</h2>\n");
     if (todayEcho) {
       Put(&out, "<h3 id=\"today-echo-mail\">Echo mail</h3><div class=\"pair\">\n");
-      PutTodaysEcho(&out, day.echo);
-      PutBarChart(&out, "The ten busiest echo areas today", {"received", "in"}, {"sent", "out"}, EchoBars(day.echo));
+      PutTodaysEcho(&out, day.echo, page.today->echo, page.todayPart.echo);
+      PutBarChart(&out, "The ten busiest echo areas today", {"received", "in"}, {"sent", "out"},
+                  page.todayPart.echoBars);
       Put(&out, "</div>\n");
     }
     if (todayLinks) {
       Put(&out, "<h3 id=\"today-links\">Links</h3><div class=\"pair\">\n");
-      if (on.outbound) PutTodaysOutbound(&out, day.outbound);
-      if (on.inbound) PutTodaysInbound(&out, day.inbound);
-      PutLinkChart(&out, "The ten busiest links today", on, day);
+      if (on.outbound) PutTodaysOutbound(&out, day.outbound, page.today->outbound, page.todayPart.outbound);
+      if (on.inbound) PutTodaysInbound(&out, day.inbound, page.today->inbound, page.todayPart.inbound);
+      PutLinkChart(&out, "The ten busiest links today", page.todayPart.linkBars);
       Put(&out, "</div>\n");
     }
     if (todayEvents) {
@@ -827,19 +701,19 @@ std::string HtmlPage(const PageData& page) {
     Put(&out, "<section id=\"to-date\"><h2>To date</h2>\n");
     if (dateEcho) {
       Put(&out, "<h3 id=\"to-date-echo-mail\">Echo mail</h3><div class=\"pair\">\n");
-      PutToDateEcho(&out, history->echo, page.todayNumber);
+      PutToDateEcho(&out, history->echo, *figures->echo, page.toDatePart.echo);
       PutBarChart(&out, "The ten busiest echo areas to date", {"received", "in"}, {"sent", "out"},
-                  EchoBars(history->echo));
+                  page.toDatePart.echoBars);
       Put(&out, "</div>\n");
     }
     if (dateLinks) {
       Put(&out, "<h3 id=\"to-date-links\">Links</h3><div class=\"pair\">\n");
-      if (dateOutbound) PutToDateOutbound(&out, history->outbound, page.todayNumber);
-      if (dateInbound) PutToDateInbound(&out, history->inbound, page.todayNumber);
-      PutLinkChart(&out, "The ten busiest links to date", on, *history);
+      if (dateOutbound) PutToDateOutbound(&out, history->outbound, *figures->outbound, page.toDatePart.outbound);
+      if (dateInbound) PutToDateInbound(&out, history->inbound, *figures->inbound, page.toDatePart.inbound);
+      PutLinkChart(&out, "The ten busiest links to date", page.toDatePart.linkBars);
       Put(&out, "</div>\n");
     }
-    if (dayByDay) PutDayByDay(&out, on, page.series);
+    if (dayByDay) PutDayByDay(&out, on, page.days);
     Put(&out, "</section>\n");
   }
 

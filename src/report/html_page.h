@@ -17,8 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "figures/figures.h"
+#include "figures/report_switches.h"
 #include "report/event_sections.h"
-#include "report/report_switches.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -30,20 +31,22 @@ inline constexpr std::size_t kChartDays = 90;
 inline constexpr std::size_t kPageRows = 100;
 
 struct PageData {
-  ReportSwitches switches;         // the parts the report holds
-  std::string beginText;           // the report's heading; empty without a BEGIN line
-  std::string endText;             // the END text of its closing lines
-  const DayTables* day = nullptr;  // the day's tables, in key order
-  // With the totals on: the history reloaded in key order, the report's day
-  // number and its reporting days.
+  ReportSwitches switches;  // the parts the report holds
+  std::string beginText;    // the report's heading; empty without a BEGIN line
+  std::string endText;      // the END text of its closing lines
+  // The day's tables in key order, their figures and what the page adds.
+  const DayTables* day = nullptr;
+  const TodayFigures* today = nullptr;
+  PagePart todayPart;
+  // With the totals on: the history reloaded in key order, its figures and
+  // what the page adds.
   const DayTables* history = nullptr;
-  float todayNumber = 0;
-  float reportingDays = 0;
+  const ToDateFigures* toDate = nullptr;
+  PagePart toDatePart;
   // The event lines: errors, forwarding, remapping, AREAFIX.
   std::array<EventLines, 4> events;
-  // The totals of each block of the day series in file order, a block lost
-  // to damage among them marked missing.
-  std::vector<DayTotals> series;
+  // The days of the day-by-day charts (LastDays).
+  std::vector<DayTotals> days;
 };
 
 std::string HtmlPage(const PageData& page);
@@ -51,10 +54,5 @@ std::string HtmlPage(const PageData& page);
 // A text from the log as HTML text: each byte as the UTF-8 of its code page
 // 437 glyph, with &, <, >, " and ' as character references.
 void AppendEscaped(std::string_view cp437, std::string* out);
-
-// Blocks of the same day summed, in day order, the days within `days` of the
-// latest one; a block without a day number (NaN) is left out, and a day with
-// a missing block is missing.
-std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days);
 
 }  // namespace vantomir

@@ -3,22 +3,10 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "base/pictures.h"
 #include "report/boxes.h"
-#include "report/pictures.h"
 
 namespace vantomir {
-
-double DaySpan(float todayNumber, std::int16_t firstDay) {
-  float span = ToSingle(static_cast<double>(todayNumber) - firstDay + 1.0);
-  return span < 1 ? 1.0 : span;
-}
-
-float RowAverage(float value, double span) { return ToSingle(static_cast<double>(value) / span); }
-
-float TotalsAverage(float count, double daySum, float total) {
-  if (daySum == 0) return 0;
-  return ToSingle(static_cast<double>(count) / daySum * static_cast<double>(total));
-}
 
 namespace {
 
@@ -40,106 +28,64 @@ void WriteReportingDays(OutFile& out, float reportingDays) {
 // A box's lines are all of one width; this is room for them and the frame.
 std::size_t BoxRoom(std::size_t rows) { return (rows + 16) * 84; }
 
-template <typename TableType>
-std::size_t BoxRows(const TableType& t) {
-  return std::min(t.RowsInUse(), t.Size());
-}
-
 }  // namespace
 
-EchoToDateSums SumToDate(const EchoTable& t, float todayNumber) {
-  EchoToDateSums sums;
-  for (std::size_t i = 1; i <= BoxRows(t); ++i) {
-    sums.daySum = RoundHalfEven(sums.daySum + DaySpan(todayNumber, t.firstDay[i]));
-    AddToSingle(sums.received, t.received[i]);
-    AddToSingle(sums.sent, t.sent[i]);
-  }
-  return sums;
-}
-
-InboundToDateSums SumToDate(const InboundTable& t, float todayNumber) {
-  InboundToDateSums sums;
-  for (std::size_t i = 1; i <= BoxRows(t); ++i) {
-    sums.daySum = RoundHalfEven(sums.daySum + DaySpan(todayNumber, t.firstDay[i]));
-    AddToSingle(sums.packets, t.packetBytes[i]);
-    AddToSingle(sums.archives, t.archiveBytes[i]);
-  }
-  return sums;
-}
-
-OutboundToDateSums SumToDate(const OutboundTable& t, float todayNumber) {
-  OutboundToDateSums sums;
-  for (std::size_t i = 1; i <= BoxRows(t); ++i) {
-    sums.daySum = RoundHalfEven(sums.daySum + DaySpan(todayNumber, t.firstDay[i]));
-    AddToSingle(sums.packets, t.packetBytes[i]);
-  }
-  return sums;
-}
-
-void WorkOutEchoBox(const EchoTable& t, float todayNumber, OutFile& out) {
-  if (t.count == 0) return;
-  const EchoToDateSums sums = SumToDate(t, todayNumber);
+void WorkOutEchoBox(const EchoTable& t, const EchoToDateFigures& f, OutFile& out) {
   out.Hold(BoxRoom(t.Size()));
   WriteTableBox(
       out, InnerLine().Blanks(21).Text("TO DATE Report by Echo Message Count").Blanks(20).str(),
       {InnerLine().Blanks(39).Text("Rcvd       Sent        In").Blanks(13).str(),
        InnerLine().Blanks(10).Text("Echo Tag").Blanks(23).Text("In        Out     (Avg/Day)").Blanks(9).str()},
-      BoxRows(t),
+      f.rows,
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(10).Field(25, t.tag[i]).Number("#######,", t.received[i]).Blanks(3).Number("#######,", t.sent[i]);
-        line.Blanks(5).Number("#####,", RowAverage(t.received[i], DaySpan(todayNumber, t.firstDay[i]))).Blanks(12);
+        line.Blanks(5).Number("#####,", f.average[i]).Blanks(12);
       },
       [&](InnerLine& line) {
         line.Blanks(10)
             .Field(25, "[Echo Totals]")
-            .Number("#######,", sums.received)
+            .Number("#######,", f.received)
             .Blanks(3)
-            .Number("#######,", sums.sent)
+            .Number("#######,", f.sent)
             .Blanks(5)
-            .Number("#####,", TotalsAverage(t.count, sums.daySum, sums.received))
+            .Number("#####,", f.totalsAverage)
             .Blanks(12);
       },
       Bottom::kSingle);
 }
 
-void WorkOutOutboundBox(const OutboundTable& t, float todayNumber, OutFile& out) {
-  if (t.count == 0) return;
-  const OutboundToDateSums sums = SumToDate(t, todayNumber);
+void WorkOutOutboundBox(const OutboundTable& t, const OutboundToDateFigures& f, OutFile& out) {
   out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteTableBox(
       out, InnerLine().Blanks(21).Text("   TO DATE Report by Outbound Node  ").Blanks(20).str(),
-      {InnerLine().Blanks(17).Text("Node No.       Pkt Bytes Out        Avg/Day").Blanks(17).str()}, BoxRows(t),
+      {InnerLine().Blanks(17).Text("Node No.       Pkt Bytes Out        Avg/Day").Blanks(17).str()}, f.rows,
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(15).Field(15, t.node[i]).Number("############,", t.packetBytes[i]);
-        line.Blanks(5)
-            .Number("############,", RowAverage(t.packetBytes[i], DaySpan(todayNumber, t.firstDay[i])))
-            .Blanks(16);
+        line.Blanks(5).Number("############,", f.average[i]).Blanks(16);
       },
       [&](InnerLine& line) {
         line.Blanks(15)
             .Field(14, "[Total Bytes]")
-            .Number("#############,", sums.packets)
+            .Number("#############,", f.packets)
             .Blanks(5)
-            .Number("############,", TotalsAverage(t.count, sums.daySum, sums.packets))
+            .Number("############,", f.totalsAverage)
             .Blanks(16);
       },
       Bottom::kSingle);
 }
 
-void WorkOutInboundBox(const InboundTable& t, float todayNumber, OutFile& out) {
-  if (t.count == 0) return;
-  const InboundToDateSums sums = SumToDate(t, todayNumber);
+void WorkOutInboundBox(const InboundTable& t, const InboundToDateFigures& f, OutFile& out) {
   out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteTableBox(
       out, InnerLine().Blanks(23).Text("TO DATE Report by Inbound Node ").Blanks(23).str(),
       {InnerLine().Blanks(2).Text("Node No.         Pkt Bytes In     AvgPkt/Day       Arc Bytes In    Dupes   ").str()},
-      BoxRows(t),
+      f.rows,
       [&](InnerLine& line, std::size_t i) {
         line.Blanks(1).Field(16, t.node[i]).Number("############,", t.packetBytes[i]);
         line.Blanks(5)
-            .Number("##########,", RowAverage(t.packetBytes[i], DaySpan(todayNumber, t.firstDay[i])))
+            .Number("##########,", f.average[i])
             .Blanks(4)
             .Number("############,", t.archiveBytes[i])
             .Blanks(4)
@@ -149,21 +95,20 @@ void WorkOutInboundBox(const InboundTable& t, float todayNumber, OutFile& out) {
       [&](InnerLine& line) {
         line.Blanks(1)
             .Field(16, "[Total Bytes]")
-            .Number("############,", sums.packets)
+            .Number("############,", f.packets)
             .Blanks(5)
-            .Number("##########,", TotalsAverage(t.count, sums.daySum, sums.packets))
+            .Number("##########,", f.totalsAverage)
             .Blanks(4)
-            .Number("############,", sums.archives)
+            .Number("############,", f.archives)
             .Blanks(14);
       },
       Bottom::kSingle);
 }
 
-void WorkOutToDateBoxes(const ReportSwitches& on, const DayTables& history, float todayNumber, ToDateBoxes& boxes) {
-  // In the order of the report, so that the first failure is the one it would meet.
-  if (on.echo) WorkOutEchoBox(history.echo, todayNumber, boxes.echo);
-  if (on.outbound) WorkOutOutboundBox(history.outbound, todayNumber, boxes.outbound);
-  if (on.inbound) WorkOutInboundBox(history.inbound, todayNumber, boxes.inbound);
+void WorkOutToDateBoxes(const DayTables& history, const ToDateFigures& f, ToDateBoxes& boxes) {
+  if (f.echo) WorkOutEchoBox(history.echo, *f.echo, boxes.echo);
+  if (f.outbound) WorkOutOutboundBox(history.outbound, *f.outbound, boxes.outbound);
+  if (f.inbound) WorkOutInboundBox(history.inbound, *f.inbound, boxes.inbound);
 }
 
 void WriteToDateReport(OutFile& report, Console& screen, float reportingDays, const ToDateBoxes& boxes) {

@@ -4,11 +4,12 @@
 
 #include <array>
 
+#include "figures/figures.h"
+#include "figures/report_switches.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/out_file.h"
 #include "report/event_sections.h"
-#include "report/report_switches.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -23,14 +24,14 @@ struct EventSource {
 // Errors, forwarding, remapping, AREAFIX: the order of the boxes.
 using EventSources = std::array<EventSource, 4>;
 
-// Each box's column totals, single precision, added in row order.
-void WriteEchoSection(OutFile& report, const EchoTable& table);
-void WriteOutboundSection(OutFile& report, const OutboundTable& table);
-void WriteInboundSection(OutFile& report, const InboundTable& table);
+// Each box's rows and its totals as the figures have them.
+void WriteEchoSection(OutFile& report, const EchoTable& table, const EchoTodayFigures& figures);
+void WriteOutboundSection(OutFile& report, const OutboundTable& table, const OutboundTodayFigures& figures);
+void WriteInboundSection(OutFile& report, const InboundTable& table, const InboundTodayFigures& figures);
 
 // The screen's heading line, and with the daily switch on, the boxes the
 // switches name.
 void WriteTodaysReport(OutFile& report, Console& screen, FileSystem& fs, const ReportSwitches& on, const DayTables& day,
-                       const EventSources& events);
+                       const TodayFigures& figures, const EventSources& events);
 
 }  // namespace vantomir

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -69,6 +70,44 @@ void AddOutbound(OutboundTable& t, const std::string& node, float packets) {
   t.count = static_cast<float>(t.Size());
 }
 
+// What a run hands the page, before its figures are worked out.
+struct PageInput {
+  ReportSwitches switches;
+  std::string beginText;
+  std::string endText;
+  const DayTables* day = nullptr;
+  const DayTables* history = nullptr;
+  float todayNumber = 0;
+  float reportingDays = 0;
+  std::array<EventLines, 4> events;
+  std::vector<DayTotals> series;
+};
+
+// The page as a run lays it out: the figures worked out, then the page.
+std::string HtmlPageOf(const PageInput& in) {
+  PageData page;
+  page.switches = in.switches;
+  page.beginText = in.beginText;
+  page.endText = in.endText;
+  TodayFigures today;
+  ToDateFigures toDate;
+  if (in.day != nullptr) {
+    today = WorkOutToday(*in.day);
+    page.day = in.day;
+    page.today = &today;
+    page.todayPart = WorkOutPagePart(in.switches, *in.day, kPageRows);
+  }
+  if (in.history != nullptr) {
+    toDate = WorkOutToDate(in.switches, *in.history, in.todayNumber, in.reportingDays);
+    page.history = in.history;
+    page.toDate = &toDate;
+    page.toDatePart = WorkOutPagePart(in.switches, *in.history, kPageRows);
+    page.days = LastDays(in.series, kChartDays);
+  }
+  page.events = in.events;
+  return HtmlPage(page);
+}
+
 ReportSwitches Everything() {
   ReportSwitches on;
   on.echo = on.inbound = on.outbound = on.errors = on.areafix = on.remap = on.forward = true;
@@ -76,8 +115,8 @@ ReportSwitches Everything() {
 }
 
 // A page of every part whose log texts are `key` and variants of it.
-PageData PageOf(const DayTables& day, const DayTables& history, const std::string& text) {
-  PageData page;
+PageInput PageOf(const DayTables& day, const DayTables& history, const std::string& text) {
+  PageInput page;
   page.switches = Everything();
   page.beginText = "BEGIN " + text;
   page.endText = "END " + text;
@@ -118,8 +157,8 @@ TEST(HtmlPage, LogTextsNeverChangeTheMarkup) {
   const DayTables hostileTables = TablesKeyed(hostile);
   const DayTables plainTables = TablesKeyed(plain);
   const std::string attack = "<script>document.title='x'</script>\"'&";
-  const std::string page = HtmlPage(PageOf(hostileTables, hostileTables, attack));
-  EXPECT_EQ(Markup(page), Markup(HtmlPage(PageOf(plainTables, plainTables, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))));
+  const std::string page = HtmlPageOf(PageOf(hostileTables, hostileTables, attack));
+  EXPECT_EQ(Markup(page), Markup(HtmlPageOf(PageOf(plainTables, plainTables, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))));
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("! &lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
   EXPECT_NE(page.find("<title>Vantomir report: BEGIN &lt;script&gt;"), std::string::npos);
@@ -127,7 +166,7 @@ TEST(HtmlPage, LogTextsNeverChangeTheMarkup) {
 
 TEST(HtmlPage, LoadsNothingAndAdmitsOnlyItsOwnScript) {
   const DayTables t = TablesKeyed({"http://example.org/x.png", "//cdn/y"});
-  const std::string page = HtmlPage(PageOf(t, t, "src=http://example.org/"));
+  const std::string page = HtmlPageOf(PageOf(t, t, "src=http://example.org/"));
   const std::string markup = Markup(page);
   EXPECT_EQ(markup.find("http:"), std::string::npos);
   EXPECT_EQ(markup.find("https:"), std::string::npos);
@@ -166,11 +205,11 @@ TEST(HtmlPage, RowsAreBusiestFirstAndTheTotalsStayBelowThem) {
   AddInbound(day.inbound, "1:1/2", 5, 6, 0);
   AddOutbound(day.outbound, "1:1/1", 1);
   AddOutbound(day.outbound, "1:1/2", 2);
-  PageData page;
+  PageInput page;
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const auto tables = PageTables(HtmlPage(page));
+  const auto tables = PageTables(HtmlPageOf(page));
   const testing::TableText& echo = tables.at("TODAY'S Report by Echo Message Count");
   EXPECT_EQ(Keys(echo), (std::vector<std::string>{"GAMMA", "BETA", "ALPHA", "DELTA"}));
   EXPECT_EQ(echo.rows[0], (std::vector<std::string>{"GAMMA", "7", "3"}));
@@ -184,11 +223,11 @@ TEST(HtmlPage, FiguresAreTheReportsFieldsAndKeysTheirCut) {
   DayTables day;
   AddEcho(day.echo, "A.VERY.LONG.ECHO.TAG.OF.THIRTY", 12345678, 0.5f);
   AddInbound(day.inbound, "2:5020/1234.5678901234", 1234567, 2.5f, 3);
-  PageData page;
+  PageInput page;
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const auto tables = PageTables(HtmlPage(page));
+  const auto tables = PageTables(HtmlPageOf(page));
   // "#######," overflows to the % form; 0.5 and 2.5 round half away from zero.
   EXPECT_EQ(tables.at("TODAY'S Report by Echo Message Count").rows.at(0),
             (std::vector<std::string>{"A.VERY.LONG.ECHO.TAG.OF.T", "%12,345,678", "1"}));
@@ -199,11 +238,11 @@ TEST(HtmlPage, FiguresAreTheReportsFieldsAndKeysTheirCut) {
 TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
   DayTables day;
   for (int i = 0; i < 150; ++i) AddEcho(day.echo, "T" + std::to_string(1000 + i), static_cast<float>(i % 50), 1);
-  PageData page;
+  PageInput page;
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const std::string html = HtmlPage(page);
+  const std::string html = HtmlPageOf(page);
   const testing::TableText echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
   ASSERT_EQ(echo.rows.size(), kPageRows);
   // Received 49 three times, down to 17 three times, then the first 16.
@@ -220,14 +259,14 @@ TEST(HtmlPage, ToDateFiguresAreAveragedOverEachRowsDays) {
   AddEcho(history.echo, "OLD", 100, 0, 1);  // 10 days: 10 a day
   AddEcho(history.echo, "NEW", 30, 5, 9);   // 2 days: 15 a day
   AddEcho(history.echo, "SOON", 4, 0, 12);  // after today: one day
-  PageData page;
+  PageInput page;
   page.switches = Everything();
   page.switches.daily = false;
   page.history = &history;
   page.todayNumber = 10;
   page.reportingDays = 10;
   page.series = std::vector<DayTotals>{};
-  const std::string html = HtmlPage(page);
+  const std::string html = HtmlPageOf(page);
   const auto tables = PageTables(html);
   const testing::TableText& echo = tables.at("TO DATE Report by Echo Message Count");
   ASSERT_EQ(echo.rows.size(), 3u);
@@ -256,9 +295,9 @@ class PartsTest : public ::testing::TestWithParam<PartsCase> {};
 
 TEST_P(PartsTest, PageHoldsThePartsTheReportHolds) {
   const DayTables t = TablesKeyed({"K1", "K2"});
-  PageData page = PageOf(t, t, "x");
+  PageInput page = PageOf(t, t, "x");
   page.switches = GetParam().on;
-  const std::string html = HtmlPage(page);
+  const std::string html = HtmlPageOf(page);
   std::vector<std::string> captions;
   for (const auto& [caption, table] : PageTables(html)) captions.push_back(caption);
   EXPECT_EQ(captions, GetParam().tables);
@@ -290,10 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
   const DayTables t;
-  PageData page = PageOf(t, t, "x");
+  PageInput page = PageOf(t, t, "x");
   const std::string longLine = "! " + std::string(200, 'e');
   page.events = {{{{"header", longLine}, 0}, {}, {{"remapped]"}, 1}, {{"* AF +AREA"}, 4321}}};
-  const std::string html = HtmlPage(page);
+  const std::string html = HtmlPageOf(page);
   const std::size_t errors = html.find("TODAY'S Error Log Information");
   const std::size_t forwarding = html.find("TODAY'S Forwarding Information");
   const std::size_t remapping = html.find("TODAY'S Remapping Information");
@@ -314,8 +353,8 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
   std::vector<std::string> keys;
   for (int i = 0; i < 12; ++i) keys.push_back("AREA" + std::to_string(10 + i));
   const DayTables t = TablesKeyed(keys);  // AREA21 the busiest, AREA10 the least
-  PageData page = PageOf(t, t, "x");
-  std::string html = HtmlPage(page);
+  PageInput page = PageOf(t, t, "x");
+  std::string html = HtmlPageOf(page);
   const std::size_t chart = html.find("The ten busiest echo areas today");
   const std::string bars = html.substr(chart, html.find("</svg>", chart) - chart);
   EXPECT_NE(bars.find(">AREA21<"), std::string::npos);
@@ -335,7 +374,7 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
   const std::size_t dots = testing::Count(html, "<circle");
   page.series = {page.series[0], {.dayNumber = 10, .missing = true}, page.series[1]};
   page.series[2].dayNumber = 11;
-  html = HtmlPage(page);
+  html = HtmlPageOf(page);
   EXPECT_EQ(html.find("<polyline"), std::string::npos);
   EXPECT_EQ(testing::Count(html, "<circle"), dots);
   EXPECT_EQ(html.find("damaged"), std::string::npos);
@@ -343,11 +382,11 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
 
 // The links chart of a page of the day's inbound and outbound tables.
 std::string LinksChart(const DayTables& day) {
-  PageData page;
+  PageInput page;
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const std::string html = HtmlPage(page);
+  const std::string html = HtmlPageOf(page);
   const std::size_t chart = html.find("The ten busiest links today");
   return html.substr(chart, html.find("</svg>", chart) - chart);
 }

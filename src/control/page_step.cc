@@ -1,4 +1,4 @@
-#include "control/html_step.h"
+#include "control/page_step.h"
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,6 @@
 #include "history/day_series.h"
 #include "history/journal.h"
 #include "history/record_files.h"
-#include "history/reload.h"
 #include "log/line_tally.h"
 #include "platform/replacement.h"
 #include "report/html_page.h"
@@ -59,30 +58,27 @@ std::string RefusePageTarget(FileSystem& fs, const std::string& file) {
   return {};
 }
 
-void WriteHtmlPage(RunState& run) {
-  if (run.htmlFile.empty()) return;
+void WritePage(FileSystem& fs, const std::string& file, const PageSources& sources) {
+  const ReportSwitches& on = sources.switches;
   PageData page;
-  page.switches = run.switches;
-  if (run.beginFound) page.beginText = Left(run.scanBeginLine, 26);
-  page.endText = run.day.lastEndLine;
-  page.day = &run.day.tables;
-  if (run.switches.totals) {
-    // The "TO DATE" part has just worked these out from the same texts.
-    const std::string_view scanned = run.scanBeginLine;
-    page.todayNumber = TodayNumber(run.day.lastEndLine, run.day.lastBeginLine, run.beginFound ? &scanned : nullptr);
-    page.reportingDays = ReportingDays(page.todayNumber, run.first.dayNumber);
-    page.history = &run.historyTables;
-    // Its damage was shown at the start of the run.
-    const std::vector<SeriesDay> series = ReadSeries(run.files, run.history.seriesBytes);
-    page.series.reserve(series.size());
-    for (const SeriesDay& day : series) page.series.push_back(TotalsOf(day));
+  page.switches = on;
+  if (sources.read.beginFound) page.beginText = Left(sources.read.scanBeginLine, 26);
+  page.endText = sources.read.day.lastEndLine;
+  page.day = &sources.read.day.tables;
+  page.today = &sources.today;
+  page.todayPart = WorkOutPagePart(on, sources.read.day.tables, kPageRows);
+  if (sources.toDate) {
+    page.history = &sources.toDate->history;
+    page.toDate = &sources.toDate->figures;
+    page.toDatePart = WorkOutPagePart(on, sources.toDate->history, kPageRows);
+    page.days = LastDays(sources.seriesTotals, kChartDays);
   }
-  page.events = std::move(run.pageEvents);
+  page.events = sources.events;
   // Not flushed: every run writes the page anew, as it does KELDO.RPT, and
   // the flush would cost a typical day more than the rest of the page.
-  Replacement file(run.files, run.htmlFile, HtmlPage(page), nullptr, Replacement::Durability::kLeftToTheSystem);
-  file.Close();
-  file.Commit();
+  Replacement out(fs, file, HtmlPage(page), nullptr, Replacement::Durability::kLeftToTheSystem);
+  out.Close();
+  out.Commit();
 }
 
 }  // namespace vantomir

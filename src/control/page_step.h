@@ -1,7 +1,10 @@
 // The web page of a run, asked for by --html=FILE.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "control/run_state.h"
 
@@ -14,9 +17,20 @@ namespace vantomir {
 // is opened, so that a refused page leaves every file as it was.
 std::string RefusePageTarget(FileSystem& fs, const std::string& file);
 
+// What the page lays out: the run's products, as the steps made them.
+struct PageSources {
+  const ReportSwitches& switches;
+  const LogRead& read;
+  const TodayFigures& today;
+  const std::array<EventLines, 4>& events;
+  const std::optional<ToDate>& toDate;
+  // The day series' days, with the day just added.
+  const std::vector<DayTotals>& seriesTotals;
+};
+
 // After the history step: the page of what the report holds, written whole
-// beside FILE and renamed over it, so that a reader never sees half a page.
-// Without the page asked for, nothing.
-void WriteHtmlPage(RunState& run);
+// beside `file` and renamed over it, so that a reader never sees half a
+// page.
+void WritePage(FileSystem& fs, const std::string& file, const PageSources& sources);
 
 }  // namespace vantomir

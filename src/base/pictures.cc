@@ -1,4 +1,4 @@
-#include "report/pictures.h"
+#include "base/pictures.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,124 @@
+#include "control/report_steps.h"
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "control/help_pages.h"
+#include "history/current_day_files.h"
+#include "history/day_series.h"
+#include "history/reload.h"
+#include "report/to_date_report.h"
+#include "report/todays_report.h"
+#include "tables/table_sort.h"
+
+namespace vantomir {
+
+void ShowTitle(Console& screen) {
+  screen.Line(std::string("            VANTOMIR - Keldo.log Analyzer - ") + kMakerCredit);
+  screen.Line("                                 Ver. 1.1");
+  screen.Line(" ");
+  screen.Line(" ");
+}
+
+DayFiles WriteDayFiles(FileSystem& fs, Console& screen, DayTables& day) {
+  screen.SetColours(kBrightWhite, kBlue);
+  screen.Line(" ");
+  screen.Line(" ");
+  screen.Line("                --- Sorting Stats, Writing Current Statistics --- ");
+  SortDayTables(day);
+  return WriteCurrentDayFiles(fs, day);
+}
+
+std::array<EventLines, 4> WriteToday(FileSystem& fs, Console& screen, OpenFiles& open, const ReportSwitches& on,
+                                     const DayTables& day, const TodayFigures& today, bool keepEvents) {
+  std::array<EventLines, 4> kept;
+  EventSources events;
+  for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
+    events[i] = EventSource{&open.side[kSideFiles[i]], SideFileName(kSideFiles[i]), keepEvents ? &kept[i] : nullptr};
+  }
+  WriteTodaysReport(open.report, screen, fs, on, day, today, events);
+  return kept;
+}
+
+std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& report, const ReportSwitches& on,
+                                     const LogRead& read, const DayFiles& dayFiles, History* history, bool* committed) {
+  screen.Line(" ");
+  screen.Line("                --- Consolidating Current and Historical Data --- ");
+  if (history->journalIgnored) {
+    const char* const line = " VANTOMIR.JNL does not match the history files: KELDO.LOG is added in full";
+    screen.Line(line);
+    screen.Alert(line);
+  }
+  const std::string_view scanned = read.scanBeginLine;
+  const LogTally& day = read.day;
+  auto today = [&] { return TodayNumber(day.lastEndLine, day.lastBeginLine, read.beginFound ? &scanned : nullptr); };
+  if (read.alreadyMerged) {
+    screen.Line(" KELDO.LOG is in the history already: nothing is added");
+  } else {
+    // A log without a BEGIN line holds no day for the series. A date that
+    // does not fit still lets the day count; its block then has no number.
+    std::optional<float> dayNumber;
+    if (read.beginFound) {
+      try {
+        dayNumber = today();
+      } catch (const Failure&) {
+        dayNumber = std::numeric_limits<float>::quiet_NaN();
+      }
+    }
+    *history = ConsolidateHistory(fs, std::move(*history), dayFiles, read.first, read.merged, dayNumber, committed);
+    // The page's charts show the day just added with the days before it.
+    if (dayNumber && history->seriesTotals) {
+      history->seriesTotals->push_back(TotalsOf(SeriesDay{*dayNumber, dayFiles, {}, {}, false}));
+    }
+  }
+  std::optional<ToDate> toDate;
+  if (on.totals) {
+    const float todayNumber = today();
+    const float reportingDays = ReportingDays(todayNumber, read.first.dayNumber);
+    ToDate& d = toDate.emplace();
+    LoadHistory(history->files, &d.history);
+    d.figures = WorkOutToDate(on, d.history, todayNumber, reportingDays);
+    ToDateBoxes boxes;
+    WorkOutToDateBoxes(d.history, d.figures, boxes);
+    WriteToDateReport(report, screen, reportingDays, boxes);
+  }
+  WriteClosingLines(report, screen, day.lastEndLine);
+  return toDate;
+}
+
+void CleanUp(FileSystem& fs, OpenFiles& open) {
+  open.report.Close();
+  for (OutFile& side : open.side.files) side.Close();
+  for (Table t : kTables) fs.Remove(kLayouts[t]->dayName);
+  for (const char* name : kSideFileNames) fs.Remove(name);
+}
+
+void ShowReadFrom(Console& screen, std::uint64_t firstLineRead) {
+  if (firstLineRead == 0) return;
+  screen.Line(" ");
+  screen.Line(" Read KELDO.LOG from line " + std::to_string(firstLineRead) +
+              ": the lines before it are in the history already");
+}
+
+void ShowSkippedLines(Console& screen, const LogTally& tally) {
+  if (tally.skippedLines == 0) return;
+  screen.Line(" ");
+  const std::string line =
+      tally.skippedLines == 1
+          ? " Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(tally.firstSkippedLine) + ")"
+          : " Skipped " + std::to_string(tally.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
+                std::to_string(tally.firstSkippedLine) + ")";
+  screen.Line(line);
+  screen.Alert(line);
+}
+
+void ShowSeriesDamage(Console& screen, std::size_t lostDays) {
+  const std::string line = std::string(" ").append(SeriesDamageLine(lostDays));
+  screen.Line(line);
+  screen.Line(" ");
+  screen.Alert(line);
+}
+
+}  // namespace vantomir

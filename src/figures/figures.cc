@@ -1,0 +1,287 @@
+#include "figures/figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "base/arithmetic.h"
+
+namespace vantomir {
+
+namespace {
+
+// The rows a table's boxes reach: its rows in use, no more than it holds.
+template <typename TableType>
+std::size_t ShownRows(const TableType& t) {
+  return std::min(t.RowsInUse(), t.Size());
+}
+
+// Adds a row's amount to a box's total, unless it would go beyond single
+// precision: then the first such row is kept, with the failure it makes.
+class Total {
+ public:
+  Total(float* sum, std::optional<TotalsOverflow>* overflow, const char* what)
+      : sum_(sum), overflow_(overflow), what_(what) {}
+  void Add(std::size_t row, float amount) {
+    if (overflow_->has_value()) return;
+    if (!FitsSingle(static_cast<double>(*sum_) + amount)) {
+      *overflow_ = TotalsOverflow{
+          row, Failure{kOverflow, std::string("TODAY'S report: ") + what_ + " goes beyond single precision"}};
+      return;
+    }
+    AddToSingle(*sum_, amount);
+  }
+
+ private:
+  float* sum_;
+  std::optional<TotalsOverflow>* overflow_;
+  const char* what_;
+};
+
+}  // namespace
+
+TodayFigures WorkOutToday(const DayTables& day) {
+  TodayFigures f;
+  if (day.echo.count != 0) {
+    const EchoTable& t = day.echo;
+    EchoTodayFigures& e = f.echo;
+    e.rows = ShownRows(t);
+    Total received(&e.received, &e.overflow, "the echo box's total of messages received");
+    Total sent(&e.sent, &e.overflow, "the echo box's total of messages sent");
+    for (std::size_t i = 1; i <= *e.rows; ++i) {
+      received.Add(i, t.received[i]);
+      sent.Add(i, t.sent[i]);
+    }
+  }
+  if (day.outbound.count != 0) {
+    const OutboundTable& t = day.outbound;
+    OutboundTodayFigures& o = f.outbound;
+    o.rows = ShownRows(t);
+    Total packets(&o.packets, &o.overflow, "the outbound box's total of bytes");
+    for (std::size_t i = 1; i <= *o.rows; ++i) packets.Add(i, t.packetBytes[i]);
+  }
+  if (day.inbound.count != 0) {
+    const InboundTable& t = day.inbound;
+    InboundTodayFigures& n = f.inbound;
+    n.rows = ShownRows(t);
+    Total packets(&n.packets, &n.overflow, "the inbound box's total of packet bytes");
+    Total archives(&n.archives, &n.overflow, "the inbound box's total of archive bytes");
+    for (std::size_t i = 1; i <= *n.rows; ++i) {
+      packets.Add(i, t.packetBytes[i]);
+      archives.Add(i, t.archiveBytes[i]);
+    }
+  }
+  return f;
+}
+
+double DaySpan(float todayNumber, std::int16_t firstDay) {
+  float span = ToSingle(static_cast<double>(todayNumber) - firstDay + 1.0);
+  return span < 1 ? 1.0 : span;
+}
+
+float RowAverage(float value, double span) { return ToSingle(static_cast<double>(value) / span); }
+
+float TotalsAverage(float count, double daySum, float total) {
+  if (daySum == 0) return 0;
+  return ToSingle(static_cast<double>(count) / daySum * static_cast<double>(total));
+}
+
+namespace {
+
+// Each row's span added to the day sum, then its amounts to the totals, row
+// by row; then every row's average of `value(i)`: the order in which the
+// report meets them.
+template <typename TableType, typename Sums, typename Value>
+void SumAndAverage(const TableType& t, float today, std::size_t rows, double* daySum, std::vector<float>* average,
+                   Sums sums, Value value) {
+  for (std::size_t i = 1; i <= rows; ++i) {
+    *daySum = RoundHalfEven(*daySum + DaySpan(today, t.firstDay[i]));
+    sums(i);
+  }
+  average->assign(rows + 1, 0.0f);
+  for (std::size_t i = 1; i <= rows; ++i) (*average)[i] = RowAverage(value(i), DaySpan(today, t.firstDay[i]));
+}
+
+}  // namespace
+
+ToDateFigures WorkOutToDate(const ReportSwitches& on, const DayTables& history, float todayNumber,
+                            float reportingDays) {
+  ToDateFigures f;
+  f.todayNumber = todayNumber;
+  f.reportingDays = reportingDays;
+  if (on.echo && history.echo.count != 0) {
+    const EchoTable& t = history.echo;
+    EchoToDateFigures& e = f.echo.emplace();
+    e.rows = ShownRows(t);
+    SumAndAverage(
+        t, todayNumber, e.rows, &e.daySum, &e.average,
+        [&](std::size_t i) {
+          AddToSingle(e.received, t.received[i]);
+          AddToSingle(e.sent, t.sent[i]);
+        },
+        [&](std::size_t i) { return t.received[i]; });
+    e.totalsAverage = TotalsAverage(t.count, e.daySum, e.received);
+  }
+  if (on.outbound && history.outbound.count != 0) {
+    const OutboundTable& t = history.outbound;
+    OutboundToDateFigures& o = f.outbound.emplace();
+    o.rows = ShownRows(t);
+    SumAndAverage(
+        t, todayNumber, o.rows, &o.daySum, &o.average, [&](std::size_t i) { AddToSingle(o.packets, t.packetBytes[i]); },
+        [&](std::size_t i) { return t.packetBytes[i]; });
+    o.totalsAverage = TotalsAverage(t.count, o.daySum, o.packets);
+  }
+  if (on.inbound && history.inbound.count != 0) {
+    const InboundTable& t = history.inbound;
+    InboundToDateFigures& n = f.inbound.emplace();
+    n.rows = ShownRows(t);
+    SumAndAverage(
+        t, todayNumber, n.rows, &n.daySum, &n.average,
+        [&](std::size_t i) {
+          AddToSingle(n.packets, t.packetBytes[i]);
+          AddToSingle(n.archives, t.archiveBytes[i]);
+        },
+        [&](std::size_t i) { return t.packetBytes[i]; });
+    n.totalsAverage = TotalsAverage(t.count, n.daySum, n.packets);
+  }
+  return f;
+}
+
+namespace {
+
+template <typename TableType>
+std::size_t PageRows(const TableType& t) {
+  return t.count == 0 ? 0 : ShownRows(t);
+}
+
+// The busiest `top` of rows 1 to `rows`, busiest first by `traffic(row)`,
+// rows of equal traffic in key order.
+template <typename Traffic>
+std::vector<std::size_t> BusiestFirst(std::size_t rows, std::size_t top, Traffic traffic) {
+  // The traffic worked out once a row, the row number breaking ties.
+  std::vector<std::pair<double, std::size_t>> keyed(rows);
+  for (std::size_t i = 0; i < rows; ++i) keyed[i] = {-traffic(i + 1), i + 1};
+  const std::size_t shown = std::min(rows, top);
+  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(shown), keyed.end());
+  std::vector<std::size_t> order(shown);
+  for (std::size_t i = 0; i < shown; ++i) order[i] = keyed[i].second;
+  return order;
+}
+
+double EchoTraffic(const EchoTable& t, std::size_t i) { return static_cast<double>(t.received[i]) + t.sent[i]; }
+double InboundTraffic(const InboundTable& t, std::size_t i) {
+  return static_cast<double>(t.packetBytes[i]) + t.archiveBytes[i];
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+// The ten largest sums, of equal sums the first key first; none without traffic.
+std::vector<Bar> Busiest(std::vector<Bar> bars) {
+  std::erase_if(bars, [](const Bar& bar) { return !(bar.Sum() > 0); });
+  const auto shown = bars.begin() + static_cast<std::ptrdiff_t>(std::min(kBars, bars.size()));
+  std::partial_sort(bars.begin(), shown, bars.end(),
+                    [](const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; });
+  bars.erase(shown, bars.end());
+  return bars;
+}
+
+std::vector<Bar> EchoBars(const EchoTable& t) {
+  std::vector<Bar> bars;
+  bars.reserve(PageRows(t));
+  for (std::size_t i = 1; i <= PageRows(t); ++i) bars.push_back(Bar{t.tag[i], t.received[i], t.sent[i]});
+  return Busiest(std::move(bars));
+}
+
+bool InKeyOrder(const std::vector<std::string>& keys, std::size_t rows) {
+  for (std::size_t i = 2; i <= rows; ++i) {
+    if (keys[i] < keys[i - 1]) return false;
+  }
+  return true;
+}
+
+// A link's bytes in (packets and archives) and out, the two tables joined by
+// the node as written: side by side when both are in key order, as the run
+// leaves them, else through an index of the outbound nodes.
+std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
+  const std::size_t inRows = in != nullptr ? PageRows(*in) : 0;
+  const std::size_t outRows = out != nullptr ? PageRows(*out) : 0;
+  std::vector<Bar> bars;
+  bars.reserve(inRows + outRows);
+  auto inBar = [&](std::size_t i) { return Bar{TrimBlanks(in->node[i]), InboundTraffic(*in, i), 0}; };
+  auto outBar = [&](std::size_t o) { return Bar{TrimBlanks(out->node[o]), 0, out->packetBytes[o]}; };
+  if ((inRows == 0 || InKeyOrder(in->node, inRows)) && (outRows == 0 || InKeyOrder(out->node, outRows))) {
+    std::size_t i = 1, o = 1;
+    while (i <= inRows || o <= outRows) {
+      if (o > outRows || (i <= inRows && in->node[i] < out->node[o])) {
+        bars.push_back(inBar(i++));
+      } else if (i > inRows || out->node[o] < in->node[i]) {
+        bars.push_back(outBar(o++));
+      } else {
+        Bar& bar = bars.emplace_back(inBar(i++));
+        bar.second = out->packetBytes[o++];
+      }
+    }
+    return Busiest(std::move(bars));
+  }
+  KeyIndex outIndex;
+  for (std::size_t o = 1; o <= outRows; ++o) outIndex.Add(HashKey(out->node[o]), o);
+  std::vector<bool> joined(outRows + 1);
+  for (std::size_t i = 1; i <= inRows; ++i) {
+    Bar& bar = bars.emplace_back(inBar(i));
+    const std::size_t o = outRows == 0 ? 0 : outIndex.Find(in->node[i], HashKey(in->node[i]), out->node);
+    if (o != 0 && !joined[o]) {
+      bar.second = out->packetBytes[o];
+      joined[o] = true;
+    }
+  }
+  for (std::size_t o = 1; o <= outRows; ++o) {
+    if (!joined[o]) bars.push_back(outBar(o));
+  }
+  return Busiest(std::move(bars));
+}
+
+}  // namespace
+
+PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std::size_t top) {
+  PagePart part;
+  const EchoTable& e = tables.echo;
+  const OutboundTable& o = tables.outbound;
+  const InboundTable& n = tables.inbound;
+  part.echo = BusiestFirst(PageRows(e), top, [&](std::size_t r) { return EchoTraffic(e, r); });
+  part.outbound = BusiestFirst(PageRows(o), top, [&](std::size_t r) { return static_cast<double>(o.packetBytes[r]); });
+  part.inbound = BusiestFirst(PageRows(n), top, [&](std::size_t r) { return InboundTraffic(n, r); });
+  part.echoBars = EchoBars(e);
+  part.linkBars = LinkBars(on.inbound ? &n : nullptr, on.outbound ? &o : nullptr);
+  return part;
+}
+
+std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {
+  std::map<float, DayTotals> byDay;
+  for (const DayTotals& block : blocks) {
+    if (std::isnan(block.dayNumber)) continue;
+    DayTotals& day = byDay[block.dayNumber];
+    day.dayNumber = block.dayNumber;
+    day.missing = day.missing || block.missing;
+    day.echoIn += block.echoIn;
+    day.echoOut += block.echoOut;
+    day.packetBytesIn += block.packetBytesIn;
+    day.archiveBytesIn += block.archiveBytesIn;
+    day.bytesOut += block.bytesOut;
+    day.dupes += block.dupes;
+  }
+  std::vector<DayTotals> last;
+  if (byDay.empty()) return last;
+  const double first = static_cast<double>(byDay.rbegin()->first) - static_cast<double>(days);
+  for (const auto& [number, day] : byDay) {
+    // What a missing day's other blocks hold is not the day's traffic.
+    if (number > first) last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
+  }
+  return last;
+}
+
+}  // namespace vantomir
