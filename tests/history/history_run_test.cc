@@ -370,7 +370,7 @@ TEST_F(HistoryRun, DamagedKeptNumberStopsTheMergeBeforeAnyChange) {
   EXPECT_FALSE(AnyTemporaryFile());
 }
 
-// Kept files of a megabyte and more are merged on threads of their own.
+// Kept files of a megabyte and more merge as small ones do.
 class LargeHistoryRun : public HistoryRun {
  protected:
   static constexpr int kRows = 50000;

@@ -147,7 +147,7 @@ class FaultInjectingFileSystem : public FileSystem {
   void Named(const char* kind, const std::string& name);
 
   FileSystem& inner_;
-  // The history's work runs on a thread of its own beside the report.
+  // The threads that read the log ahead call it at the same time.
   std::mutex mutex_;
   std::uint64_t count_ = 0;
   std::string failKind_;  // empty: failAt_ counts every operation
