@@ -33,7 +33,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     screen.Alert(options.error);
     return kExitUsage;
   }
-  if (options.job == Job::kShow) return ShowReport(run.files, screen, CodePage::kCp437);
+  screen.SetCodePage(options.codePage);
+  if (options.job == Job::kShow) return ShowReport(run.files, screen, options.codePage);
   if (options.job == Job::kExportCsv) return ExportHistory(run.files, screen, ExportFormat::kCsv);
   if (options.job == Job::kExportJson) return ExportHistory(run.files, screen, ExportFormat::kJson);
   const std::string text = CommandLineText(options.words);

@@ -43,6 +43,17 @@ bool TakeOption(const std::string& argument, Options* options) {
     if (format == "json") return job(Job::kExportJson);
     return fail("--export takes csv or json: " + argument + kWhereToRead);
   }
+  if (name == "--charset") {
+    const std::string page = Lower(value);
+    if (page == "cp437") {
+      options->codePage = CodePage::kCp437;
+    } else if (page == "cp866") {
+      options->codePage = CodePage::kCp866;
+    } else {
+      return fail("--charset takes cp437 or cp866: " + argument + kWhereToRead);
+    }
+    return true;
+  }
   if (name == "--html") {
     if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
     options->htmlFile.assign(value);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "figures/report_switches.h"
+#include "platform/code_page.h"
 
 namespace vantomir {
 
@@ -15,9 +16,12 @@ namespace vantomir {
 enum class Job { kRun, kShow, kExportCsv, kExportJson };
 struct Options {
   Job job = Job::kRun;
-  std::string htmlFile;            // --html=FILE; empty when not asked for
-  bool help = false;               // --help
-  bool version = false;            // --version
+  std::string htmlFile;  // --html=FILE; empty when not asked for
+  bool help = false;     // --help
+  bool version = false;  // --version
+  // --charset=cp437|cp866: the code page of the log's texts, for the screen
+  // and every output that shows them as UTF-8.
+  CodePage codePage = CodePage::kCp437;
   std::vector<std::string> words;  // every argument that is no option, in order
   // The one line for standard error when an argument that begins with "--"
   // is no option or has a value it cannot take; empty when all are sound.
@@ -26,9 +30,9 @@ struct Options {
 
 // Takes every argument that begins with "--" out of the arguments, so that
 // the letters of an option never count as words ("--html" holds "-H"). The
-// options are --show, --export=csv|json, --html=FILE, --help and --version,
-// their names and the export's values in any letter case; any other such
-// argument is an error.
+// options are --show, --export=csv|json, --html=FILE, --charset=cp437|cp866,
+// --help and --version, their names and their values (FILE aside) in any
+// letter case; any other such argument is an error.
 Options TakeOptions(const std::vector<std::string>& arguments);
 
 // The program's arguments joined by single blanks, leading blanks removed,

@@ -150,8 +150,9 @@ TEST(Show, IgnoresEveryOtherArgumentAndChangesNoFile) {
   EXPECT_FALSE(fs.locked);
 }
 
-// A day of the Russian nets, its texts in code page 866: the run shows its
-// END line and --show its echo tag in that code page, and the report's frames
+// A day of the Russian nets, its texts in code page 866: with
+// --charset=cp866 the run shows its END line and --show its echo tag in that
+// code page, and the report's frames
 // as in code page 437, while KELDO.RPT and the history keep the log's bytes.
 TEST(Show, Cp866LogTextsInTheirCodePage) {
   ScopedTempDir dir;
@@ -166,8 +167,7 @@ TEST(Show, Cp866LogTextsInTheirCodePage) {
     if (name != "KELDO.LOG") std::filesystem::remove(name);
   }
   RecordingConsole run;
-  run.SetCodePage(CodePage::kCp866);
-  ASSERT_EQ(RunProgram(HostFileSystem(), run, {"ECHO", "NOTOTALS"}), kExitNormal);
+  ASSERT_EQ(RunProgram(HostFileSystem(), run, {"ECHO", "--charset=CP866", "NOTOTALS"}), kExitNormal);
   EXPECT_NE(run.text().find("END 12/14/1994 Тосс ок\n"), std::string::npos) << run.text();
   // The report and the history are the same bytes as in code page 437.
   EXPECT_EQ(Snapshot(), files);
@@ -175,8 +175,8 @@ TEST(Show, Cp866LogTextsInTheirCodePage) {
 
   RecordingConsole cp866;
   RecordingConsole cp437;
-  EXPECT_EQ(ShowReport(HostFileSystem(), cp866, CodePage::kCp866), kExitNormal);
-  EXPECT_EQ(ShowReport(HostFileSystem(), cp437, CodePage::kCp437), kExitNormal);
+  EXPECT_EQ(RunProgram(HostFileSystem(), cp866, {"--show", "--charset=cp866"}), kExitNormal);
+  EXPECT_EQ(RunProgram(HostFileSystem(), cp437, {"--show"}), kExitNormal);
   // The same text but for the log's own: every frame, figure and heading alike.
   std::string expected = cp437.text();
   for (const auto& [in437, in866] :

@@ -179,6 +179,8 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
       {{"--export=xml"}, "vantomir: --export takes csv or json: --export=xml" + see},
       {{"--export"}, "vantomir: --export takes csv or json: --export" + see},
       {{"--show=yes"}, "vantomir: --show takes no value: --show=yes" + see},
+      {{"--charset=koi8-r"}, "vantomir: --charset takes cp437 or cp866: --charset=koi8-r" + see},
+      {{"--charset"}, "vantomir: --charset takes cp437 or cp866: --charset" + see},
       {{"--html"}, "vantomir: --html needs the page's file name: --html=FILE" + see},
       {{"--html="}, "vantomir: --html needs the page's file name: --html=FILE" + see},
       // The first error is the one told, whatever comes before or after it.
