@@ -47,4 +47,9 @@ std::optional<CalendarDate> DateOfDayNumber(double number) {
   return CalendarDate{y, month, dayOfYear - static_cast<int>(kDaysBefore[month - 1])};
 }
 
+int DaysInMonth(int year, int month) {
+  static constexpr int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kLength[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+}
+
 }  // namespace vantomir

@@ -24,4 +24,8 @@ struct CalendarDate {
 // number of the next 1 January, which is the date given.
 std::optional<CalendarDate> DateOfDayNumber(double number);
 
+// The days of a month in this calendar: February has 29 in every year that
+// is a multiple of 4.
+int DaysInMonth(int year, int month);
+
 }  // namespace vantomir

@@ -1,0 +1,147 @@
+// The figures of a period of the day series, against hand-made series: the
+// sums, shares and averages a day, the new and the quiet rows, the days the
+// series does not hold, periods at the series' ends and a month across the
+// end of a year.
+#include "figures/periods.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "history/calendar.h"
+#include "support/record_bytes.h"
+
+namespace vantomir {
+namespace {
+
+using testing::EchoDay;
+using testing::InDay;
+using testing::OutDay;
+
+SeriesDay Day(float number, std::string echo, std::string in = "", std::string out = "") {
+  SeriesDay day;
+  day.dayNumber = number;
+  day.rows[Table::kEcho] = std::move(echo);
+  day.rows[Table::kInbound] = std::move(in);
+  day.rows[Table::kOutbound] = std::move(out);
+  return day;
+}
+
+SeriesDay Lost(float number) {
+  SeriesDay day;
+  day.dayNumber = number;
+  day.lost = true;
+  return day;
+}
+
+std::string Key(const std::string& tag) { return testing::Text(tag, 25); }
+std::string Node(const std::string& node) { return testing::Text(node, 15); }
+
+PeriodFigures Tally(const Period& period, const std::vector<SeriesDay>& series, float first, float last,
+                    const std::vector<std::pair<std::string, std::int16_t>>& echoHistory) {
+  PeriodTally tally(period, first, last);
+  for (const SeriesDay& day : series) tally.Add(day);
+  for (const auto& [tag, firstDay] : echoHistory) tally.AddHistoryRow(Table::kEcho, Key(tag), firstDay);
+  return tally.Finish();
+}
+
+TEST(Periods, SumShareAndAveragePerReportingDay) {
+  // Days 10 to 14; day 12 merged in two parts.
+  const std::vector<SeriesDay> series = {
+      Day(10, EchoDay("FIDONEWS", 90, 0)),
+      Day(11, EchoDay("FIDONEWS", 10, 5) + EchoDay("SYSOP", 4, 0), InDay("2:250/1", 100, 20, 3)),
+      Day(12, EchoDay("SYSOP", 1, 1)),
+      Day(12, EchoDay("SYSOP", 2, 0), "", OutDay("2:250/2", 512)),
+      Day(14, EchoDay("COOKING", 3, 0)),
+  };
+  const PeriodFigures f =
+      Tally(LastDaysPeriod(4, 14), series, 10, 14, {{"FIDONEWS", 10}, {"SYSOP", 11}, {"COOKING", 14}, {"GONE", 3}});
+  EXPECT_EQ(f.period.first, 11);
+  EXPECT_EQ(f.reportingDays, 4u);  // days 11 to 14: day 13 had no run but is a day of the period
+  EXPECT_TRUE(f.missing.empty());
+  const PeriodTable& echo = f.tables[Table::kEcho];
+  ASSERT_EQ(echo.rows.size(), 3u);
+  EXPECT_EQ(echo.rows[0].key, Key("FIDONEWS"));
+  EXPECT_EQ(echo.rows[0].first, 10);
+  EXPECT_EQ(echo.rows[0].second, 5);
+  EXPECT_EQ(echo.rows[1].key, Key("SYSOP"));
+  EXPECT_EQ(echo.rows[1].Amount(), 8);
+  EXPECT_DOUBLE_EQ(echo.rows[1].perDay, 2);
+  EXPECT_EQ(echo.first, 20);
+  EXPECT_EQ(echo.second, 6);
+  double shares = 0;
+  for (const PeriodRow& row : echo.rows) shares += std::round(row.share * 10) / 10;
+  EXPECT_NEAR(shares, 100.0, 0.15);
+  EXPECT_NEAR(echo.rows[0].share, 15.0 / 26 * 100, 1e-9);
+  // New: first seen inside the period; quiet: in the history, nothing in it.
+  EXPECT_FALSE(echo.rows[0].isNew);
+  EXPECT_TRUE(echo.rows[1].isNew);
+  EXPECT_TRUE(echo.rows[2].isNew);
+  EXPECT_EQ(echo.newRows, 2u);
+  EXPECT_EQ(echo.quiet, std::vector<std::string>{Key("GONE")});
+  EXPECT_EQ(f.tables[Table::kInbound].rows.at(0).dupes, 3);
+  EXPECT_EQ(f.tables[Table::kOutbound].first, 512);
+}
+
+// A period that begins before the series, and one that damage cut into:
+// those days are named, and are no reporting days.
+TEST(Periods, DaysTheSeriesDoesNotHoldAreNamed) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<SeriesDay> series = {Day(20, EchoDay("A", 1, 0)), Lost(21),  Lost(22),
+                                         Day(23, EchoDay("A", 2, 0)), Lost(nan), Lost(40)};
+  const PeriodFigures f = Tally(Period{15, 25}, series, 20, 40, {{"A", 20}});
+  ASSERT_EQ(f.missing.size(), 2u);
+  EXPECT_EQ(f.missing[0].why, MissingDays::Why::kBeforeTheSeries);
+  EXPECT_EQ(f.missing[0].first, 15);
+  EXPECT_EQ(f.missing[0].last, 19);
+  EXPECT_EQ(f.missing[1].why, MissingDays::Why::kLost);
+  EXPECT_EQ(f.missing[1].first, 21);
+  EXPECT_EQ(f.missing[1].last, 22);
+  EXPECT_EQ(f.lostUndated, 1u);
+  EXPECT_EQ(f.reportingDays, 4u);  // 20, 23, 24, 25
+  EXPECT_EQ(f.tables[Table::kEcho].first, 3);
+}
+
+TEST(Periods, AtTheSeriesEndsAndBeyondThem) {
+  const std::vector<SeriesDay> series = {Day(100, EchoDay("A", 1, 0)), Day(101, EchoDay("A", 1, 0))};
+  // The whole series and more: the days after its last are not in it yet.
+  const PeriodFigures all = Tally(Period{100, 130}, series, 100, 101, {{"A", 100}});
+  EXPECT_EQ(all.reportingDays, 2u);
+  EXPECT_TRUE(all.missing.empty());
+  // A single day at either end.
+  EXPECT_EQ(Tally(LastDaysPeriod(1, 101), series, 100, 101, {}).tables[Table::kEcho].first, 1);
+  EXPECT_EQ(Tally(Period{100, 100}, series, 100, 101, {}).reportingDays, 1u);
+  // A period the series does not reach at all.
+  EXPECT_FALSE(SeriesReaches(Period{80, 99}, 100, 101));
+  EXPECT_FALSE(SeriesReaches(Period{102, 110}, 100, 101));
+  EXPECT_TRUE(SeriesReaches(Period{90, 100}, 100, 101));
+}
+
+// December 2024, a leap year: its 31st has the number of 1 January 2025 in
+// the history's calendar, so the month reaches that day's block too.
+TEST(Periods, AMonthAcrossTheEndOfAYear) {
+  const std::optional<Period> december = MonthPeriod(2024, 12);
+  ASSERT_TRUE(december);
+  EXPECT_EQ(december->first, DayNumber(2024, 12, 1));
+  EXPECT_EQ(december->last, DayNumber(2025, 1, 1));
+  EXPECT_EQ(december->Days(), 31);
+  const std::optional<Period> january = MonthPeriod(2025, 1);
+  ASSERT_TRUE(january);
+  EXPECT_EQ(january->first, december->last);
+  const std::vector<SeriesDay> series = {Day(DayNumber(2024, 11, 30), EchoDay("A", 1, 0)),
+                                         Day(DayNumber(2024, 12, 15), EchoDay("A", 2, 0)),
+                                         Day(DayNumber(2025, 1, 2), EchoDay("A", 4, 0))};
+  const PeriodFigures f = Tally(*december, series, series.front().dayNumber, series.back().dayNumber, {});
+  EXPECT_EQ(f.tables[Table::kEcho].first, 2);
+  EXPECT_EQ(f.reportingDays, 31u);
+  EXPECT_EQ(MonthPeriod(2023, 2)->Days(), 28);
+  EXPECT_EQ(MonthPeriod(2024, 2)->Days(), 29);
+  EXPECT_FALSE(MonthPeriod(2024, 13));
+  EXPECT_FALSE(MonthPeriod(0, 1));
+}
+
+}  // namespace
+}  // namespace vantomir
