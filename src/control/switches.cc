@@ -1,5 +1,8 @@
 #include "control/switches.h"
 
+#include <algorithm>
+#include <string>
+
 #include "base/text_ops.h"
 
 namespace vantomir {
@@ -54,6 +57,51 @@ bool TakeOption(const std::string& argument, Options* options) {
     }
     return true;
   }
+  // A count of days or rows: digits alone, 1 or more.
+  auto count = [&](std::optional<std::size_t>* to, const char* what) {
+    std::size_t n = 0;
+    bool digits = !value.empty() && value.size() <= 9;
+    for (char c : value) {
+      digits = digits && c >= '0' && c <= '9';
+      if (digits) n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!digits || n == 0) return fail(name + " takes " + what + ", 1 or more: " + argument + kWhereToRead);
+    *to = n;
+    return true;
+  };
+  if (name == "--days") return count(&options->days, "a number of days");
+  if (name == "--top") return count(&options->top, "a number of rows");
+  if (name == "--month") {
+    const bool shape = value.size() == 7 && value[4] == '-' && std::all_of(value.begin(), value.end(), [](char c) {
+                         return c == '-' || (c >= '0' && c <= '9');
+                       });
+    const int year = shape ? std::stoi(std::string(value.substr(0, 4))) : 0;
+    const int month = shape ? std::stoi(std::string(value.substr(5, 2))) : 0;
+    if (!shape || year < 1 || month < 1 || month > 12) {
+      return fail("--month takes a year and a month, YYYY-MM: " + argument + kWhereToRead);
+    }
+    options->month = std::pair{year, month};
+    return true;
+  }
+  if (name == "--title") {
+    if (!hasValue || value.empty()) return fail("--title needs a text: --title=TEXT" + std::string(kWhereToRead));
+    options->title.emplace(value);
+    return true;
+  }
+  if (name == "--summary") {
+    if (value.empty())
+      return fail("--summary needs the summary's file name: --summary=FILE" + std::string(kWhereToRead));
+    options->summaryFile.assign(value);
+    return job(Job::kPublish);
+  }
+  if (name.starts_with("--post")) {
+    std::string error;
+    const std::string word = hasValue ? name + "=" + std::string(value) : name;
+    if (!TakePostWord(word, &options->post, &error)) return fail("unknown option " + argument + kWhereToRead);
+    if (!error.empty()) return fail(error + kWhereToRead);
+    if (options->post.post) job(Job::kPublish);
+    return true;
+  }
   if (name == "--html") {
     if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
     options->htmlFile.assign(value);
@@ -72,6 +120,21 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
     } else if (!TakeOption(argument, &options)) {
       return options;
     }
+  }
+  // Options that choose what another one writes, without that one.
+  const bool exports = options.job == Job::kExportCsv || options.job == Job::kExportJson;
+  const bool publishes = options.job == Job::kPublish || (options.job == Job::kRun && !options.htmlFile.empty());
+  auto fail = [&](const std::string& why) { options.error = "vantomir: " + why + kWhereToRead; };
+  if (options.days && options.month) {
+    fail("--days and --month each choose a period: give one of them");
+  } else if ((options.days || options.month) && !exports && !publishes && options.job != Job::kShow) {
+    fail(std::string(options.days ? "--days" : "--month") +
+         " chooses a period for --export, --html, --summary or --post");
+  } else if ((options.title || options.top) && !publishes && options.job == Job::kRun) {
+    fail(std::string(options.title ? "--title" : "--top") + " is for --html, --summary or --post");
+  } else if ((!options.post.settings.empty() || !options.post.configFile.empty()) && !options.post.post &&
+             options.job == Job::kRun) {
+    fail("the settings of --post are for --post");
   }
   return options;
 }

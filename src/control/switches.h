@@ -1,24 +1,37 @@
 // The command line: the options, the help test and the nine report switches.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "fido/post_settings.h"
 #include "figures/report_switches.h"
 #include "platform/code_page.h"
 
 namespace vantomir {
 
 // What the command line asks for besides the words: a run (perhaps also
-// writing a web page), the report shown, or the history exported. The first
-// of --show and --export given decides; either ignores every other argument.
-enum class Job { kRun, kShow, kExportCsv, kExportJson };
+// writing a web page), the report shown, the history exported, or a summary
+// of it written to a file or posted (--summary, --post). The first of these
+// given decides; --show and --export ignore every other argument.
+enum class Job { kRun, kShow, kExportCsv, kExportJson, kPublish };
 struct Options {
   Job job = Job::kRun;
   std::string htmlFile;  // --html=FILE; empty when not asked for
-  bool help = false;     // --help
-  bool version = false;  // --version
+  // A period of the day series, for --export, --html, --summary and --post:
+  // the last N days (--days=N) or a month (--month=YYYY-MM).
+  std::optional<std::size_t> days;
+  std::optional<std::pair<int, int>> month;  // year, month
+  std::string summaryFile;                   // --summary=FILE
+  std::optional<std::string> title;          // --title=TEXT: the system's name
+  std::optional<std::size_t> top;            // --top=N: rows of the page and the summary
+  PostRequest post;                          // --post, --post-config=FILE, --post-KEY=VALUE
+  bool help = false;                         // --help
+  bool version = false;                      // --version
   // --charset=cp437|cp866: the code page of the log's texts, for the screen
   // and every output that shows them as UTF-8.
   CodePage codePage = CodePage::kCp437;
@@ -31,8 +44,10 @@ struct Options {
 // Takes every argument that begins with "--" out of the arguments, so that
 // the letters of an option never count as words ("--html" holds "-H"). The
 // options are --show, --export=csv|json, --html=FILE, --charset=cp437|cp866,
-// --help and --version, their names and their values (FILE aside) in any
-// letter case; any other such argument is an error.
+// --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N, those of
+// --post, --help and --version, their names and their values (a file's name
+// and a text aside) in any letter case; any other such argument is an
+// error, and so is an option that nothing given uses.
 Options TakeOptions(const std::vector<std::string>& arguments);
 
 // The program's arguments joined by single blanks, leading blanks removed,

@@ -159,9 +159,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Names and the export's values in any case; a file name as given.
         OptionCase{"AnyCase", {"--EXPORT=CSV", "--Show"}, Job::kExportCsv, "", {}, "111111111"},
         OptionCase{"HtmlNameInAnyCase", {"--HTML=Page.HTML"}, Job::kRun, "Page.HTML", {}, "111111111"},
+        // The period, the summary and the post, in any case of their names.
+        OptionCase{"PeriodOfTheExport", {"--DAYS=7", "--export=json"}, Job::kExportJson, "", {}, "111111111"},
+        OptionCase{"PeriodOfThePage", {"--Month=2024-12", "--html=p.html"}, Job::kRun, "p.html", {}, "111111111"},
+        OptionCase{
+            "Summary", {"--summary=stats.txt", "--title=My Node", "--top=5"}, Job::kPublish, "", {}, "111111111"},
+        OptionCase{"Post", {"--POST", "--post-area=RU.STAT", "--days=30"}, Job::kPublish, "", {}, "111111111"},
         // Words with one dash or none keep their meaning.
         OptionCase{"OneDashIsAWord", {"-show", "-h"}, Job::kRun, "", {"-show", "-h"}, "H"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(TakenOptions, ThePeriodTheSummaryAndThePostKeepTheirValues) {
+  const Options days = TakeOptions({"--days=30", "--summary=out.txt", "--title=The Node", "--top=12"});
+  EXPECT_EQ(days.days, 30u);
+  EXPECT_EQ(days.summaryFile, "out.txt");
+  EXPECT_EQ(days.title, "The Node");
+  EXPECT_EQ(days.top, 12u);
+  const Options month = TakeOptions({"--month=2024-02", "--post", "--post-area=RU.STAT"});
+  EXPECT_EQ(month.month, (std::pair{2024, 2}));
+  EXPECT_TRUE(month.post.post);
+  ASSERT_EQ(month.post.settings.size(), 1u);
+  EXPECT_EQ(month.post.settings[0], (std::pair<std::string, std::string>{"area", "RU.STAT"}));
+}
 
 // Any other argument that begins with "--", or an option with a value it
 // cannot take, is an error: one line, the argument as given.
@@ -183,6 +202,22 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
       {{"--charset"}, "vantomir: --charset takes cp437 or cp866: --charset" + see},
       {{"--html"}, "vantomir: --html needs the page's file name: --html=FILE" + see},
       {{"--html="}, "vantomir: --html needs the page's file name: --html=FILE" + see},
+      {{"--days=0", "--export=csv"}, "vantomir: --days takes a number of days, 1 or more: --days=0" + see},
+      {{"--days=7x", "--export=csv"}, "vantomir: --days takes a number of days, 1 or more: --days=7x" + see},
+      {{"--month=2024-13", "--html=p"}, "vantomir: --month takes a year and a month, YYYY-MM: --month=2024-13" + see},
+      {{"--month=24-12", "--html=p"}, "vantomir: --month takes a year and a month, YYYY-MM: --month=24-12" + see},
+      {{"--top=-1", "--html=p"}, "vantomir: --top takes a number of rows, 1 or more: --top=-1" + see},
+      {{"--summary="}, "vantomir: --summary needs the summary's file name: --summary=FILE" + see},
+      {{"--title=", "--html=p"}, "vantomir: --title needs a text: --title=TEXT" + see},
+      {{"--days=7", "--month=2024-12", "--html=p"},
+       "vantomir: --days and --month each choose a period: give one of them" + see},
+      {{"--days=7"}, "vantomir: --days chooses a period for --export, --html, --summary or --post" + see},
+      {{"--month=2024-12", "ECHO"},
+       "vantomir: --month chooses a period for --export, --html, --summary or --post" + see},
+      {{"--title=Node 2:5020/1042"}, "vantomir: --title is for --html, --summary or --post" + see},
+      {{"--top=5"}, "vantomir: --top is for --html, --summary or --post" + see},
+      {{"--post-area=RU.STAT"}, "vantomir: the settings of --post are for --post" + see},
+      {{"--post-colour=red", "--post"}, "vantomir: --post-colour: no such option" + see},
       // The first error is the one told, whatever comes before or after it.
       {{"--show", "--quiet", "--dry-run"}, "vantomir: unknown option --quiet" + see},
   };
