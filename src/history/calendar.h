@@ -6,6 +6,7 @@
 // number) is an overflow, code 6.
 #pragma once
 
+#include <array>
 #include <optional>
 
 namespace vantomir {
@@ -23,5 +24,13 @@ struct CalendarDate {
 // or lies outside the years 1 to 9999. A leap year's 31 December has the
 // number of the next 1 January, which is the date given.
 std::optional<CalendarDate> DateOfDayNumber(double number);
+
+// Whether a year, month and day name a date of the years 1 to 9999, the
+// 29th of February only in a multiple of 4: a header's date that can be
+// shown as it stands.
+bool IsCalendarDate(float year, int month, int day);
+
+// A date of the years 1 to 9999 as YYYY-MM-DD.
+std::array<char, 10> DateText(const CalendarDate& date);
 
 }  // namespace vantomir
