@@ -18,12 +18,11 @@ using namespace export_rows;
 void CsvText(ExportOut& out, std::string_view text) {
   // A spreadsheet would take a text that begins so for a formula: an echo
   // tag from a remote link could then run one.
-  const bool formulaLike = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' ||
-                                              text[0] == '@' || text[0] == '\t' || text[0] == '\r');
+  const bool formulaLike = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
+                                             text[0] == '\t' || text[0] == '\r');
   // An empty text is quoted, so that it differs from a null.
-  if (!text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-      })) {
+  if (!text.empty() &&
+      std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
     if (formulaLike) out.Put('\'');
     out.Put(text);
     return;

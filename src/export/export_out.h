@@ -72,8 +72,8 @@ class ExportOut {
   }
   void Integer(int value) {
     Room(kNumberRoom);
-    size_ = static_cast<std::size_t>(
-        std::to_chars(&buffer_[size_], &buffer_[size_] + kNumberRoom, value).ptr - buffer_.get());
+    size_ = static_cast<std::size_t>(std::to_chars(&buffer_[size_], &buffer_[size_] + kNumberRoom, value).ptr -
+                                     buffer_.get());
   }
 
   void Flush() {

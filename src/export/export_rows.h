@@ -15,12 +15,12 @@
 
 namespace vantomir::export_rows {
 
-inline constexpr std::array<std::string_view, 5> kSummaryColumns = {
-    "firstReportingDay", "firstReportingDayNumber", "lastDay", "lastDayNumber", "reportingDays"};
+inline constexpr std::array<std::string_view, 5> kSummaryColumns = {"firstReportingDay", "firstReportingDayNumber",
+                                                                    "lastDay", "lastDayNumber", "reportingDays"};
 inline constexpr std::array<std::string_view, 5> kEchoColumns = {"tag", "received", "sent", "firstDay",
                                                                  "receivedPerDay"};
-inline constexpr std::array<std::string_view, 6> kInboundColumns = {
-    "node", "packetBytes", "archiveBytes", "dupes", "firstDay", "packetBytesPerDay"};
+inline constexpr std::array<std::string_view, 6> kInboundColumns = {"node",  "packetBytes", "archiveBytes",
+                                                                    "dupes", "firstDay",    "packetBytesPerDay"};
 inline constexpr std::array<std::string_view, 4> kOutboundColumns = {"node", "packetBytes", "firstDay",
                                                                      "packetBytesPerDay"};
 // A day row's columns are the first ones of its history row's.
@@ -40,7 +40,9 @@ inline std::array<std::string_view, 6> HistoryColumns(Table t) {
   return columns;
 }
 inline std::size_t HistoryColumnCount(Table t) {
-  return t == Table::kEcho ? kEchoColumns.size() : t == Table::kInbound ? kInboundColumns.size() : kOutboundColumns.size();
+  return t == Table::kEcho      ? kEchoColumns.size()
+         : t == Table::kInbound ? kInboundColumns.size()
+                                : kOutboundColumns.size();
 }
 
 template <typename Row>
