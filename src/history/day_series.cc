@@ -358,7 +358,7 @@ struct SeriesReader::Source {
     if (!EndLost(bytes.size(), committed, lastLost)) return false;
     day->dayNumber = kUnknown;
     day->lost = true;
-    Keep(DayPlace{});
+    Keep(DayPlace{0, {}, kUnknown, true});
     return true;
   }
 
