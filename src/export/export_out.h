@@ -102,7 +102,7 @@ class KeyText {
   std::string_view view() const { return std::string_view(bytes_.data(), size_); }
 
  private:
-  std::array<char, 3 * 32> bytes_{};  // a glyph takes at most 3 bytes
+  std::array<char, std::size_t{3} * 32> bytes_{};  // a glyph takes at most 3 bytes
   std::size_t size_ = 0;
 };
 
