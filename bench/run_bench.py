@@ -138,6 +138,19 @@ def export_series_history(vantomir, make_log, directory, days):
         subprocess.run([vantomir, "NOTOTALS"], cwd=directory, stdout=subprocess.DEVNULL, check=True)
 
 
+def export_peak_kib(command, cwd):
+    """The peak resident set of one run of the program alone. A child forked
+    from this script counts the script's own pages until it execs, about 11
+    MiB, so GNU time, a small process, runs it where there is one; without
+    it the figure is that of peak_rss_kib, an upper bound."""
+    if not os.path.exists("/usr/bin/time"):
+        return peak_rss_kib(command, cwd)
+    with tempfile.NamedTemporaryFile("r") as out:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name] + command, cwd=cwd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return int(out.read().split()[-1])
+
+
 def export_figures(vantomir, directory, repeats):
     """The best time, the peak resident set (KiB) and the output's bytes of
     --export=csv and of --export=json in `directory`."""
@@ -145,8 +158,11 @@ def export_figures(vantomir, directory, repeats):
     for form in ("csv", "json"):
         command = [vantomir, "--export=" + form]
         best, _ = timed(command, directory, repeats)
-        peak = peak_rss_kib(command, directory)
-        size = len(subprocess.run(command, cwd=directory, capture_output=True, check=True).stdout)
+        peak = export_peak_kib(command, directory)
+        size = 0
+        with subprocess.Popen(command, cwd=directory, stdout=subprocess.PIPE) as p:
+            for piece in iter(lambda: p.stdout.read(1 << 20), b""):
+                size += len(piece)
         figures[form] = (best, peak, size)
     return figures
 
