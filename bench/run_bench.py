@@ -116,6 +116,83 @@ def fresh(directory, log, rows):
         history_files(directory, rows, 3)
 
 
+# ---- the export (--export=csv|json): its own functions, called once from main.
+
+def export_series_history(vantomir, make_log, directory, days):
+    """A history grown by `days` runs of vantomir, one day each: every day a
+    session like one of make_log's (about 1,800 lines, 100 kB: 300 tags, 150
+    nodes; sixteen seeds taken in turn) under its own date, from 1 January
+    2000 on. It leaves the three history files, the journal and a day series
+    of `days` blocks of about 21 kB, as a board's ten years would."""
+    import datetime
+    import re
+    logs = []
+    for seed in range(16):
+        logs.append(subprocess.run([make_log, "100000", "300", "150", str(seed + 1)], check=True,
+                                   capture_output=True).stdout)
+    start = datetime.date(2000, 1, 1)
+    for day in range(days):
+        date = (start + datetime.timedelta(days=day)).strftime("%m/%d/%Y").encode()
+        with open(os.path.join(directory, "KELDO.LOG"), "wb") as out:
+            out.write(re.sub(rb"\d\d/\d\d/1996", date, logs[day % len(logs)]))
+        subprocess.run([vantomir, "NOTOTALS"], cwd=directory, stdout=subprocess.DEVNULL, check=True)
+
+
+def export_peak_kib(command, cwd):
+    """The peak resident set of one run of the program alone. A child forked
+    from this script counts the script's own pages until it execs, about 11
+    MiB, so GNU time, a small process, runs it where there is one; without
+    it the figure is that of peak_rss_kib, an upper bound."""
+    if not os.path.exists("/usr/bin/time"):
+        return peak_rss_kib(command, cwd)
+    with tempfile.NamedTemporaryFile("r") as out:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name] + command, cwd=cwd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return int(out.read().split()[-1])
+
+
+def export_figures(vantomir, directory, repeats):
+    """The best time, the peak resident set (KiB) and the output's bytes of
+    --export=csv and of --export=json in `directory`."""
+    figures = {}
+    for form in ("csv", "json"):
+        command = [vantomir, "--export=" + form]
+        best, _ = timed(command, directory, repeats)
+        peak = export_peak_kib(command, directory)
+        size = 0
+        with subprocess.Popen(command, cwd=directory, stdout=subprocess.PIPE) as p:
+            for piece in iter(lambda: p.stdout.read(1 << 20), b""):
+                size += len(piece)
+        figures[form] = (best, peak, size)
+    return figures
+
+
+def bench_export(vantomir, make_log, scratch, repeats, report):
+    """7: the export of ten years of days (3,650 blocks in the series) at most
+    0.3 s, and its peak memory, and that of a history of 1,000,000 rows a file,
+    below 32 MiB, for CSV and JSON alike."""
+    years = os.path.join(scratch, "export-days")
+    os.mkdir(years)
+    export_series_history(vantomir, make_log, years, 3650)
+    series = os.path.getsize(os.path.join(years, SERIES))
+    for form, (best, peak, size) in sorted(export_figures(vantomir, years, repeats).items()):
+        print("export of 3,650 days (series %.0f MiB), %s: %.3f s, %.1f MiB peak, %.0f MiB out"
+              % (series / 2**20, form, best, peak / 1024, size / 2**20))
+        report("7. --export=%s of 3,650 days" % form, "%.3f s" % best, "<= 0.3 s", best <= 0.3)
+        report("7. --export=%s of 3,650 days, peak RSS" % form, "%.1f MiB" % (peak / 1024), "< 32 MiB",
+               peak < 32 * 1024)
+    shutil.rmtree(years)
+    rows = os.path.join(scratch, "export-rows")
+    os.mkdir(rows)
+    history_files(rows, 1000000, 4)
+    for form, (best, peak, size) in sorted(export_figures(vantomir, rows, 1).items()):
+        print("export of 1,000,000 rows a file, %s: %.3f s, %.1f MiB peak, %.0f MiB out"
+              % (form, best, peak / 1024, size / 2**20))
+        report("7. --export=%s of 1M rows a file, peak RSS" % form, "%.1f MiB" % (peak / 1024), "< 32 MiB",
+               peak < 32 * 1024)
+    shutil.rmtree(rows)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("vantomir")
@@ -236,6 +313,8 @@ def main():
                                                   lambda: fresh(typical, log, 3000))
         print("typical day: %.4f s, with --html %.4f s (page of %d bytes)" % (plain, html, page))
         report("6. typical day with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
+
+        bench_export(vantomir, os.path.abspath(args.make_log), scratch, args.repeats, report)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d of %d targets met" % (sum(results), len(results)))

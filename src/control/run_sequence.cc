@@ -7,7 +7,7 @@
 
 #include "base/failure.h"
 #include "base/text_ops.h"
-#include "control/export_history.h"
+#include "control/export_step.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
 #include "control/log_step.h"

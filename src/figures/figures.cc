@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/arithmetic.h"
+#include "history/reload.h"
 
 namespace vantomir {
 
@@ -282,6 +283,35 @@ std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_
     if (number > first) last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
   }
   return last;
+}
+
+std::optional<CalendarDate> ExportSummary::DateOf(double number) const {
+  if (firstDate && number == static_cast<double>(firstDayNumber)) return firstDate;
+  return DateOfDayNumber(number);
+}
+
+ExportSummary WorkOutExportSummary(const FirstReportingDay& first, float lastDayNumber) {
+  ExportSummary s;
+  s.firstDayNumber = first.dayNumber;
+  if (IsCalendarDate(first.year, first.month, first.day)) {
+    s.firstDate = CalendarDate{static_cast<int>(first.year), first.month, first.day};
+  }
+  if (!std::isfinite(lastDayNumber)) return s;
+  s.lastDay = lastDayNumber;
+  try {
+    s.reportingDays = ReportingDays(lastDayNumber, first.dayNumber);
+  } catch (const Failure&) {
+  }
+  return s;
+}
+
+std::optional<float> RowAveragePerDay(double value, std::int16_t firstDay, std::optional<float> lastDay) {
+  if (!lastDay) return std::nullopt;
+  try {
+    return RowAverage(ToSingle(value), DaySpan(*lastDay, firstDay));
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace vantomir

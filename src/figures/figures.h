@@ -1,8 +1,8 @@
 // What the outputs show, worked out once: the figures of the "TODAY'S" and
-// "TO DATE" boxes of KELDO.RPT, which the web page shows too, and what the
-// page adds (its busiest-first order, the bars of its charts, the day
-// series' last days). The writers only lay these out; none of them sums,
-// averages or orders anything.
+// "TO DATE" boxes of KELDO.RPT, which the web page shows too, what the page
+// adds (its busiest-first order, the bars of its charts, the day series' last
+// days) and the export's summary and averages. The writers only lay these
+// out; none of them sums, averages or orders anything.
 //
 // Single precision as the report has it: every sum is stored rounded to a
 // single after each row, the rows added in key order, the order in which the
@@ -17,6 +17,8 @@
 
 #include "base/failure.h"
 #include "figures/report_switches.h"
+#include "history/calendar.h"
+#include "history/history_header.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -136,5 +138,34 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
 // `days` of the latest; a block without a day number (NaN) left out, a day
 // that damage touched kept as missing.
 std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days);
+
+// ---- what the export shows
+
+// The export's summary: the first reporting day, the last day of the day
+// series (the day of the last merge, which the "TO DATE" averages run to)
+// and the reporting days from one to the other; none of the last two when
+// the series has no last day whose number is known, nor reporting days that
+// do not fit.
+struct ExportSummary {
+  float firstDayNumber = 0;
+  // The header's own date, when it is a date of the calendar.
+  std::optional<CalendarDate> firstDate;
+  std::optional<float> lastDay;
+  std::optional<float> reportingDays;
+
+  // The date of a day number: the header's date for the first reporting
+  // day's number (which may also be that of another date), else the
+  // calendar's; none for a number that is no date.
+  std::optional<CalendarDate> DateOf(double number) const;
+};
+
+// `lastDayNumber` is the number of the series' last day, NaN when there is
+// none or it is not known.
+ExportSummary WorkOutExportSummary(const FirstReportingDay& first, float lastDayNumber);
+
+// A history row's average per day as its "TO DATE" row works it out: its
+// value as a single over its span to `lastDay`; none without a last day, or
+// when a step goes beyond single precision.
+std::optional<float> RowAveragePerDay(double value, std::int16_t firstDay, std::optional<float> lastDay);
 
 }  // namespace vantomir

@@ -10,6 +10,7 @@ namespace vantomir {
 namespace {
 
 constexpr double kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int kMonthLength[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 float Step(double value) {
   if (!FitsSingle(value)) throw Failure{kOverflow, "a date whose day number is beyond single precision"};
@@ -48,8 +49,25 @@ std::optional<CalendarDate> DateOfDayNumber(double number) {
 }
 
 int DaysInMonth(int year, int month) {
-  static constexpr int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return kLength[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+  return kMonthLength[month - 1] - (month == 2 && year % 4 != 0 ? 1 : 0);
+}
+
+bool IsCalendarDate(float year, int month, int day) {
+  if (!(year >= 1 && year <= 9999) || std::trunc(year) != year || month < 1 || month > 12) return false;
+  return day >= 1 && day <= kMonthLength[month - 1] && (month != 2 || day < 29 || std::fmod(year, 4.0f) == 0);
+}
+
+std::array<char, 10> DateText(const CalendarDate& date) {
+  std::array<char, 10> text{};
+  auto put = [&](std::size_t at, int value, std::size_t width) {
+    for (std::size_t i = width; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, date.year, 4);
+  text[4] = '-';
+  put(5, date.month, 2);
+  text[7] = '-';
+  put(8, date.day, 2);
+  return text;
 }
 
 }  // namespace vantomir

@@ -6,6 +6,7 @@
 // number) is an overflow, code 6.
 #pragma once
 
+#include <array>
 #include <optional>
 
 namespace vantomir {
@@ -27,5 +28,13 @@ std::optional<CalendarDate> DateOfDayNumber(double number);
 // The days of a month in this calendar: February has 29 in every year that
 // is a multiple of 4.
 int DaysInMonth(int year, int month);
+
+// Whether a year, month and day name a date of the years 1 to 9999, the
+// 29th of February only in a multiple of 4: a header's date that can be
+// shown as it stands.
+bool IsCalendarDate(float year, int month, int day);
+
+// A date of the years 1 to 9999 as YYYY-MM-DD.
+std::array<char, 10> DateText(const CalendarDate& date);
 
 }  // namespace vantomir

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "base/failure.h"
 #include "platform/file.h"
@@ -40,83 +41,177 @@ std::uint64_t LengthOf(std::string_view block, std::size_t head, std::size_t tai
   return length;
 }
 
-bool SoundHead(std::string_view rest) {
-  return rest.size() >= kHead && rest.substr(0, kMagic.size()) == kMagic &&
-         record_bytes::GetLittle<std::uint64_t>(&rest[kChecked]) == HeadCheck(rest);
+// The bytes of a series: in memory, or the first `size` bytes of an open
+// file, read a window at a time, so that a long series costs little memory.
+class SeriesBytes {
+ public:
+  explicit SeriesBytes(std::string_view bytes) : memory_(bytes), size_(bytes.size()) {}
+  SeriesBytes(FileSystem& fs, FileHandle file, std::uint64_t size) : fs_(&fs), file_(file), size_(size) {}
+
+  std::uint64_t size() const { return size_; }
+
+  // The `n` bytes from `at` on (at + n <= size), valid until the next call.
+  std::string_view Get(std::uint64_t at, std::size_t n) {
+    if (fs_ == nullptr) return memory_.substr(static_cast<std::size_t>(at), n);
+    if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, kWindow), size_ - at)));
+      windowAt_ = at;
+      ReadExactlyAt(*fs_, file_, kSeriesName, at, window_.data(), window_.size());
+    }
+    return std::string_view(window_).substr(static_cast<std::size_t>(at - windowAt_), n);
+  }
+
+  // Whether the last 16 of `length` bytes from `at` are the hash of the
+  // others.
+  bool HashHolds(std::uint64_t at, std::uint64_t length) {
+    if (length > size_ - at) return false;
+    const std::uint64_t checked = length - 16;
+    if (fs_ == nullptr || length <= kHeld) {
+      const std::string_view block = Get(at, static_cast<std::size_t>(length));
+      return GetHash(&block[static_cast<std::size_t>(checked)]) == HashOf(block.substr(0, block.size() - 16));
+    }
+    // Stretches this long are hashed a window at a time, never held whole.
+    const Hash128 stored = GetHash(Get(at + checked, 16).data());
+    ContentHash hash;
+    for (std::uint64_t done = 0; done < checked;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, checked - done));
+      hash.Update(Get(at + done, n));
+      done += n;
+    }
+    return hash.Digest() == stored;
+  }
+
+  // The first place from `from` on where "VD" stands, or the end.
+  std::uint64_t FindMark(std::uint64_t from) {
+    if (fs_ == nullptr) {
+      const std::size_t at = memory_.find("VD", static_cast<std::size_t>(from));
+      return at == std::string_view::npos ? size_ : at;
+    }
+    for (std::uint64_t at = from; at + 1 < size_;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - at));
+      const std::size_t found = Get(at, n).find("VD");
+      if (found != std::string_view::npos) return at + found;
+      if (at + n >= size_) break;
+      at += n - 1;  // a mark may straddle two windows
+    }
+    return size_;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 1 << 20;
+  // Blocks up to this length are checked in one piece and stay in the
+  // window for their rows.
+  static constexpr std::uint64_t kHeld = 4 << 20;
+
+  FileSystem* fs_ = nullptr;
+  FileHandle file_ = -1;
+  std::string_view memory_;
+  std::uint64_t size_ = 0;
+  std::string window_;
+  std::uint64_t windowAt_ = 0;
+};
+
+bool SoundHead(SeriesBytes& bytes, std::uint64_t at) {
+  if (bytes.size() - at < kHead) return false;
+  const std::string_view head = bytes.Get(at, kHead);
+  return head.substr(0, kMagic.size()) == kMagic &&
+         record_bytes::GetLittle<std::uint64_t>(&head[kChecked]) == HeadCheck(head);
 }
 
-bool HashHolds(std::string_view rest, std::uint64_t length) {
-  if (length > rest.size()) return false;
-  const std::size_t checked = static_cast<std::size_t>(length) - 16;
-  return GetHash(&rest[checked]) == HashOf(rest.substr(0, checked));
+bool SoundOldBlock(SeriesBytes& bytes, std::uint64_t at) {
+  if (bytes.size() - at < kOldHead + kOldTail) return false;
+  const std::string_view head = bytes.Get(at, kOldHead);
+  return head.substr(0, kOldMagic.size()) == kOldMagic && bytes.HashHolds(at, LengthOf(head, kOldHead, kOldTail));
 }
 
-bool SoundOldBlock(std::string_view rest) {
-  return rest.size() >= kOldHead + kOldTail && rest.substr(0, kOldMagic.size()) == kOldMagic &&
-         HashHolds(rest, LengthOf(rest, kOldHead, kOldTail));
-}
-
-bool BlockCanStart(std::string_view bytes, std::size_t at) {
-  const std::string_view rest = bytes.substr(at);
-  return SoundHead(rest) || SoundOldBlock(rest);
-}
+bool BlockCanStart(SeriesBytes& bytes, std::uint64_t at) { return SoundHead(bytes, at) || SoundOldBlock(bytes, at); }
 
 // The first place from `from` on where a block can start, or the end.
-std::size_t NextStart(std::string_view bytes, std::size_t from) {
-  for (std::size_t at = from;; ++at) {
-    at = bytes.find("VD", at);
-    if (at == std::string_view::npos) return bytes.size();
-    if (BlockCanStart(bytes, at)) return at;
+std::uint64_t NextStart(SeriesBytes& bytes, std::uint64_t from) {
+  for (std::uint64_t at = from;; ++at) {
+    at = bytes.FindMark(at);
+    if (at == bytes.size() || BlockCanStart(bytes, at)) return at;
   }
 }
 
 struct Block {
-  std::size_t start = 0;
-  std::size_t length = 0;
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
   std::size_t head = 0;  // where its rows begin
   std::size_t tail = 0;  // the hashes after them
   bool lost = false;
   float dayNumber = kUnknown;
 };
 
+// The block at `at`, or the damaged stretch there as a lost one.
+Block NextBlock(SeriesBytes& bytes, std::uint64_t at) {
+  Block block{at};
+  if (SoundHead(bytes, at)) {
+    const std::string_view head = bytes.Get(at, kHead);
+    block.head = kHead;
+    block.tail = kTail;
+    block.dayNumber = record_bytes::GetSingle(&head[4]);
+    const std::uint64_t length = LengthOf(head, kHead, kTail);
+    if (bytes.HashHolds(at, length)) {
+      block.length = length;
+    } else {
+      block.lost = true;
+      // The head's end, unless a block starts before it: a series cut short
+      // and appended to again.
+      block.length = std::min(length, NextStart(bytes, at + 1) - at);
+    }
+  } else if (SoundOldBlock(bytes, at)) {
+    const std::string_view head = bytes.Get(at, kOldHead);
+    block.head = kOldHead;
+    block.tail = kOldTail;
+    block.dayNumber = record_bytes::GetSingle(&head[4]);
+    block.length = LengthOf(head, kOldHead, kOldTail);
+  } else {
+    block.lost = true;
+    block.length = NextStart(bytes, at + 1) - at;
+  }
+  return block;
+}
+
 // Every block of a series, and every damaged stretch as a lost one, in
 // order, each to `each`.
 template <typename Each>
-void Walk(std::string_view bytes, Each each) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::string_view rest = bytes.substr(at);
-    Block block{at};
-    if (SoundHead(rest)) {
-      block.head = kHead;
-      block.tail = kTail;
-      block.dayNumber = record_bytes::GetSingle(&rest[4]);
-      const std::uint64_t length = LengthOf(rest, kHead, kTail);
-      if (HashHolds(rest, length)) {
-        block.length = static_cast<std::size_t>(length);
-      } else {
-        block.lost = true;
-        // The head's end, unless a block starts before it: a series cut short
-        // and appended to again.
-        const std::size_t next = NextStart(bytes, at + 1) - at;
-        block.length = length <= next ? static_cast<std::size_t>(length) : next;
-      }
-    } else if (SoundOldBlock(rest)) {
-      block.head = kOldHead;
-      block.tail = kOldTail;
-      block.dayNumber = record_bytes::GetSingle(&rest[4]);
-      block.length = static_cast<std::size_t>(LengthOf(rest, kOldHead, kOldTail));
-    } else {
-      block.lost = true;
-      block.length = NextStart(bytes, at + 1) - at;
-    }
+void Walk(SeriesBytes& bytes, Each each) {
+  for (std::uint64_t at = 0; at < bytes.size();) {
+    const Block block = NextBlock(bytes, at);
     each(block);
     at += block.length;
   }
 }
 
+// A sound block's rows, in `whole`, its bytes.
+void TakeRows(std::string_view whole, const Block& block, SeriesDayView* day) {
+  std::size_t at = block.head;
+  for (Table t : kTables) {
+    const std::size_t size = RowsAt(whole, t) * kLayouts[t]->dayLength;
+    day->rows[t] = whole.substr(at, size);
+    at += size;
+  }
+}
+
 // Whether the missing end of a series cut short is a lost day of its own.
-bool EndLost(std::string_view bytes, std::uint64_t committed, bool lastLost) {
-  return committed > bytes.size() && !lastLost;
+bool EndLost(std::uint64_t bytes, std::uint64_t committed, bool lastLost) { return committed > bytes && !lastLost; }
+
+template <typename Size>
+std::optional<Size> EndOfCommit(SeriesBytes& bytes, const Hash128& files) {
+  std::optional<Size> end;
+  std::optional<Block> last;
+  Walk(bytes, [&](const Block& block) {
+    last = block;
+    if (!block.lost && GetHash(bytes.Get(block.start + block.length - block.tail, 16).data()) == files) {
+      end = static_cast<Size>(block.start + block.length);
+    }
+  });
+  if (end || !last || last->lost || last->tail != kTail) return end;
+  if (GetHash(bytes.Get(last->start + last->length - kTail + 16, 16).data()) == files) {
+    return static_cast<Size>(last->start);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -140,22 +235,21 @@ std::string EncodeSeriesDay(const SeriesDay& day) {
 
 std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t committed) {
   std::vector<SeriesDay> days;
-  Walk(bytes, [&](const Block& block) {
+  SeriesBytes source(bytes);
+  Walk(source, [&](const Block& block) {
     SeriesDay& day = days.emplace_back();
     day.dayNumber = block.dayNumber;
     day.lost = block.lost;
     if (block.lost) return;
     const std::string_view whole = bytes.substr(block.start, block.length);
-    std::size_t at = block.head;
-    for (Table t : kTables) {
-      const std::size_t size = RowsAt(whole, t) * kLayouts[t]->dayLength;
-      day.rows[t].assign(whole.substr(at, size));
-      at += size;
-    }
+    SeriesDayView rows;
+    TakeRows(whole, block, &rows);
+    for (Table t : kTables) day.rows[t].assign(rows.rows[t]);
+    const std::size_t at = whole.size() - block.tail;
     day.historyHash = GetHash(&whole[at]);
     if (block.tail == kTail) day.baseHash = GetHash(&whole[at + 16]);
   });
-  if (EndLost(bytes, committed, !days.empty() && days.back().lost)) {
+  if (EndLost(bytes.size(), committed, !days.empty() && days.back().lost)) {
     SeriesDay& end = days.emplace_back();
     end.dayNumber = kUnknown;
     end.lost = true;
@@ -166,28 +260,36 @@ std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t commit
 std::size_t LostDays(std::string_view bytes, std::uint64_t committed) {
   std::size_t lost = 0;
   bool lastLost = false;
-  Walk(bytes, [&](const Block& block) {
+  SeriesBytes source(bytes);
+  Walk(source, [&](const Block& block) {
     lost += block.lost;
     lastLost = block.lost;
   });
-  return lost + EndLost(bytes, committed, lastLost);
+  return lost + EndLost(bytes.size(), committed, lastLost);
 }
 
 std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& files) {
-  std::optional<std::size_t> end;
-  std::optional<Block> last;
-  Walk(bytes, [&](const Block& block) {
-    last = block;
-    if (!block.lost && GetHash(&bytes[block.start + block.length - block.tail]) == files) {
-      end = block.start + block.length;
-    }
-  });
-  if (end || !last || last->lost || last->tail != kTail) return end;
-  if (GetHash(&bytes[last->start + last->length - kTail + 16]) == files) return last->start;
-  return std::nullopt;
+  SeriesBytes source(bytes);
+  return EndOfCommit<std::size_t>(source, files);
 }
 
-DayTotals TotalsOf(const SeriesDay& day) {
+std::optional<SeriesEnd> CommittedEnd(FileSystem& fs, const Hash128& files) {
+  File file;
+  try {
+    file = File::OpenRead(fs, kSeriesName);
+  } catch (const Failure& f) {
+    if (f.code == kFileNotFound) return std::nullopt;
+    throw;
+  }
+  SeriesEnd end;
+  end.length = FileLength(fs, file.handle());
+  SeriesBytes source(fs, file.handle(), end.length);
+  end.committed = EndOfCommit<std::uint64_t>(source, files);
+  file.Close();
+  return end;
+}
+
+DayTotals TotalsOf(const SeriesDayView& day) {
   DayTotals totals;
   totals.dayNumber = day.dayNumber;
   totals.missing = day.lost;
@@ -210,66 +312,135 @@ DayTotals TotalsOf(const SeriesDay& day) {
   return totals;
 }
 
-std::vector<SeriesDay> ReadSeries(FileSystem& fs, std::uint64_t bytes) {
-  std::string series;
-  const std::size_t limit =
-      static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::size_t>::max()));
-  if (!ReadFileIfPresent(fs, kSeriesName, &series, limit)) return {};
-  return DecodeSeries(series, bytes);
+DayTotals TotalsOf(const SeriesDay& day) {
+  SeriesDayView view{day.dayNumber, day.lost, {}};
+  for (Table t : kTables) view.rows[t] = day.rows[t];
+  return TotalsOf(view);
 }
 
-namespace {
+// Where a day's rows are in the file, kept from a first read for a second.
+struct DayPlace {
+  std::uint64_t rows = 0;  // where its rows begin
+  PerTable<std::uint32_t> count{};
+  float dayNumber = kUnknown;
+  bool lost = false;
+};
 
-// Reads exactly `n` bytes, or fewer at the end of the file.
-std::size_t ReadFully(FileSystem& fs, FileHandle file, char* to, std::size_t n) {
-  std::size_t got = 0;
-  for (std::size_t r; got < n && (r = fs.Read(file, to + got, n - got)) > 0;) got += r;
-  return got;
-}
+struct SeriesReader::Source {
+  Source(FileSystem& files, std::uint64_t committedLength, bool withRows)
+      : fs(files),
+        file(File::OpenRead(files, kSeriesName)),
+        bytes(files, file.handle(), std::min(FileLength(files, file.handle()), committedLength)),
+        committed(committedLength),
+        rows(withRows) {}
 
-// The totals of a sound block's rows.
-DayTotals BlockTotals(std::string_view block, std::size_t head, float dayNumber) {
-  SeriesDay day;
-  day.dayNumber = dayNumber;
-  std::size_t at = head;
-  for (Table t : kTables) {
-    const std::size_t size = RowsAt(block, t) * kLayouts[t]->dayLength;
-    day.rows[t].assign(block.substr(at, size));
-    at += size;
-  }
-  return TotalsOf(day);
-}
+  static constexpr std::size_t kPlaces = 1 << 16;
 
-// Whether the first `length` bytes of an open series are all sound blocks,
-// each read and checked on its own; with `totals`, each block's totals.
-bool SoundThroughout(FileSystem& fs, FileHandle file, std::uint64_t length, std::vector<DayTotals>* totals) {
-  std::string block;
-  for (std::uint64_t at = 0; at < length;) {
-    block.resize(kHead);
-    if (length - at < kHead || ReadFully(fs, file, block.data(), kHead) < kHead) return false;
-    std::uint64_t blockLength;
-    std::size_t head;
-    if (SoundHead(block)) {
-      blockLength = LengthOf(block, kHead, kTail);
-      head = kHead;
-    } else if (std::string_view(block).substr(0, kOldMagic.size()) == kOldMagic) {
-      blockLength = LengthOf(block, kOldHead, kOldTail);
-      head = kOldHead;
-    } else {
-      return false;
+  // The next day from the blocks; false after the last.
+  bool Read(SeriesDayView* day) {
+    if (ended) return false;
+    if (at < bytes.size()) {
+      const Block block = NextBlock(bytes, at);
+      at += block.length;
+      lastLost = block.lost;
+      day->dayNumber = block.dayNumber;
+      day->lost = block.lost;
+      DayPlace place{block.start + block.head, {}, block.dayNumber, block.lost};
+      if (!block.lost) {
+        const std::string_view head = bytes.Get(block.start, block.head);
+        for (Table t : kTables) place.count[t] = static_cast<std::uint32_t>(RowsAt(head, t));
+        if (rows) TakeRows(bytes.Get(block.start, static_cast<std::size_t>(block.length)), block, day);
+      }
+      Keep(place);
+      return true;
     }
-    if (blockLength > length - at) return false;
-    block.resize(static_cast<std::size_t>(blockLength));
-    const std::size_t rest = block.size() - kHead;
-    if (ReadFully(fs, file, block.data() + kHead, rest) < rest) return false;
-    if (!HashHolds(block, blockLength)) return false;
-    if (totals != nullptr) totals->push_back(BlockTotals(block, head, record_bytes::GetSingle(&block[4])));
-    at += blockLength;
+    ended = true;
+    if (!EndLost(bytes.size(), committed, lastLost)) return false;
+    day->dayNumber = kUnknown;
+    day->lost = true;
+    Keep(DayPlace{0, {}, kUnknown, true});
+    return true;
   }
-  return true;
+
+  // The next day from the places kept; false after the last.
+  bool Replay(SeriesDayView* day) {
+    if (replayed == places.size()) return false;
+    const DayPlace& place = places[replayed++];
+    day->dayNumber = place.dayNumber;
+    day->lost = place.lost;
+    if (place.lost) return true;
+    std::uint64_t from = place.rows;
+    for (Table t : kTables) {
+      const std::size_t size = place.count[t] * kLayouts[t]->dayLength;
+      if (t == table) {
+        piece.resize(size);
+        ReadExactlyAt(fs, file.handle(), kSeriesName, from, piece.data(), size);
+        day->rows[t] = piece;
+      }
+      from += size;
+    }
+    return true;
+  }
+
+  void Keep(const DayPlace& place) {
+    if (places.size() < kPlaces) {
+      places.push_back(place);
+    } else {
+      placesKept = false;
+    }
+  }
+
+  FileSystem& fs;
+  File file;
+  SeriesBytes bytes;
+  std::uint64_t committed;
+  bool rows;
+  std::uint64_t at = 0;
+  bool lastLost = false;
+  bool ended = false;
+  std::vector<DayPlace> places;
+  bool placesKept = true;
+  bool replaying = false;
+  std::size_t replayed = 0;
+  Table table = Table::kEcho;
+  std::string piece;
+};
+
+SeriesReader::SeriesReader(FileSystem& fs, std::uint64_t committed, bool rows) {
+  try {
+    source_ = std::make_unique<Source>(fs, committed, rows);
+  } catch (const Failure& f) {
+    if (f.code != kFileNotFound) throw;
+  }
 }
 
-}  // namespace
+SeriesReader::~SeriesReader() = default;
+
+bool SeriesReader::Next(SeriesDayView* day) {
+  if (!source_) return false;
+  *day = SeriesDayView{};
+  return source_->replaying ? source_->Replay(day) : source_->Read(day);
+}
+
+void SeriesReader::Rewind(Table table) {
+  if (!source_) return;
+  Source& s = *source_;
+  if (s.ended && s.placesKept) {
+    s.replaying = true;
+    s.replayed = 0;
+    s.table = table;
+    return;
+  }
+  s.at = 0;
+  s.lastLost = false;
+  s.ended = false;
+  s.places.clear();
+  s.placesKept = true;
+}
+
+void SeriesReader::Close() {
+  if (source_) source_->file.Close();
+}
 
 SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool totals) {
   SeriesRead read;
@@ -279,6 +450,7 @@ SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool tot
   }
   for (const SeriesDay& day : DecodeSeries(bytes, committed)) {
     read.lostDays += day.lost;
+    read.lastDayNumber = day.dayNumber;
     read.totals.push_back(TotalsOf(day));
   }
   return read;
@@ -286,22 +458,14 @@ SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool tot
 
 SeriesRead CheckSeries(FileSystem& fs, std::uint64_t committed, bool totals) {
   SeriesRead read;
-  File file;
-  try {
-    file = File::OpenRead(fs, kSeriesName);
-  } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return read;
-    throw;
+  SeriesReader reader(fs, committed, totals);
+  for (SeriesDayView day; reader.Next(&day);) {
+    read.lostDays += day.lost;
+    read.lastDayNumber = day.dayNumber;
+    if (totals) read.totals.push_back(TotalsOf(day));
   }
-  const bool sound = SoundThroughout(fs, file.handle(), committed, totals ? &read.totals : nullptr);
-  file.Close();
-  if (sound) return read;
-  // Damage is rare: only then is the series read whole, to find its blocks.
-  std::string series;
-  const std::size_t limit =
-      static_cast<std::size_t>(std::min<std::uint64_t>(committed, std::numeric_limits<std::size_t>::max()));
-  if (!ReadFileIfPresent(fs, kSeriesName, &series, limit)) return SeriesRead{};
-  return CheckSeries(series, committed, totals);
+  reader.Close();
+  return read;
 }
 
 std::string SeriesDamageLine(std::size_t lostDays) {

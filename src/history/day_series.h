@@ -48,6 +48,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,25 +92,71 @@ std::size_t LostDays(std::string_view bytes, std::uint64_t committed = 0);
 // when neither.
 std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& files);
 
+// Where the series that the history files were committed with ends, as
+// CommittedEnd finds it in VANTOMIR.DAY read a block at a time, with the
+// file's length; nullopt when the file is missing.
+struct SeriesEnd {
+  std::uint64_t length = 0;
+  std::optional<std::uint64_t> committed;
+};
+std::optional<SeriesEnd> CommittedEnd(FileSystem& fs, const Hash128& files);
+
+// A day of the series as a reader gives it: its rows are views into the
+// reader's block.
+struct SeriesDayView {
+  float dayNumber = 0;
+  bool lost = false;
+  PerTable<std::string_view> rows;
+};
+
+// The committed days of VANTOMIR.DAY (its first `committed` bytes), one at a
+// time, the same days as DecodeSeries gives of those bytes and `committed`,
+// damaged stretches and a missing end lost as there; no more than the
+// current block is held (a damaged stretch is searched a window at a time).
+// A missing file has no days. Without `rows`, the days come without their
+// rows, as for counting them.
+class SeriesReader {
+ public:
+  SeriesReader(FileSystem& fs, std::uint64_t committed, bool rows = true);
+  ~SeriesReader();
+  SeriesReader(const SeriesReader&) = delete;
+  SeriesReader& operator=(const SeriesReader&) = delete;
+
+  // The next day, its rows valid until the next call; false after the last.
+  bool Next(SeriesDayView* day);
+
+  // Starts again from the first day. After a read to the end, the places of
+  // the days are known (of up to 65,536 days), and the days come again from
+  // them without a second check, with the rows of `table` alone, read for
+  // each day exactly, the others empty; otherwise the series is read anew.
+  void Rewind(Table table);
+
+  // Closes the file; a failure to close is thrown.
+  void Close();
+
+ private:
+  struct Source;
+  std::unique_ptr<Source> source_;
+};
+
 // The day's rows summed, in double precision; a lost day's marked missing.
 DayTotals TotalsOf(const SeriesDay& day);
+DayTotals TotalsOf(const SeriesDayView& day);
 
 // The committed days of VANTOMIR.DAY (its first `committed` bytes) checked:
-// the days that damage lost, counted as LostDays counts them, and, with
-// `totals`, each day's totals (a lost day's marked missing). A sound series
-// is read a block at a time, so that a long one costs a run little memory;
-// a missing one is an empty one.
+// the days that damage lost, counted as LostDays counts them, the number of
+// the last day (NaN when there is none or it is not known) and, with
+// `totals`, each day's totals (a lost day's marked missing). The series is
+// read a block at a time (SeriesReader), so that a long one costs a run
+// little memory; a missing one is an empty one.
 struct SeriesRead {
   std::size_t lostDays = 0;
+  float lastDayNumber = std::numeric_limits<float>::quiet_NaN();
   std::vector<DayTotals> totals;
 };
 SeriesRead CheckSeries(FileSystem& fs, std::uint64_t committed, bool totals);
 // The same of a series in memory.
 SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool totals);
-
-// The committed days of VANTOMIR.DAY, `bytes` its committed length: none when
-// it is missing.
-std::vector<SeriesDay> ReadSeries(FileSystem& fs, std::uint64_t bytes);
 
 // The line that says how many days of the series damage lost, without the
 // blank a line of the screen begins with.

@@ -1,5 +1,6 @@
 #include "history/history_step.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -121,41 +122,43 @@ std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
   return length;
 }
 
-// The series as the last commit left it, with `cut` cut back to that, and
-// the days that damage lost in it: with a journal that applies, its length
-// is the journal's; without one, what the blocks say of the files as they
-// are (CommittedEnd), or the whole file when they say nothing.
-void RecoverSeries(FileSystem& fs, History& history, bool cut, bool totals) {
-  if (totals) history.seriesTotals.emplace();
-  std::uint64_t committed;
+// The series as the last commit left it: its length and what a check of it
+// finds.
+struct SeriesState {
+  std::uint64_t bytes = 0;
   SeriesRead read;
-  if (const std::optional<Journal>& journal = history.journal) {
-    const std::optional<std::uint64_t> length = SeriesLength(fs);
-    if (!length) return;
-    committed = journal->seriesBytes;
-    if (*length > committed && cut) fs.Truncate(kSeriesName, committed);
-    read = CheckSeries(fs, committed, totals);
+};
+
+// The series as the last commit left it, with `cut` cut back to that: with
+// a journal that applies, its length is the journal's; without one, what the
+// blocks say of the files as they are (CommittedEnd of `filesHash()`), or
+// the whole file when they say nothing.
+template <typename FilesHash>
+SeriesState RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, FilesHash filesHash, bool cut,
+                          bool totals) {
+  SeriesState state;
+  const std::optional<std::uint64_t> length = SeriesLength(fs);
+  if (!length) return state;
+  if (journal) {
+    state.bytes = journal->seriesBytes;
   } else {
-    std::string series;
-    if (!ReadIfPresent(fs, kSeriesName, &series)) return;
-    committed = CommittedEnd(series, HistoryHash(history.files, history.present)).value_or(series.size());
-    if (series.size() > committed && cut) fs.Truncate(kSeriesName, committed);
-    read = CheckSeries(std::string_view(series).substr(0, static_cast<std::size_t>(committed)), 0, totals);
+    const std::optional<SeriesEnd> end = CommittedEnd(fs, filesHash());
+    if (!end) return state;
+    state.bytes = end->committed.value_or(end->length);
   }
-  history.seriesBytes = committed;
-  history.seriesLostDays = read.lostDays;
-  if (totals) history.seriesTotals = std::move(read.totals);
+  if (*length > state.bytes && cut) fs.Truncate(kSeriesName, state.bytes);
+  state.read = CheckSeries(fs, state.bytes, totals);
+  return state;
 }
 
 }  // namespace
 
 namespace {
 
-// The history files as they stand and as the last commit left them: with
-// `recover`, a committed replacement is put in place and leftovers removed;
-// without, the files are only read.
-History ReadHistory(FileSystem& fs, bool recover, bool seriesTotals) {
-  if (recover) RemoveIfPresent(fs, TempOf(fs, kJournalName));
+// The history files as the last commit left them, recovered: a committed
+// replacement is put in place and leftovers removed.
+History RecoverHistory(FileSystem& fs, bool seriesTotals) {
+  RemoveIfPresent(fs, TempOf(fs, kJournalName));
   std::string journalBytes;
   std::optional<Journal> journal;
   // A journal that the system fails to read fails the run: taken for none,
@@ -182,34 +185,131 @@ History ReadHistory(FileSystem& fs, bool recover, bool seriesTotals) {
       combined[t] = hasPending[t] ? pending[t] : history.files[t];
     }
     const bool committed = journal && HistoryHash(combined, present) == journal->historyHash;
-    if (recover) {
-      for (Table t : kTables) {
-        if (!hasPending[t]) continue;
-        // Committed but not yet all in place: the replacement is finished.
-        if (committed) {
-          fs.Rename(temp[t], fs.LinkTarget(kLayouts[t]->historyName));
-        } else {
-          fs.Remove(temp[t]);
-        }
+    for (Table t : kTables) {
+      if (!hasPending[t]) continue;
+      // Committed but not yet all in place: the replacement is finished.
+      if (committed) {
+        fs.Rename(temp[t], fs.LinkTarget(kLayouts[t]->historyName));
+      } else {
+        fs.Remove(temp[t]);
       }
-      if (committed) fs.SyncDirectory();
     }
+    if (committed) fs.SyncDirectory();
     if (committed) {
       history.files = std::move(combined);
       history.present = present;
     }
   }
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
-  RecoverSeries(fs, history, recover, seriesTotals);
+  SeriesState series = RecoverSeries(
+      fs, history.journal, [&] { return HistoryHash(history.files, history.present); }, true, seriesTotals);
+  history.seriesBytes = series.bytes;
+  history.seriesLostDays = series.read.lostDays;
+  if (seriesTotals) history.seriesTotals = std::move(series.read.totals);
   history.journalIgnored = journalThere && !history.journal;
   return history;
 }
 
+// A version of a history file, open, as it stands; none when it is missing.
+struct Version {
+  std::string name;
+  File file;
+  std::uint64_t length = 0;
+};
+
+std::optional<Version> OpenVersion(FileSystem& fs, const std::string& name) {
+  Version version{name, {}, 0};
+  try {
+    version.file = File::OpenRead(fs, name);
+  } catch (const Failure& f) {
+    if (f.code == kFileNotFound) return std::nullopt;
+    throw;
+  }
+  version.length = FileLength(fs, version.file.handle());
+  return version;
+}
+
+// The HistoryHash of one version of each file (none: missing), read a piece
+// at a time.
+Hash128 VersionsHash(FileSystem& fs, const PerTable<const Version*>& versions) {
+  HistoryHasher hash;
+  std::string piece(1 << 20, '\0');
+  for (const Version* v : versions) {
+    if (v == nullptr) {
+      hash.Missing();
+      continue;
+    }
+    hash.Present(v->length);
+    for (std::uint64_t at = 0; at < v->length;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), v->length - at));
+      ReadExactlyAt(fs, v->file.handle(), v->name, at, piece.data(), n);
+      hash.Update(std::string_view(piece.data(), n));
+      at += n;
+    }
+  }
+  return hash.Digest();
+}
+
 }  // namespace
 
-History OpenHistory(FileSystem& fs, bool seriesTotals) { return ReadHistory(fs, true, seriesTotals); }
+History OpenHistory(FileSystem& fs, bool seriesTotals) { return RecoverHistory(fs, seriesTotals); }
 
-History ReadCommittedHistory(FileSystem& fs) { return ReadHistory(fs, false, false); }
+CommittedHistory ReadCommittedHistory(FileSystem& fs) {
+  std::string journalBytes;
+  std::optional<Journal> journal;
+  const bool journalThere = ReadIfPresent(fs, kJournalName, &journalBytes);
+  if (journalThere) journal = DecodeJournal(journalBytes);
+
+  PerTable<std::optional<Version>> current;
+  PerTable<std::optional<Version>> pending;
+  bool anyPending = false;
+  for (Table t : kTables) {
+    const std::string temp = TempOf(fs, kLayouts[t]->historyName);
+    current[t] = OpenVersion(fs, kLayouts[t]->historyName);
+    pending[t] = OpenVersion(fs, temp);
+    anyPending = anyPending || pending[t].has_value();
+  }
+  PerTable<const Version*> committed;
+  for (Table t : kTables) committed[t] = current[t] ? &*current[t] : nullptr;
+  std::optional<Hash128> committedHash;
+  // The new versions count when, in place of their files, they make the
+  // files the journal records.
+  if (anyPending && journal) {
+    PerTable<const Version*> combined = committed;
+    for (Table t : kTables) {
+      if (pending[t]) combined[t] = &*pending[t];
+    }
+    const Hash128 hash = VersionsHash(fs, combined);
+    if (hash == journal->historyHash) {
+      committed = combined;
+      committedHash = hash;
+    }
+  }
+  auto filesHash = [&] {
+    if (!committedHash) committedHash = VersionsHash(fs, committed);
+    return *committedHash;
+  };
+
+  CommittedHistory history;
+  if (journal && filesHash() == journal->historyHash) history.journal = journal;
+  const SeriesState series = RecoverSeries(fs, history.journal, filesHash, false, false);
+  history.seriesBytes = series.bytes;
+  history.seriesLostDays = series.read.lostDays;
+  history.seriesLastDay = series.read.lastDayNumber;
+  history.journalIgnored = journalThere && !history.journal;
+  for (Table t : kTables) {
+    if (committed[t] != nullptr) history.files[t] = CommittedFile{committed[t]->name, committed[t]->length};
+  }
+  return history;
+}
+
+FirstReportingDay CommittedFirstReportingDay(FileSystem& fs, const CommittedFile& estats) {
+  std::string header(static_cast<std::size_t>(std::min<std::uint64_t>(estats.length, kEchoFiles.historyLength)), '\0');
+  File file = File::OpenRead(fs, estats.name);
+  ReadExactlyAt(fs, file.handle(), estats.name, 0, header.data(), header.size());
+  file.Close();
+  return EstablishFirstReportingDay(header, "");
+}
 
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
                            const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {

@@ -28,7 +28,9 @@
 // ever cuts a sound one.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "history/history_header.h"
@@ -58,9 +60,33 @@ struct History {
 // other file of the history is touched.
 History OpenHistory(FileSystem& fs, bool seriesTotals = false);
 
-// The history as its last commit left it, read without changing any file:
-// a committed replacement not yet in place is read from the new versions.
-History ReadCommittedHistory(FileSystem& fs);
+// A history file as its last commit left it: the file that holds it (the
+// file itself, or its new version beside it when the replacement was
+// committed but not yet put in place) and its length.
+struct CommittedFile {
+  std::string name;
+  std::uint64_t length = 0;
+};
+
+// The history as its last commit left it, found without changing any file
+// and without holding the files: they are hashed a piece at a time against
+// the journal, as OpenHistory's recovery would, but nothing is renamed, cut
+// or removed.
+struct CommittedHistory {
+  PerTable<std::optional<CommittedFile>> files;  // none: missing
+  std::optional<Journal> journal;                // as in History
+  bool journalIgnored = false;
+  std::uint64_t seriesBytes = 0;
+  std::size_t seriesLostDays = 0;
+  // The number of the series' last day, NaN when there is none or it is not
+  // known (see CheckSeries).
+  float seriesLastDay = 0;
+};
+CommittedHistory ReadCommittedHistory(FileSystem& fs);
+
+// The first reporting day that the header of a committed ESTATS.DAT of at
+// least one byte gives, as EstablishFirstReportingDay has it.
+FirstReportingDay CommittedFirstReportingDay(FileSystem& fs, const CommittedFile& estats);
 
 // Merges the day into `history` and commits the new versions with a journal
 // of `merged`, the bytes of the log the day came from, and the day's block

@@ -85,16 +85,22 @@ std::optional<Journal> DecodeJournal(std::string_view bytes) {
   return journal;
 }
 
+void HistoryHasher::Missing() { hash_.Update(std::string_view("\0", 1)); }
+
+void HistoryHasher::Present(std::uint64_t length) {
+  char head[9] = {'\1'};
+  PutUint64(head + 1, length);
+  hash_.Update(std::string_view(head, sizeof head));
+}
+
 Hash128 HistoryHash(const HistoryFiles& files, const PerTable<bool>& present) {
-  ContentHash hash;
+  HistoryHasher hash;
   for (Table t : kTables) {
     if (!present[t]) {
-      hash.Update(std::string_view("\0", 1));
+      hash.Missing();
       continue;
     }
-    char length[9] = {'\1'};
-    PutUint64(length + 1, files[t].size());
-    hash.Update(std::string_view(length, sizeof length));
+    hash.Present(files[t].size());
     hash.Update(files[t]);
   }
   return hash.Digest();

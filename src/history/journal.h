@@ -65,4 +65,17 @@ std::optional<Journal> DecodeJournal(std::string_view bytes);
 // a byte 0 when missing.
 Hash128 HistoryHash(const HistoryFiles& files, const PerTable<bool>& present);
 
+// HistoryHash taken piece by piece, for files read a piece at a time: for
+// each file in that order, Missing(), or Present(length) and then its bytes.
+class HistoryHasher {
+ public:
+  void Missing();
+  void Present(std::uint64_t length);
+  void Update(std::string_view bytes) { hash_.Update(bytes); }
+  Hash128 Digest() const { return hash_.Digest(); }
+
+ private:
+  ContentHash hash_;
+};
+
 }  // namespace vantomir

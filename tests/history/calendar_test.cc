@@ -97,5 +97,34 @@ TEST(DatesOfDayNumbers, NoneForAFractionOrAYearOutOfRange) {
   }
 }
 
+// A header's date is shown as it stands only when it is one: the 29th of
+// February in every fourth year, 1900 among them, as the calendar has it.
+TEST(Calendar, AHeadersDateIsADateOfTheYearsOneTo9999) {
+  EXPECT_TRUE(IsCalendarDate(1994, 12, 14));
+  EXPECT_TRUE(IsCalendarDate(1996, 2, 29));
+  EXPECT_TRUE(IsCalendarDate(1900, 2, 29));
+  EXPECT_TRUE(IsCalendarDate(1, 1, 1));
+  EXPECT_TRUE(IsCalendarDate(9999, 12, 31));
+  EXPECT_FALSE(IsCalendarDate(1995, 2, 29));
+  EXPECT_FALSE(IsCalendarDate(1994, 4, 31));
+  EXPECT_FALSE(IsCalendarDate(1994, 13, 1));
+  EXPECT_FALSE(IsCalendarDate(1994, 0, 1));
+  EXPECT_FALSE(IsCalendarDate(1994, 1, 0));
+  EXPECT_FALSE(IsCalendarDate(0, 1, 1));
+  EXPECT_FALSE(IsCalendarDate(10000, 1, 1));
+  EXPECT_FALSE(IsCalendarDate(1994.5f, 1, 1));
+  EXPECT_FALSE(IsCalendarDate(kNaN, 1, 1));
+}
+
+TEST(Calendar, DateTextIsFourTwoAndTwoDigits) {
+  auto text = [](const CalendarDate& date) {
+    const auto chars = DateText(date);
+    return std::string(chars.begin(), chars.end());
+  };
+  EXPECT_EQ(text({1994, 12, 14}), "1994-12-14");
+  EXPECT_EQ(text({7, 3, 9}), "0007-03-09");
+  EXPECT_EQ(text({9999, 2, 29}), "9999-02-29");
+}
+
 }  // namespace
 }  // namespace vantomir

@@ -1,0 +1,21 @@
+// --export=csv and --export=json (the layouts: export/export.h): the
+// directory lock, the history as its last commit left it, its summary, the
+// writer and the exits.
+#pragma once
+
+#include "export/export.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace vantomir {
+
+// Takes the directory lock as a run does, so that no commit is seen half
+// done, and writes the export; a history without ESTATS.DAT, or with an
+// empty one, holds no first reporting day and is none. Days lost to damage
+// in the day series are counted in one line on standard error. Returns the
+// exit status. The output is streamed: a failure of the system after the
+// first bytes went out leaves them there, before the failure's message on
+// standard error and its status.
+int ExportHistory(FileSystem& fs, Console& screen, ExportFormat format);
+
+}  // namespace vantomir
