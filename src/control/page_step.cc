@@ -76,9 +76,8 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
   page.events = &sources.events;
   // Not flushed: every run writes the page anew, as it does KELDO.RPT, and
   // the flush would cost a typical day more than the rest of the page.
-  std::string html;
-  WriteHtmlPage(page, [&html](std::string_view piece) { html += piece; });
-  Replacement out(fs, file, html, nullptr, Replacement::Durability::kLeftToTheSystem);
+  Replacement out(fs, file, Replacement::Durability::kLeftToTheSystem);
+  WriteHtmlPage(page, [&out](std::string_view piece) { out.Write(piece); });
   out.Close();
   out.Commit();
 }
