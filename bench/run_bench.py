@@ -119,14 +119,27 @@ def fresh(directory, log, rows):
 def page_memory(vantomir, scratch, report):
     """What the web page adds to a run's peak resident memory: a run with
     --html against the same run without it, from the same files, on a
-    history of 1,000,000 rows a file and on a day series of 3,650 days."""
+    history of 1,000,000 rows a file and on a day series of 3,650 days.
+    Measured through GNU time where it is installed: a run forked from this
+    script counts this script's resident set as its own, which would hide a
+    small run's figures."""
     import datetime
+
+    def peak(words, directory):
+        figure = os.path.join(scratch, "page-peak")
+        try:
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", figure, vantomir] + words, cwd=directory,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            with open(figure) as f:
+                return int(f.read().split()[-1])
+        except (OSError, ValueError, IndexError, subprocess.CalledProcessError):
+            return peak_rss_kib([vantomir] + words, directory)
 
     def with_and_without(directory, prepare):
         peaks = []
         for words in ([], ["--html=page.html"]):
             prepare()
-            peaks.append(peak_rss_kib([vantomir] + words, directory))
+            peaks.append(peak(words, directory))
         return peaks
 
     def line(name, plain, html):
