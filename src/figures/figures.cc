@@ -158,12 +158,12 @@ std::size_t PageRows(const TableType& t) {
   return t.count == 0 ? 0 : ShownRows(t);
 }
 
-// The first `top` of a sequence in the order `before`, the rest never held,
-// so that a table of any size costs the page a few rows: the first `top`
-// made a heap, then each later item that comes before the heap's top put in
-// with pop_heap, and the heap sorted. These are the steps libstdc++'s
-// partial_sort takes over the whole sequence, so that items of equal
-// standing come out in the same order as there.
+// The first `top` of a sequence in the order `before`, without holding the
+// rest, so that a table of any size costs the page a few rows. The steps are
+// those of libstdc++'s partial_sort over the whole sequence (a heap of the
+// first `top`, each later item that comes before its top put in by
+// pop_heap, the heap sorted), so that items of equal standing come out in
+// the same order as there.
 template <typename Item, typename Before>
 class Foremost {
  public:
@@ -214,8 +214,9 @@ std::string_view TrimBlanks(std::string_view text) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-// The ten largest sums, of equal sums the first key first; none without traffic.
 bool Larger(const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; }
+
+// The ten largest sums, of equal sums the first key first; none without traffic.
 class BusiestBars {
  public:
   void Offer(const Bar& bar) {
