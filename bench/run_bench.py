@@ -193,6 +193,74 @@ def bench_export(vantomir, make_log, scratch, repeats, report):
     shutil.rmtree(rows)
 
 
+def page_memory(vantomir, scratch, report):
+    """What the web page adds to a run's peak resident memory: a run with
+    --html against the same run without it, from the same files, on a
+    history of 1,000,000 rows a file and on a day series of 3,650 days.
+    Measured through GNU time where it is installed: a run forked from this
+    script counts this script's resident set as its own, which would hide a
+    small run's figures."""
+    import datetime
+
+    def peak(words, directory):
+        figure = os.path.join(scratch, "page-peak")
+        try:
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", figure, vantomir] + words, cwd=directory,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            with open(figure) as f:
+                return int(f.read().split()[-1])
+        except (OSError, ValueError, IndexError, subprocess.CalledProcessError):
+            return peak_rss_kib([vantomir] + words, directory)
+
+    def with_and_without(directory, prepare):
+        peaks = []
+        for words in ([], ["--html=page.html"]):
+            prepare()
+            peaks.append(peak(words, directory))
+        return peaks
+
+    def line(name, plain, html):
+        report(name, "%+.1f MiB (%.1f / %.1f MiB)" % ((html - plain) / 1024, html / 1024, plain / 1024),
+               "the page adds under 32 MiB", html - plain < 32 * 1024)
+
+    rows = os.path.join(scratch, "page-rows")
+    os.mkdir(rows)
+    log = os.path.join(scratch, "page-rows.log")
+    day_log(log, 1000, 1000000)
+    line("page: peak RSS, 1M history rows", *with_and_without(rows, lambda: fresh(rows, log, 1000000)))
+    shutil.rmtree(rows)
+
+    # The series grows by a block a run: 3,650 runs of a small day each.
+    days = os.path.join(scratch, "page-days")
+    os.mkdir(days)
+
+    def day(n):
+        date = (datetime.date(1990, 1, 1) + datetime.timedelta(days=n)).strftime("%m/%d/%Y")
+        lines = ["BEGIN %s 03:00:00 Keldo" % date]
+        for i in range(20):
+            lines.append(("+ ECHO      AREA%d " % i).ljust(44) + "%4d" % (n % 50 + i) + "        " + "%4d" % (i % 3))
+            lines.append("   @ O=9:%d/%d.0 S=%db" % (i, n % 7, 1000 + n))
+            lines.append(">  Packing     9:%d/%d (%db)" % (i, i, 500 + n))
+        lines.append("END %s 03:10:00 done" % date)
+        with open(os.path.join(days, "KELDO.LOG"), "wb") as out:
+            out.write(("\r\n".join(lines) + "\r\n").encode())
+
+    for n in range(3650):
+        day(n)
+        subprocess.run([vantomir], cwd=days, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    kept = os.path.join(scratch, "page-days-kept")
+    shutil.copytree(days, kept)
+
+    def next_day():
+        shutil.rmtree(days)
+        shutil.copytree(kept, days)
+        day(3650)
+
+    line("page: peak RSS, 3,650 days in the series", *with_and_without(days, next_day))
+    shutil.rmtree(days)
+    shutil.rmtree(kept)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("vantomir")
@@ -315,6 +383,7 @@ def main():
         report("6. typical day with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
 
         bench_export(vantomir, os.path.abspath(args.make_log), scratch, args.repeats, report)
+        page_memory(vantomir, scratch, report)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("%d of %d targets met" % (sum(results), len(results)))

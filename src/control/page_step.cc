@@ -10,8 +10,8 @@
 #include "history/journal.h"
 #include "history/record_files.h"
 #include "log/line_tally.h"
+#include "page/html_page.h"
 #include "platform/replacement.h"
-#include "report/html_page.h"
 
 namespace vantomir {
 
@@ -73,10 +73,11 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
     page.toDatePart = WorkOutPagePart(on, sources.toDate->history, kPageRows);
     page.days = LastDays(sources.seriesTotals, kChartDays);
   }
-  page.events = sources.events;
+  page.events = &sources.events;
   // Not flushed: every run writes the page anew, as it does KELDO.RPT, and
   // the flush would cost a typical day more than the rest of the page.
-  Replacement out(fs, file, HtmlPage(page), nullptr, Replacement::Durability::kLeftToTheSystem);
+  Replacement out(fs, file, Replacement::Durability::kLeftToTheSystem);
+  WriteHtmlPage(page, [&out](std::string_view piece) { out.Write(piece); });
   out.Close();
   out.Commit();
 }

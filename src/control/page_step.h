@@ -28,9 +28,9 @@ struct PageSources {
   const std::vector<DayTotals>& seriesTotals;
 };
 
-// After the history step: the page of what the report holds, written whole
-// beside `file` and renamed over it, so that a reader never sees half a
-// page.
+// After the history step: the page of what the report holds, written piece
+// by piece beside `file` and renamed over it, so that a reader never sees
+// half a page.
 void WritePage(FileSystem& fs, const std::string& file, const PageSources& sources);
 
 }  // namespace vantomir

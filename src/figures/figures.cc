@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -157,17 +159,49 @@ std::size_t PageRows(const TableType& t) {
   return t.count == 0 ? 0 : ShownRows(t);
 }
 
+// The first `top` of a sequence in the order `before`, without holding the
+// rest, so that a table of any size costs the page a few rows. The steps are
+// those of libstdc++'s partial_sort over the whole sequence (a heap of the
+// first `top`, each later item that comes before its top put in by
+// pop_heap, the heap sorted), so that items of equal standing come out in
+// the same order as there.
+template <typename Item, typename Before>
+class Foremost {
+ public:
+  Foremost(std::size_t top, Before before) : top_(top), before_(before) {}
+  void Offer(const Item& item) {
+    if (kept_.size() < top_) {
+      kept_.push_back(item);
+      if (kept_.size() == top_) std::make_heap(kept_.begin(), kept_.end(), before_);
+    } else if (top_ > 0 && before_(item, kept_.front())) {
+      kept_.push_back(item);
+      std::pop_heap(kept_.begin(), kept_.end(), before_);
+      kept_.pop_back();
+    }
+  }
+  std::vector<Item> Take() && {
+    if (kept_.size() < top_) std::make_heap(kept_.begin(), kept_.end(), before_);
+    std::sort_heap(kept_.begin(), kept_.end(), before_);
+    return std::move(kept_);
+  }
+
+ private:
+  std::size_t top_;
+  Before before_;
+  std::vector<Item> kept_;
+};
+
 // The busiest `top` of rows 1 to `rows`, busiest first by `traffic(row)`,
 // rows of equal traffic in key order.
 template <typename Traffic>
 std::vector<std::size_t> BusiestFirst(std::size_t rows, std::size_t top, Traffic traffic) {
   // The traffic worked out once a row, the row number breaking ties.
-  std::vector<std::pair<double, std::size_t>> keyed(rows);
-  for (std::size_t i = 0; i < rows; ++i) keyed[i] = {-traffic(i + 1), i + 1};
-  const std::size_t shown = std::min(rows, top);
-  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(shown), keyed.end());
-  std::vector<std::size_t> order(shown);
-  for (std::size_t i = 0; i < shown; ++i) order[i] = keyed[i].second;
+  using Keyed = std::pair<double, std::size_t>;
+  Foremost<Keyed, std::less<Keyed>> busiest(top, std::less<Keyed>());
+  for (std::size_t i = 0; i < rows; ++i) busiest.Offer({-traffic(i + 1), i + 1});
+  const std::vector<Keyed> keyed = std::move(busiest).Take();
+  std::vector<std::size_t> order(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
   return order;
 }
 
@@ -181,21 +215,24 @@ std::string_view TrimBlanks(std::string_view text) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
+bool Larger(const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; }
+
 // The ten largest sums, of equal sums the first key first; none without traffic.
-std::vector<Bar> Busiest(std::vector<Bar> bars) {
-  std::erase_if(bars, [](const Bar& bar) { return !(bar.Sum() > 0); });
-  const auto shown = bars.begin() + static_cast<std::ptrdiff_t>(std::min(kBars, bars.size()));
-  std::partial_sort(bars.begin(), shown, bars.end(),
-                    [](const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; });
-  bars.erase(shown, bars.end());
-  return bars;
-}
+class BusiestBars {
+ public:
+  void Offer(const Bar& bar) {
+    if (bar.Sum() > 0) bars_.Offer(bar);
+  }
+  std::vector<Bar> Take() && { return std::move(bars_).Take(); }
+
+ private:
+  Foremost<Bar, bool (*)(const Bar&, const Bar&)> bars_{kBars, Larger};
+};
 
 std::vector<Bar> EchoBars(const EchoTable& t) {
-  std::vector<Bar> bars;
-  bars.reserve(PageRows(t));
-  for (std::size_t i = 1; i <= PageRows(t); ++i) bars.push_back(Bar{t.tag[i], t.received[i], t.sent[i]});
-  return Busiest(std::move(bars));
+  BusiestBars bars;
+  for (std::size_t i = 1; i <= PageRows(t); ++i) bars.Offer(Bar{t.tag[i], t.received[i], t.sent[i]});
+  return std::move(bars).Take();
 }
 
 bool InKeyOrder(const std::vector<std::string>& keys, std::size_t rows) {
@@ -211,39 +248,40 @@ bool InKeyOrder(const std::vector<std::string>& keys, std::size_t rows) {
 std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
   const std::size_t inRows = in != nullptr ? PageRows(*in) : 0;
   const std::size_t outRows = out != nullptr ? PageRows(*out) : 0;
-  std::vector<Bar> bars;
-  bars.reserve(inRows + outRows);
+  BusiestBars bars;
   auto inBar = [&](std::size_t i) { return Bar{TrimBlanks(in->node[i]), InboundTraffic(*in, i), 0}; };
   auto outBar = [&](std::size_t o) { return Bar{TrimBlanks(out->node[o]), 0, out->packetBytes[o]}; };
   if ((inRows == 0 || InKeyOrder(in->node, inRows)) && (outRows == 0 || InKeyOrder(out->node, outRows))) {
     std::size_t i = 1, o = 1;
     while (i <= inRows || o <= outRows) {
       if (o > outRows || (i <= inRows && in->node[i] < out->node[o])) {
-        bars.push_back(inBar(i++));
+        bars.Offer(inBar(i++));
       } else if (i > inRows || out->node[o] < in->node[i]) {
-        bars.push_back(outBar(o++));
+        bars.Offer(outBar(o++));
       } else {
-        Bar& bar = bars.emplace_back(inBar(i++));
+        Bar bar = inBar(i++);
         bar.second = out->packetBytes[o++];
+        bars.Offer(bar);
       }
     }
-    return Busiest(std::move(bars));
+    return std::move(bars).Take();
   }
   KeyIndex outIndex;
   for (std::size_t o = 1; o <= outRows; ++o) outIndex.Add(HashKey(out->node[o]), o);
   std::vector<bool> joined(outRows + 1);
   for (std::size_t i = 1; i <= inRows; ++i) {
-    Bar& bar = bars.emplace_back(inBar(i));
+    Bar bar = inBar(i);
     const std::size_t o = outRows == 0 ? 0 : outIndex.Find(in->node[i], HashKey(in->node[i]), out->node);
     if (o != 0 && !joined[o]) {
       bar.second = out->packetBytes[o];
       joined[o] = true;
     }
+    bars.Offer(bar);
   }
   for (std::size_t o = 1; o <= outRows; ++o) {
-    if (!joined[o]) bars.push_back(outBar(o));
+    if (!joined[o]) bars.Offer(outBar(o));
   }
-  return Busiest(std::move(bars));
+  return std::move(bars).Take();
 }
 
 }  // namespace
@@ -262,9 +300,17 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
 }
 
 std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {
+  // The latest day first, so that only the days within reach are gathered.
+  std::optional<float> latest;
+  for (const DayTotals& block : blocks) {
+    if (!std::isnan(block.dayNumber) && (!latest || block.dayNumber > *latest)) latest = block.dayNumber;
+  }
+  std::vector<DayTotals> last;
+  if (!latest) return last;
+  const double first = static_cast<double>(*latest) - static_cast<double>(days);
   std::map<float, DayTotals> byDay;
   for (const DayTotals& block : blocks) {
-    if (std::isnan(block.dayNumber)) continue;
+    if (std::isnan(block.dayNumber) || !(block.dayNumber > first)) continue;
     DayTotals& day = byDay[block.dayNumber];
     day.dayNumber = block.dayNumber;
     day.missing = day.missing || block.missing;
@@ -275,12 +321,9 @@ std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_
     day.bytesOut += block.bytesOut;
     day.dupes += block.dupes;
   }
-  std::vector<DayTotals> last;
-  if (byDay.empty()) return last;
-  const double first = static_cast<double>(byDay.rbegin()->first) - static_cast<double>(days);
+  // What a missing day's other blocks hold is not the day's traffic.
   for (const auto& [number, day] : byDay) {
-    // What a missing day's other blocks hold is not the day's traffic.
-    if (number > first) last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
+    last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
   }
   return last;
 }

@@ -48,9 +48,7 @@ std::optional<CalendarDate> DateOfDayNumber(double number) {
   return CalendarDate{y, month, dayOfYear - static_cast<int>(kDaysBefore[month - 1])};
 }
 
-int DaysInMonth(int year, int month) {
-  return kMonthLength[month - 1] - (month == 2 && year % 4 != 0 ? 1 : 0);
-}
+int DaysInMonth(int year, int month) { return kMonthLength[month - 1] - (month == 2 && year % 4 != 0 ? 1 : 0); }
 
 bool IsCalendarDate(float year, int month, int day) {
   if (!(year >= 1 && year <= 9999) || std::trunc(year) != year || month < 1 || month > 12) return false;

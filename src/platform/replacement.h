@@ -8,6 +8,7 @@
 // hand.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,15 @@ class Replacement {
   // `model`, when given and present.
   Replacement(FileSystem& fs, const std::string& name, std::string_view contents, const char* model = nullptr,
               Durability durability = Durability::kFlushed);
+  // The same, NAME.tmp created empty, for contents written piece by piece
+  // with Write; flushed, each piece written starts on its way to the disk.
+  Replacement(FileSystem& fs, const std::string& name, Durability durability, const char* model = nullptr);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
+  // Adds to the contents, through a buffer that Sync and Close write out.
+  void Write(std::string_view text);
   // Waits until the contents are on the disk and closes the file. Called for
   // several replacements after all are written, their flushes overlap.
   void Sync();
@@ -50,12 +56,17 @@ class Replacement {
   const std::string& temp() const { return temp_; }
 
  private:
+  static constexpr std::size_t kBuffer = 1 << 16;
+  void WriteOut(std::string_view text);
+  void WriteBuffer();
   void Discard() noexcept;
 
   FileSystem& fs_;
   std::string name_;  // the file replaced: the target of a link
   std::string temp_;
   FileHandle file_ = -1;  // open until synced
+  Durability durability_;
+  std::string buffer_;  // what Write gathered, not yet written
   bool committed_ = false;
   bool kept_ = false;
 };

@@ -1,7 +1,7 @@
 // The web page built from plain data: texts from the log only ever as
 // escaped text, the tables busiest first with the report's figures, the
 // parts the switches select, and the day series summed by day.
-#include "report/html_page.h"
+#include "page/html_page.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,12 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "page/escape.h"
 #include "support/page_tables.h"
+#include "support/test_support.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -83,8 +86,9 @@ struct PageInput {
   std::vector<DayTotals> series;
 };
 
-// The page as a run lays it out: the figures worked out, then the page.
-std::string HtmlPageOf(const PageInput& in) {
+// The page as a run lays it out: the figures worked out, then the page, in
+// the pieces it is handed on in.
+std::vector<std::string> PiecesOf(const PageInput& in) {
   PageData page;
   page.switches = in.switches;
   page.beginText = in.beginText;
@@ -104,8 +108,16 @@ std::string HtmlPageOf(const PageInput& in) {
     page.toDatePart = WorkOutPagePart(in.switches, *in.history, kPageRows);
     page.days = LastDays(in.series, kChartDays);
   }
-  page.events = in.events;
-  return HtmlPage(page);
+  page.events = &in.events;
+  std::vector<std::string> pieces;
+  WriteHtmlPage(page, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+  return pieces;
+}
+
+std::string HtmlPageOf(const PageInput& in) {
+  std::string html;
+  for (const std::string& piece : PiecesOf(in)) html += piece;
+  return html;
 }
 
 ReportSwitches Everything() {
@@ -162,6 +174,33 @@ TEST(HtmlPage, LogTextsNeverChangeTheMarkup) {
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("! &lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
   EXPECT_NE(page.find("<title>Vantomir report: BEGIN &lt;script&gt;"), std::string::npos);
+}
+
+TEST(HtmlPage, StylesheetAndScriptAreTheirFilesAsWritten) {
+  const std::string source = std::string(VANTOMIR_TEST_DATA) + "/../../src/page/";
+  const DayTables t;
+  const std::string html = HtmlPageOf(PageOf(t, t, "x"));
+  EXPECT_NE(html.find("<style>\n" + testing::ReadFile(source + "page.css") + "</style>"), std::string::npos);
+  EXPECT_NE(html.find("<script>\n" + testing::ReadFile(source + "page.js") + "</script>"), std::string::npos);
+}
+
+TEST(HtmlPage, PageIsHandedOnInPiecesNeverWhole) {
+  const DayTables t = TablesKeyed({"K1"});
+  PageInput page = PageOf(t, t, "x");
+  const std::string line = "! " + std::string(300, 'e');
+  for (EventLines& events : page.events) events.lines.assign(kKeptEventLines, line);
+  const std::vector<std::string> pieces = PiecesOf(page);
+  std::string whole;
+  for (const std::string& piece : pieces) whole += piece;
+  EXPECT_EQ(testing::Count(whole, line + "\n"), 4 * kKeptEventLines);
+  EXPECT_TRUE(whole.ends_with("</html>\n"));
+  // A piece of at least PageText::kPiece bytes, and no more than the one
+  // addition that reached it: about 1.2 MB in some twenty pieces.
+  ASSERT_GT(pieces.size(), whole.size() / (PageText::kPiece + 4096));
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_LT(pieces[i].size(), PageText::kPiece + 4096) << i;
+    if (i + 1 < pieces.size()) EXPECT_GE(pieces[i].size(), PageText::kPiece) << i;
+  }
 }
 
 TEST(HtmlPage, LoadsNothingAndAdmitsOnlyItsOwnScript) {

@@ -1,0 +1,314 @@
+#include "page/html_page.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "page/page_assets.h"
+
+namespace vantomir {
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+template <typename TableType>
+std::size_t ReportRows(const TableType& t) {
+  return t.count == 0 ? 0 : std::min(t.RowsInUse(), t.Size());
+}
+
+void PutLinkChart(PageText& out, std::string_view caption, const std::vector<Bar>& bars) {
+  PutBarChart(out, caption, {"bytes in", "in"}, {"bytes out", "out"}, bars);
+}
+
+// The day's boxes, busiest first, with the report's totals.
+
+void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
+                   const std::vector<std::size_t>& order) {
+  PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"},
+                  ReportRows(t));
+  for (std::size_t i : order) {
+    table.Row(KeyField(t.tag[i], kTagField)).Number("#######,", t.received[i]).Number("#######,", t.sent[i]).End();
+  }
+  if (f.rows) table.Totals("[Total Traffic]").Number("#######,", f.received).Number("#######,", f.sent).End();
+  table.Close();
+}
+
+void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundTodayFigures& f,
+                       const std::vector<std::size_t>& order) {
+  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"},
+                  ReportRows(t));
+  for (std::size_t i : order) {
+    table.Row(KeyField(t.node[i], kOutboundField)).Number("###########,", t.packetBytes[i]).End();
+  }
+  if (f.rows) table.Totals("[Total Out]").Number("###########,", f.packets).End();
+  table.Close();
+}
+
+void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFigures& f,
+                      const std::vector<std::size_t>& order) {
+  PageTable table(out, "today-inbound", "TODAY'S Report by Inbound Node",
+                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ReportRows(t));
+  for (std::size_t i : order) {
+    table.Row(KeyField(t.node[i], kTodayInboundField))
+        .Number("##########,", t.packetBytes[i])
+        .Number("##########,", t.archiveBytes[i])
+        .Number("######,", t.dupes[i])
+        .End();
+  }
+  if (f.rows) {
+    table.Totals("[Total Bytes]")
+        .Number("#############,", f.packets)
+        .Number("#############,", f.archives)
+        .Blank()
+        .End();
+  }
+  table.Close();
+}
+
+// The "TO DATE" boxes, busiest first, with the report's averages and totals.
+
+void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f,
+                   const std::vector<std::size_t>& order) {
+  PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
+                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ReportRows(t));
+  for (std::size_t i : order) {
+    table.Row(KeyField(t.tag[i], kTagField))
+        .Number("#######,", t.received[i])
+        .Number("#######,", t.sent[i])
+        .Number("#####,", f.average[i])
+        .End();
+  }
+  table.Totals("[Echo Totals]")
+      .Number("#######,", f.received)
+      .Number("#######,", f.sent)
+      .Number("#####,", f.totalsAverage)
+      .End();
+  table.Close();
+}
+
+void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDateFigures& f,
+                       const std::vector<std::size_t>& order) {
+  PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
+                  ReportRows(t));
+  for (std::size_t i : order) {
+    table.Row(KeyField(t.node[i], kOutboundField))
+        .Number("############,", t.packetBytes[i])
+        .Number("############,", f.average[i])
+        .End();
+  }
+  table.Totals("[Total Bytes]").Number("#############,", f.packets).Number("############,", f.totalsAverage).End();
+  table.Close();
+}
+
+void PutToDateInbound(PageText& out, const InboundTable& t, const InboundToDateFigures& f,
+                      const std::vector<std::size_t>& order) {
+  PageTable table(out, "to-date-inbound", "TO DATE Report by Inbound Node",
+                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ReportRows(t));
+  for (std::size_t i : order) {
+    table.Row(KeyField(t.node[i], kToDateInboundField))
+        .Number("############,", t.packetBytes[i])
+        .Number("##########,", f.average[i])
+        .Number("############,", t.archiveBytes[i])
+        .Number("######,", t.dupes[i])
+        .End();
+  }
+  table.Totals("[Total Bytes]")
+      .Number("############,", f.packets)
+      .Number("##########,", f.totalsAverage)
+      .Number("############,", f.archives)
+      .Blank()
+      .End();
+  table.Close();
+}
+
+void PutEvents(PageText& out, std::string_view id, std::string_view heading, const EventLines& events) {
+  const std::vector<std::string>& lines = events.lines;
+  out.Put("<section id=\"");
+  out.Put(id);
+  out.Put("\"><h4>");
+  out.Put(heading);
+  out.Put("</h4>\n");
+  if (lines.empty()) {
+    out.Put("<p class=\"none\">None.</p>");
+  } else {
+    out.Put("<pre class=\"events\">");
+    for (const std::string& line : lines) {
+      out.Escaped(line);
+      out.Put("\n");
+    }
+    out.Put("</pre>");
+  }
+  if (events.more > 0) {
+    out.Put("<p class=\"none\">and ");
+    out.Count(events.more);
+    out.Put(events.more == 1 ? " more line" : " more lines");
+    out.Put(" in KELDO.RPT</p>");
+  }
+  out.Put("</section>\n");
+}
+
+void PutDayByDay(PageText& out, const ReportSwitches& on, const std::vector<DayTotals>& days) {
+  out.Put("<section id=\"day-by-day\"><h3>Day by day, the last 90 days</h3>\n");
+  if (days.empty()) {
+    out.Put("<p class=\"none\">No day in the series yet.</p></section>\n");
+    return;
+  }
+  out.Put("<div class=\"pair\">\n");
+  if (on.echo) {
+    PutLineChart(out, "Echo messages a day", days,
+                 {{"received", "in", &DayTotals::echoIn}, {"sent", "out", &DayTotals::echoOut}});
+  }
+  if (on.inbound && on.outbound) {
+    PutLineChart(out, "Bytes a day", days,
+                 {{"packets in", "in", &DayTotals::packetBytesIn},
+                  {"archives in", "arc", &DayTotals::archiveBytesIn},
+                  {"out", "out", &DayTotals::bytesOut}});
+  } else if (on.inbound) {
+    PutLineChart(out, "Bytes in a day", days,
+                 {{"packets in", "in", &DayTotals::packetBytesIn}, {"archives in", "arc", &DayTotals::archiveBytesIn}});
+  } else if (on.outbound) {
+    PutLineChart(out, "Bytes out a day", days, {{"out", "out", &DayTotals::bytesOut}});
+  }
+  if (on.inbound) PutLineChart(out, "Duplicates a day", days, {{"duplicates", "dup", &DayTotals::dupes}});
+  out.Put("</div></section>\n");
+}
+
+struct Link {
+  std::string_view id;
+  std::string_view text;
+};
+
+}  // namespace
+
+void WriteHtmlPage(const PageData& page, const PageSink& sink) {
+  const ReportSwitches& on = page.switches;
+  const bool today = on.daily && page.day != nullptr;
+  const bool toDate = on.totals && page.history != nullptr;
+  const ToDateFigures* figures = page.toDate;
+  static const std::array<EventLines, 4> kNoEvents;
+  const std::array<EventLines, 4>& events = page.events != nullptr ? *page.events : kNoEvents;
+  PageText out(sink);
+  out.Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+  out.Put("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; ");
+  out.Put("script-src '");
+  out.Put(kPageScriptHash);
+  out.Put("'; base-uri 'none'; form-action 'none'\">\n");
+  out.Put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Vantomir report");
+  if (!page.beginText.empty()) {
+    out.Put(": ");
+    out.Escaped(TrimBlanks(page.beginText));
+  }
+  out.Put("</title>\n<style>");
+  out.Put(kPageStyle);
+  out.Put("</style>\n</head>\n<body>\n<header><h1>Vantomir report</h1>\n");
+  for (const std::string* text : {&page.beginText, &page.endText}) {
+    if (text->empty()) continue;
+    out.Put("<p class=\"dates\">");
+    out.Escaped(*text);
+    out.Put("</p>\n");
+  }
+  if (toDate) {
+    out.Put("<p class=\"days\">Total Reporting Days = ");
+    out.Figure("####", figures->reportingDays);
+    out.Put("</p>\n");
+  }
+  out.Put("</header>\n");
+
+  // The parts, as the report holds them: a "TO DATE" box only for a table
+  // that has rows.
+  const DayTables* history = toDate ? page.history : nullptr;
+  const bool todayEcho = today && on.echo;
+  const bool todayLinks = today && (on.inbound || on.outbound);
+  const bool todayEvents = today && (on.errors || on.forward || on.remap || on.areafix);
+  const bool dateEcho = toDate && figures->echo;
+  const bool dateOutbound = toDate && figures->outbound;
+  const bool dateInbound = toDate && figures->inbound;
+  const bool dateLinks = dateOutbound || dateInbound;
+  const bool dayByDay = toDate && (on.echo || on.inbound || on.outbound);
+
+  std::vector<Link> links;
+  if (todayEcho) links.push_back({"today-echo-mail", "Today: echo mail"});
+  if (todayLinks) links.push_back({"today-links", "Today: links"});
+  if (todayEvents) links.push_back({"today-events", "Today: events"});
+  if (dateEcho) links.push_back({"to-date-echo-mail", "To date: echo mail"});
+  if (dateLinks) links.push_back({"to-date-links", "To date: links"});
+  if (dayByDay) links.push_back({"day-by-day", "Day by day"});
+  if (!links.empty()) {
+    out.Put("<nav><ul>");
+    for (const Link& link : links) {
+      out.Put("<li><a href=\"#");
+      out.Put(link.id);
+      out.Put("\">");
+      out.Put(link.text);
+      out.Put("</a></li>");
+    }
+    out.Put("</ul></nav>\n");
+  }
+  out.Put("<main>\n");
+
+  if (today) {
+    const DayTables& day = *page.day;
+    out.Put("<section id=\"today\"><h2>Today</h2>\n");
+    if (todayEcho) {
+      out.Put("<h3 id=\"today-echo-mail\">Echo mail</h3><div class=\"pair\">\n");
+      PutTodaysEcho(out, day.echo, page.today->echo, page.todayPart.echo);
+      PutBarChart(out, "The ten busiest echo areas today", {"received", "in"}, {"sent", "out"},
+                  page.todayPart.echoBars);
+      out.Put("</div>\n");
+    }
+    if (todayLinks) {
+      out.Put("<h3 id=\"today-links\">Links</h3><div class=\"pair\">\n");
+      if (on.outbound) PutTodaysOutbound(out, day.outbound, page.today->outbound, page.todayPart.outbound);
+      if (on.inbound) PutTodaysInbound(out, day.inbound, page.today->inbound, page.todayPart.inbound);
+      PutLinkChart(out, "The ten busiest links today", page.todayPart.linkBars);
+      out.Put("</div>\n");
+    }
+    if (todayEvents) {
+      out.Put("<h3 id=\"today-events\">Events</h3>\n");
+      // The order of the report's boxes.
+      const bool shown[4] = {on.errors, on.forward, on.remap, on.areafix};
+      const std::string_view ids[4] = {"errors", "forwarding", "remapping", "areafix"};
+      const std::string_view titles[4] = {"TODAY'S Error Log Information", "TODAY'S Forwarding Information",
+                                          "TODAY'S Remapping Information", "TODAY'S AREAFIX Information"};
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (shown[i]) PutEvents(out, ids[i], titles[i], events[i]);
+      }
+    }
+    out.Put("</section>\n");
+  }
+
+  if (toDate) {
+    out.Put("<section id=\"to-date\"><h2>To date</h2>\n");
+    if (dateEcho) {
+      out.Put("<h3 id=\"to-date-echo-mail\">Echo mail</h3><div class=\"pair\">\n");
+      PutToDateEcho(out, history->echo, *figures->echo, page.toDatePart.echo);
+      PutBarChart(out, "The ten busiest echo areas to date", {"received", "in"}, {"sent", "out"},
+                  page.toDatePart.echoBars);
+      out.Put("</div>\n");
+    }
+    if (dateLinks) {
+      out.Put("<h3 id=\"to-date-links\">Links</h3><div class=\"pair\">\n");
+      if (dateOutbound) PutToDateOutbound(out, history->outbound, *figures->outbound, page.toDatePart.outbound);
+      if (dateInbound) PutToDateInbound(out, history->inbound, *figures->inbound, page.toDatePart.inbound);
+      PutLinkChart(out, "The ten busiest links to date", page.toDatePart.linkBars);
+      out.Put("</div>\n");
+    }
+    if (dayByDay) PutDayByDay(out, on, page.days);
+    out.Put("</section>\n");
+  }
+
+  out.Put("</main>\n<footer>Written by VANTOMIR ");
+  out.Put(VANTOMIR_VERSION);
+  out.Put(
+      " beside KELDO.RPT. The tables are busiest first; with JavaScript, a column heading sorts by its column."
+      "</footer>\n<script>");
+  out.Put(kPageScript);
+  out.Put("</script>\n</body>\n</html>\n");
+  out.Finish();
+}
+
+}  // namespace vantomir

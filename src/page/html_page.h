@@ -1,0 +1,53 @@
+// The web page of a run (--html=FILE): the parts of the report that the
+// words select, as HTML tables of the busiest rows, busiest first, with the
+// report's own figures, the day's event lines, bar charts of the ten busiest
+// echo areas and links, and line charts of the last 90 days of the day
+// series.
+//
+// The page is one self-contained UTF-8 file: inline CSS, inline SVG and a
+// small sorting script (page.css and page.js, built in), and a content
+// security policy that lets it load nothing and run no script but that one.
+// Every text from the log is converted from code page 437 and escaped, so it
+// is only ever text; it goes into no attribute and no script. Without
+// JavaScript the page reads the same, in its first order.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "figures/event_lines.h"
+#include "figures/figures.h"
+#include "figures/report_switches.h"
+#include "page/charts.h"
+#include "page/page_table.h"
+#include "page/page_text.h"
+#include "tables/tables.h"
+
+namespace vantomir {
+
+struct PageData {
+  ReportSwitches switches;  // the parts the report holds
+  std::string beginText;    // the report's heading; empty without a BEGIN line
+  std::string endText;      // the END text of its closing lines
+  // The day's tables in key order, their figures and what the page adds
+  // (WorkOutPagePart with kPageRows).
+  const DayTables* day = nullptr;
+  const TodayFigures* today = nullptr;
+  PagePart todayPart;
+  // With the totals on: the history reloaded in key order, its figures and
+  // what the page adds.
+  const DayTables* history = nullptr;
+  const ToDateFigures* toDate = nullptr;
+  PagePart toDatePart;
+  // The event lines: errors, forwarding, remapping, AREAFIX.
+  const std::array<EventLines, 4>* events = nullptr;
+  // The days of the day-by-day charts (LastDays with kChartDays).
+  std::vector<DayTotals> days;
+};
+
+// Writes the page to `sink` as it lays it out, a piece of PageText::kPiece
+// bytes at a time.
+void WriteHtmlPage(const PageData& page, const PageSink& sink);
+
+}  // namespace vantomir

@@ -1,0 +1,61 @@
+#include "page/page_table.h"
+
+namespace vantomir {
+
+PageTable::PageTable(PageText& out, std::string_view id, std::string_view caption,
+                     std::initializer_list<std::string_view> headings, std::size_t rows)
+    : out_(out), rows_(rows) {
+  out_.Put("<div><table class=\"sortable\" id=\"");
+  out_.Put(id);
+  out_.Put("\"><caption>");
+  out_.Put(caption);
+  out_.Put("</caption>\n<thead><tr>");
+  bool key = true;
+  for (std::string_view heading : headings) {
+    out_.Put(key ? "<th scope=\"col\">" : "<th scope=\"col\" class=\"n\">");
+    out_.Put(heading);
+    out_.Put("</th>");
+    key = false;
+  }
+  out_.Put("</tr></thead>\n<tbody>\n");
+}
+
+PageTable& PageTable::Row(std::string_view key) {
+  out_.Put("<tr><th>");
+  out_.Escaped(key);
+  return *this;
+}
+
+PageTable& PageTable::Number(std::string_view picture, double value) {
+  out_.Put("<td>");
+  out_.Figure(picture, value);
+  return *this;
+}
+
+PageTable& PageTable::Blank() {
+  out_.Put("<td>");
+  return *this;
+}
+
+void PageTable::End() { out_.Put("</tr>\n"); }
+
+PageTable& PageTable::Totals(std::string_view label) {
+  out_.Put("</tbody>\n<tfoot><tr><th>");
+  out_.Put(label);
+  totals_ = true;
+  return *this;
+}
+
+void PageTable::Close() {
+  out_.Put(totals_ ? "</tfoot></table>\n" : "</tbody></table>\n");
+  if (rows_ > kPageRows) {
+    out_.Put("<p class=\"more\">The ");
+    out_.Count(kPageRows);
+    out_.Put(" busiest of ");
+    out_.Figure(kWide, static_cast<double>(rows_));
+    out_.Put(" rows; KELDO.RPT holds them all.</p>\n");
+  }
+  out_.Put("</div>\n");
+}
+
+}  // namespace vantomir
