@@ -29,14 +29,32 @@ bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesD
   return !(period.last < firstSeriesDay || period.first > lastSeriesDay);
 }
 
-PeriodTally::PeriodTally(const Period& period, float firstSeriesDay, float lastSeriesDay)
-    : period_(period), firstSeriesDay_(firstSeriesDay), lastSeriesDay_(lastSeriesDay) {}
+std::optional<SeriesDays> DaysOfSeries(const std::vector<DayTotals>& days) {
+  std::optional<SeriesDays> out;
+  for (const DayTotals& day : days) {
+    if (std::isnan(day.dayNumber)) continue;
+    if (!out) out = SeriesDays{day.dayNumber, day.dayNumber};
+    out->first = std::min(out->first, day.dayNumber);
+    out->last = day.dayNumber;
+  }
+  return out;
+}
+
+PeriodTally::PeriodTally(const Period& period, float lastSeriesDay, bool keepQuiet)
+    : period_(period), lastSeriesDay_(lastSeriesDay), keepQuiet_(keepQuiet) {}
 
 void PeriodTally::Add(const SeriesDay& day) {
+  SeriesDayView view{day.dayNumber, day.lost, {}};
+  for (Table t : kTables) view.rows[t] = day.rows[t];
+  Add(view);
+}
+
+void PeriodTally::Add(const SeriesDayView& day) {
   if (std::isnan(day.dayNumber)) {
     if (day.lost) ++lostUndated_;
     return;
   }
+  firstSeriesDay_ = std::min(firstSeriesDay_, day.dayNumber);
   if (!period_.Holds(day.dayNumber)) return;
   if (day.lost) {
     lostDays_.push_back(day.dayNumber);
@@ -69,11 +87,17 @@ void PeriodTally::AddHistoryRow(Table table, std::string_view key, std::int16_t 
   auto& sums = sums_[table];
   const auto found = sums.find(std::string(key));
   if (found == sums.end() || found->second.first + found->second.second == 0) {
-    quiet_[table].emplace_back(key);
+    ++quietRows_[table];
+    if (keepQuiet_) quiet_[table].emplace_back(key);
     return;
   }
   found->second.inHistory = true;
   found->second.isNew = period_.Holds(firstDay);
+}
+
+bool PeriodTally::IsActive(Table table, std::string_view key) const {
+  const auto found = sums_[table].find(std::string(key));
+  return found != sums_[table].end() && found->second.first + found->second.second != 0;
 }
 
 namespace {
@@ -132,6 +156,7 @@ PeriodFigures PeriodTally::Finish() {
       return a.Amount() != b.Amount() ? a.Amount() > b.Amount() : a.key < b.key;
     });
     table.quiet = std::move(quiet_[t]);
+    table.quietRows = quietRows_[t];
     std::sort(table.quiet.begin(), table.quiet.end());
   }
   return f;

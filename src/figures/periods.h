@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,9 +64,11 @@ struct PeriodRow {
 
 struct PeriodTable {
   // The rows with traffic in the period, busiest first (of equal traffic in
-  // key order); then the history's rows with none, in key order.
+  // key order); the history's rows with none, in key order, when kept, and
+  // their number.
   std::vector<PeriodRow> rows;
   std::vector<std::string> quiet;
+  std::size_t quietRows = 0;
   double first = 0;
   double second = 0;
   double dupes = 0;
@@ -85,15 +88,23 @@ struct PeriodFigures {
 
 // Adds up a period day by day: every day of the series, in file order, to
 // Add; then each row of the history, with its first day, to AddHistoryRow;
-// then Finish.
+// then Finish. The days before the series' first are missing, those after
+// its last (`lastSeriesDay`, the day of the last merge) not yet in it.
+// Without `keepQuiet`, the quiet rows are only counted: a caller that reads
+// the history again tells them by IsActive.
 class PeriodTally {
  public:
-  // The series' first and last day numbers: the period's days before the
-  // first are missing, those after the last not yet in it.
-  PeriodTally(const Period& period, float firstSeriesDay, float lastSeriesDay);
+  PeriodTally(const Period& period, float lastSeriesDay, bool keepQuiet = true);
+  // The same with the series' first day known beforehand.
+  PeriodTally(const Period& period, float firstSeriesDay, float lastSeriesDay) : PeriodTally(period, lastSeriesDay) {
+    firstSeriesDay_ = firstSeriesDay;
+  }
 
   void Add(const SeriesDay& day);
+  void Add(const SeriesDayView& day);
   void AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay);
+  // Whether a key has traffic in the period (after the days are added).
+  bool IsActive(Table table, std::string_view key) const;
   PeriodFigures Finish();
 
  private:
@@ -105,16 +116,26 @@ class PeriodTally {
     bool inHistory = false;
   };
   Period period_;
-  float firstSeriesDay_;
+  float firstSeriesDay_ = std::numeric_limits<float>::infinity();
   float lastSeriesDay_;
+  bool keepQuiet_;
   std::vector<float> lostDays_;
   std::size_t lostUndated_ = 0;
   PerTable<std::unordered_map<std::string, Sums>> sums_;
   PerTable<std::vector<std::string>> quiet_;
+  PerTable<std::size_t> quietRows_{};
 };
 
 // Whether the series reaches the period at all: a period that holds none of
 // its days is an error of the command line.
 bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesDay);
+
+// The first and last day of a series: the earliest day number it holds and
+// the last block's; none for a series without a numbered day.
+struct SeriesDays {
+  float first = 0;
+  float last = 0;
+};
+std::optional<SeriesDays> DaysOfSeries(const std::vector<DayTotals>& days);
 
 }  // namespace vantomir

@@ -40,9 +40,9 @@ SeriesDay Lost(float number) {
 std::string Key(const std::string& tag) { return testing::Text(tag, 25); }
 std::string Node(const std::string& node) { return testing::Text(node, 15); }
 
-PeriodFigures Tally(const Period& period, const std::vector<SeriesDay>& series, float first, float last,
+PeriodFigures Tally(const Period& period, const std::vector<SeriesDay>& series, float last,
                     const std::vector<std::pair<std::string, std::int16_t>>& echoHistory) {
-  PeriodTally tally(period, first, last);
+  PeriodTally tally(period, last);
   for (const SeriesDay& day : series) tally.Add(day);
   for (const auto& [tag, firstDay] : echoHistory) tally.AddHistoryRow(Table::kEcho, Key(tag), firstDay);
   return tally.Finish();
@@ -58,7 +58,7 @@ TEST(Periods, SumShareAndAveragePerReportingDay) {
       Day(14, EchoDay("COOKING", 3, 0)),
   };
   const PeriodFigures f =
-      Tally(LastDaysPeriod(4, 14), series, 10, 14, {{"FIDONEWS", 10}, {"SYSOP", 11}, {"COOKING", 14}, {"GONE", 3}});
+      Tally(LastDaysPeriod(4, 14), series, 14, {{"FIDONEWS", 10}, {"SYSOP", 11}, {"COOKING", 14}, {"GONE", 3}});
   EXPECT_EQ(f.period.first, 11);
   EXPECT_EQ(f.reportingDays, 4u);  // days 11 to 14: day 13 had no run but is a day of the period
   EXPECT_TRUE(f.missing.empty());
@@ -82,6 +82,7 @@ TEST(Periods, SumShareAndAveragePerReportingDay) {
   EXPECT_TRUE(echo.rows[2].isNew);
   EXPECT_EQ(echo.newRows, 2u);
   EXPECT_EQ(echo.quiet, std::vector<std::string>{Key("GONE")});
+  EXPECT_EQ(echo.quietRows, 1u);
   EXPECT_EQ(f.tables[Table::kInbound].rows.at(0).dupes, 3);
   EXPECT_EQ(f.tables[Table::kOutbound].first, 512);
 }
@@ -92,7 +93,7 @@ TEST(Periods, DaysTheSeriesDoesNotHoldAreNamed) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<SeriesDay> series = {Day(20, EchoDay("A", 1, 0)), Lost(21),  Lost(22),
                                          Day(23, EchoDay("A", 2, 0)), Lost(nan), Lost(40)};
-  const PeriodFigures f = Tally(Period{15, 25}, series, 20, 40, {{"A", 20}});
+  const PeriodFigures f = Tally(Period{15, 25}, series, 40, {{"A", 20}});
   ASSERT_EQ(f.missing.size(), 2u);
   EXPECT_EQ(f.missing[0].why, MissingDays::Why::kBeforeTheSeries);
   EXPECT_EQ(f.missing[0].first, 15);
@@ -108,12 +109,12 @@ TEST(Periods, DaysTheSeriesDoesNotHoldAreNamed) {
 TEST(Periods, AtTheSeriesEndsAndBeyondThem) {
   const std::vector<SeriesDay> series = {Day(100, EchoDay("A", 1, 0)), Day(101, EchoDay("A", 1, 0))};
   // The whole series and more: the days after its last are not in it yet.
-  const PeriodFigures all = Tally(Period{100, 130}, series, 100, 101, {{"A", 100}});
+  const PeriodFigures all = Tally(Period{100, 130}, series, 101, {{"A", 100}});
   EXPECT_EQ(all.reportingDays, 2u);
   EXPECT_TRUE(all.missing.empty());
   // A single day at either end.
-  EXPECT_EQ(Tally(LastDaysPeriod(1, 101), series, 100, 101, {}).tables[Table::kEcho].first, 1);
-  EXPECT_EQ(Tally(Period{100, 100}, series, 100, 101, {}).reportingDays, 1u);
+  EXPECT_EQ(Tally(LastDaysPeriod(1, 101), series, 101, {}).tables[Table::kEcho].first, 1);
+  EXPECT_EQ(Tally(Period{100, 100}, series, 101, {}).reportingDays, 1u);
   // A period the series does not reach at all.
   EXPECT_FALSE(SeriesReaches(Period{80, 99}, 100, 101));
   EXPECT_FALSE(SeriesReaches(Period{102, 110}, 100, 101));
@@ -134,7 +135,7 @@ TEST(Periods, AMonthAcrossTheEndOfAYear) {
   const std::vector<SeriesDay> series = {Day(DayNumber(2024, 11, 30), EchoDay("A", 1, 0)),
                                          Day(DayNumber(2024, 12, 15), EchoDay("A", 2, 0)),
                                          Day(DayNumber(2025, 1, 2), EchoDay("A", 4, 0))};
-  const PeriodFigures f = Tally(*december, series, series.front().dayNumber, series.back().dayNumber, {});
+  const PeriodFigures f = Tally(*december, series, series.back().dayNumber, {});
   EXPECT_EQ(f.tables[Table::kEcho].first, 2);
   EXPECT_EQ(f.reportingDays, 31u);
   EXPECT_EQ(MonthPeriod(2023, 2)->Days(), 28);
