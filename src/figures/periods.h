@@ -10,6 +10,10 @@
 // The sums are in double precision: a day's rows are as the current-day
 // files hold them (whole numbers a single holds), so a period's sums are
 // exact.
+//
+// The whole history, without a period, has figures of the same shape, from
+// the history files' rows: their cumulative values, shares, and averages
+// per reporting day as the "TO DATE" part counts the days.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "history/day_series.h"
+#include "history/record_files.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -74,8 +79,11 @@ struct PeriodTable {
 
 struct PeriodFigures {
   Period period;
-  // The period's days the series holds: its reporting days.
+  // The period's days the series holds: its reporting days. Not known for
+  // the whole history without a last day in the series: then no row has an
+  // average either.
   std::size_t reportingDays = 0;
+  bool reportingDaysKnown = true;
   std::vector<MissingDays> missing;
   // Stretches of the series lost with their dates, of which none is known to
   // lie outside the period.
@@ -116,5 +124,30 @@ class PeriodTally {
 // Whether the series reaches the period at all: a period that holds none of
 // its days is an error of the command line.
 bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesDay);
+
+// The days of a series whose numbers are known: the first and the last of
+// them, and the last merged (the last in file order), which --days=N ends
+// with; none when the series holds no such day.
+struct SeriesSpan {
+  float first = 0;
+  float last = 0;
+  float lastMerged = 0;
+};
+std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series);
+
+// A period tallied: every day of the series, then every row of the history
+// files with its first day.
+PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const std::vector<SeriesDay>& series,
+                            const HistoryFiles& history);
+
+// The whole history: every row of the history files with its cumulative
+// values; the period runs from the first reporting day to `today`, the day
+// of the series' last block, and its reporting days are today less the
+// first reporting day, plus one, as in the "TO DATE" part. Without a today
+// (or with one before the first reporting day) the reporting days are not
+// known. Nothing is "new" or "quiet" here: every row is of the history. A
+// record whose number is not finite or beyond single precision fails as the
+// merge would fail on it (code 6).
+PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today);
 
 }  // namespace vantomir

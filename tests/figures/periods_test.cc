@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "history/calendar.h"
 #include "support/record_bytes.h"
 
@@ -18,8 +19,12 @@ namespace vantomir {
 namespace {
 
 using testing::EchoDay;
+using testing::EchoKept;
+using testing::HeaderRecord;
 using testing::InDay;
+using testing::InKept;
 using testing::OutDay;
+using testing::OutKept;
 
 SeriesDay Day(float number, std::string echo, std::string in = "", std::string out = "") {
   SeriesDay day;
@@ -141,6 +146,101 @@ TEST(Periods, AMonthAcrossTheEndOfAYear) {
   EXPECT_EQ(MonthPeriod(2024, 2)->Days(), 29);
   EXPECT_FALSE(MonthPeriod(2024, 13));
   EXPECT_FALSE(MonthPeriod(0, 1));
+}
+
+// The history files' rows feed the new and quiet rows: the header record of
+// ESTATS.DAT is none of them, and a row the series never saw is quiet.
+TEST(Periods, TheHistoryFilesGiveTheNewAndTheQuietRows) {
+  HistoryFiles history;
+  history[Table::kEcho] =
+      HeaderRecord(1, 10, 1993) + EchoKept("OLD", 50, 0, 10) + EchoKept("FRESH", 2, 0, 12) + EchoKept("IDLE", 7, 7, 10);
+  history[Table::kInbound] = InKept("2:250/1", 300, 0, 4, 10) + InKept("2:250/9", 0, 0, 0, 10);
+  history[Table::kOutbound] = OutKept("2:250/2", 40, 11);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<SeriesDay> series = {
+      Day(10, EchoDay("OLD", 40, 0) + EchoDay("IDLE", 7, 7), InDay("2:250/1", 100, 0, 0)), Lost(nan),
+      Day(12, EchoDay("OLD", 10, 0) + EchoDay("FRESH", 2, 0), InDay("2:250/1", 200, 0, 4), OutDay("2:250/2", 40))};
+  const std::optional<SeriesSpan> span = SpanOfSeries(series);
+  ASSERT_TRUE(span);
+  EXPECT_EQ(span->first, 10);
+  EXPECT_EQ(span->lastMerged, 12);
+  const PeriodFigures f = WorkOutPeriod(LastDaysPeriod(2, span->lastMerged), *span, series, history);
+  const PeriodTable& echo = f.tables[Table::kEcho];
+  ASSERT_EQ(echo.rows.size(), 2u);
+  EXPECT_EQ(echo.rows[0].key, Key("OLD"));
+  EXPECT_FALSE(echo.rows[0].isNew);
+  EXPECT_EQ(echo.rows[1].key, Key("FRESH"));
+  EXPECT_TRUE(echo.rows[1].isNew);
+  EXPECT_EQ(echo.quiet, std::vector<std::string>{Key("IDLE")});
+  EXPECT_EQ(f.tables[Table::kInbound].quiet, std::vector<std::string>{Node("2:250/9")});
+  EXPECT_EQ(f.tables[Table::kInbound].dupes, 4);
+  EXPECT_EQ(f.lostUndated, 1u);
+  // A series of undated days alone has no span.
+  EXPECT_FALSE(SpanOfSeries({Lost(nan)}));
+}
+
+// A link's duplicates on a day it sent nothing still count in the total.
+TEST(Periods, DupesOfALinkWithoutBytesCount) {
+  const PeriodFigures f =
+      Tally(Period{1, 1}, {Day(1, "", InDay("2:250/1", 0, 0, 5) + InDay("2:250/2", 10, 0, 1))}, 1, 1, {});
+  EXPECT_EQ(f.tables[Table::kInbound].rows.size(), 1u);
+  EXPECT_EQ(f.tables[Table::kInbound].dupes, 6);
+}
+
+// The whole history: the files' cumulative values, the share of each
+// table's total, the average over today less the first reporting day, plus
+// one; rows without traffic are left out of the rows.
+TEST(WholeHistory, CumulativeValuesSharesAndAverages) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("SMALL", 10, 0, 12) + EchoKept("BIG", 60, 30, 10) +
+                          EchoKept("NONE", 0, 0, 10);
+  history[Table::kInbound] = InKept("2:250/1", 300, 100, 2, 10) + InKept("2:250/3", 0, 0, 3, 11);
+  history[Table::kOutbound] = OutKept("2:250/2", 500, 10);
+  const PeriodFigures f = WorkOutWholeHistory(history, 10, 19);
+  EXPECT_TRUE(f.reportingDaysKnown);
+  EXPECT_EQ(f.reportingDays, 10u);
+  EXPECT_EQ(f.period.first, 10);
+  EXPECT_EQ(f.period.last, 19);
+  const PeriodTable& echo = f.tables[Table::kEcho];
+  ASSERT_EQ(echo.rows.size(), 2u);
+  EXPECT_EQ(echo.rows[0].key, Key("BIG"));
+  EXPECT_DOUBLE_EQ(echo.rows[0].share, 90.0);
+  EXPECT_DOUBLE_EQ(echo.rows[0].perDay, 9.0);
+  EXPECT_EQ(echo.rows[1].key, Key("SMALL"));
+  EXPECT_DOUBLE_EQ(echo.rows[1].share, 10.0);
+  EXPECT_EQ(echo.first, 70);
+  EXPECT_EQ(echo.second, 30);
+  EXPECT_TRUE(echo.quiet.empty());
+  EXPECT_EQ(echo.newRows, 0u);
+  EXPECT_FALSE(echo.rows[1].isNew);
+  EXPECT_EQ(f.tables[Table::kInbound].rows.size(), 1u);
+  EXPECT_EQ(f.tables[Table::kInbound].dupes, 5);
+  EXPECT_DOUBLE_EQ(f.tables[Table::kInbound].rows[0].perDay, 40.0);
+  EXPECT_DOUBLE_EQ(f.tables[Table::kOutbound].rows[0].share, 100.0);
+}
+
+TEST(WholeHistory, WithoutATodayTheDaysAreNotKnown) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("A", 10, 0, 10);
+  for (const std::optional<float> today : {std::optional<float>{}, std::optional<float>{9}}) {
+    const PeriodFigures f = WorkOutWholeHistory(history, 10, today);
+    EXPECT_FALSE(f.reportingDaysKnown);
+    EXPECT_EQ(f.tables[Table::kEcho].rows.at(0).perDay, 0);
+    EXPECT_DOUBLE_EQ(f.tables[Table::kEcho].rows.at(0).share, 100.0);
+  }
+}
+
+// A damaged number fails as the merge would fail on it, never counts.
+TEST(WholeHistory, ADamagedNumberFails) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("A", std::numeric_limits<float>::infinity(), 0, 10);
+  try {
+    WorkOutWholeHistory(history, 10, 12);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, kOverflow);
+    EXPECT_NE(failure.reason.find("ESTATS.DAT record 2"), std::string::npos) << failure.reason;
+  }
 }
 
 }  // namespace
