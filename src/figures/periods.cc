@@ -167,6 +167,19 @@ PeriodFigures PeriodTally::Finish() {
   return f;
 }
 
+PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t reportingDays) {
+  PeriodRow rest;
+  for (std::size_t i = shown; i < table.rows.size(); ++i) {
+    rest.first += table.rows[i].first;
+    rest.second += table.rows[i].second;
+    rest.dupes += table.rows[i].dupes;
+  }
+  const double total = table.first + table.second;
+  rest.share = total > 0 ? rest.Amount() / total * 100 : 0;
+  rest.perDay = reportingDays > 0 ? rest.Amount() / static_cast<double>(reportingDays) : 0;
+  return rest;
+}
+
 std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series) {
   std::optional<SeriesSpan> span;
   for (const SeriesDay& day : series) {

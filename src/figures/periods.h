@@ -91,6 +91,10 @@ struct PeriodFigures {
   PerTable<PeriodTable> tables;
 };
 
+// The rows after a table's first `shown` added up as one row with an empty
+// key: what a list of the busiest leaves out, with its share and average.
+PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t reportingDays);
+
 // Adds up a period day by day: every day of the series, in file order, to
 // Add; then each row of the history, with its first day, to AddHistoryRow;
 // then Finish.
