@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "history/calendar.h"
+#include "history/journal.h"
 #include "history/merge.h"
 #include "history/record_files.h"
 
@@ -34,9 +35,24 @@ PeriodTally::PeriodTally(const Period& period, float firstSeriesDay, float lastS
     : period_(period), firstSeriesDay_(firstSeriesDay), lastSeriesDay_(lastSeriesDay) {}
 
 void PeriodTally::Add(const SeriesDay& day) {
+  if (firstBlock_) {
+    // The first merge of a history finds no history files.
+    static const Hash128 kNoHistory = HistoryHash(HistoryFiles{}, PerTable<bool>{});
+    wholeBefore_ = !day.lost && day.baseHash == kNoHistory;
+    firstBlock_ = false;
+  }
+  if (std::isnan(day.dayNumber) || (day.lost && day.dayNumber < period_.first)) wholeBefore_ = false;
   if (std::isnan(day.dayNumber)) {
     if (day.lost) ++lostUndated_;
     return;
+  }
+  if (day.dayNumber < period_.first && !day.lost && wholeBefore_) {
+    for (Table t : kTables) {
+      const std::size_t length = kLayouts[t]->dayLength;
+      for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
+        before_[t].insert(day.rows[t].substr(at, kLayouts[t]->keyWidth));
+      }
+    }
   }
   if (!period_.Holds(day.dayNumber)) return;
   if (day.lost) {
@@ -155,10 +171,11 @@ PeriodFigures PeriodTally::Finish() {
       // A link's duplicates count in the total even when it sent no bytes.
       table.dupes += s.dupes;
       if (s.first + s.second == 0) continue;
-      table.rows.push_back(PeriodRow{key, s.first, s.second, s.dupes, 0, 0, s.isNew});
+      const bool isNew = wholeBefore_ ? !before_[t].contains(key) : s.isNew;
+      table.rows.push_back(PeriodRow{key, s.first, s.second, s.dupes, 0, 0, isNew});
       table.first += s.first;
       table.second += s.second;
-      table.newRows += s.isNew;
+      table.newRows += isNew;
     }
     Rank(table, f.reportingDays);
     table.quiet = std::move(quiet_[t]);

@@ -7,6 +7,13 @@
 // before the series began) are kept by name, never counted as days of no
 // traffic.
 //
+// A row's first day: the merge stamps every new row with the history's
+// first reporting day, so the stamp tells only of a history begun in the
+// period. When the series holds the history from its first merge on (its
+// first block found no history files) and lost no day before the period,
+// the series tells instead: a row with traffic in the period is new when no
+// day before the period holds it. Otherwise the stamp decides.
+//
 // The sums are in double precision: a day's rows are as the current-day
 // files hold them (whole numbers a single holds), so a period's sums are
 // exact.
@@ -22,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history/day_series.h"
@@ -113,7 +121,7 @@ class PeriodTally {
     double first = 0;
     double second = 0;
     double dupes = 0;
-    bool isNew = false;
+    bool isNew = false;  // by its first day's stamp
     bool inHistory = false;
   };
   Period period_;
@@ -122,6 +130,11 @@ class PeriodTally {
   std::vector<float> lostDays_;
   std::size_t lostUndated_ = 0;
   PerTable<std::unordered_map<std::string, Sums>> sums_;
+  // Whether the series holds every day before the period, and the keys
+  // those days hold.
+  bool firstBlock_ = true;
+  bool wholeBefore_ = false;
+  PerTable<std::unordered_set<std::string>> before_;
   PerTable<std::vector<std::string>> quiet_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "history/calendar.h"
+#include "history/journal.h"
 #include "support/record_bytes.h"
 
 namespace vantomir {
@@ -177,6 +178,42 @@ TEST(Periods, TheHistoryFilesGiveTheNewAndTheQuietRows) {
   EXPECT_EQ(f.lostUndated, 1u);
   // A series of undated days alone has no span.
   EXPECT_FALSE(SpanOfSeries({Lost(nan)}));
+}
+
+// The merge stamps every row with the history's first reporting day: with a
+// series that holds the history from its first merge on, a row is new when
+// no day before the period holds it; a series that lost a day before the
+// period, or began after the history, leaves it to the stamp.
+TEST(Periods, NewRowsFromASeriesThatHoldsTheWholeHistory) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("OLD", 3, 0, 10) + EchoKept("COOKING", 5, 0, 10);
+  history[Table::kInbound] = InKept("2:250/1", 300, 0, 0, 10) + InKept("2:250/7", 9, 0, 0, 10);
+  auto series = [](bool fromTheStart, bool lostBefore) {
+    std::vector<SeriesDay> days = {Day(10, EchoDay("OLD", 2, 0), InDay("2:250/1", 100, 0, 0)), Lost(11),
+                                   Day(12, EchoDay("OLD", 1, 0) + EchoDay("COOKING", 5, 0),
+                                       InDay("2:250/1", 200, 0, 0) + InDay("2:250/7", 9, 0, 0))};
+    if (fromTheStart) days[0].baseHash = HistoryHash(HistoryFiles{}, PerTable<bool>{});
+    if (!lostBefore) days.erase(days.begin() + 1);
+    return days;
+  };
+  const struct {
+    bool fromTheStart, lostBefore;
+    std::vector<std::string> newEcho;
+  } cases[] = {{true, false, {Key("COOKING")}}, {false, false, {}}, {true, true, {}}};
+  for (const auto& c : cases) {
+    const std::vector<SeriesDay> days = series(c.fromTheStart, c.lostBefore);
+    const PeriodFigures f = WorkOutPeriod(Period{12, 12}, *SpanOfSeries(days), days, history);
+    std::vector<std::string> newEcho;
+    for (const PeriodRow& row : f.tables[Table::kEcho].rows) {
+      if (row.isNew) newEcho.push_back(row.key);
+    }
+    EXPECT_EQ(newEcho, c.newEcho) << c.fromTheStart << c.lostBefore;
+    EXPECT_EQ(f.tables[Table::kEcho].newRows, c.newEcho.size());
+    EXPECT_EQ(f.tables[Table::kInbound].newRows, c.newEcho.size());
+  }
+  // The stamp of a history begun in the period makes every row new.
+  const std::vector<SeriesDay> days = series(false, false);
+  EXPECT_EQ(WorkOutPeriod(Period{10, 12}, *SpanOfSeries(days), days, history).tables[Table::kEcho].newRows, 2u);
 }
 
 // A link's duplicates on a day it sent nothing still count in the total.
