@@ -1,6 +1,7 @@
 #include "history/calendar.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/arithmetic.h"
 #include "base/failure.h"
@@ -45,6 +46,17 @@ std::optional<CalendarDate> DateOfDayNumber(double number) {
   int month = 12;
   while (kDaysBefore[month - 1] >= dayOfYear) --month;
   return CalendarDate{y, month, dayOfYear - static_cast<int>(kDaysBefore[month - 1])};
+}
+
+std::string FormatDate(const CalendarDate& date) {
+  std::string text;
+  for (const auto& [value, width] : {std::pair{date.year, 4}, std::pair{date.month, 2}, std::pair{date.day, 2}}) {
+    if (!text.empty()) text.push_back('-');
+    const std::string digits = std::to_string(value);
+    text.append(digits.size() < static_cast<std::size_t>(width) ? width - digits.size() : 0, '0');
+    text += digits;
+  }
+  return text;
 }
 
 int DaysInMonth(int year, int month) {

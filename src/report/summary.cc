@@ -89,15 +89,6 @@ std::string Percent(double share) { return Fixed(share, 1) + "%"; }
 
 std::string Count(std::size_t n) { return Whole(static_cast<double>(n)); }
 
-std::string Digits(int value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
-}
-
-std::string DateText(const CalendarDate& date) {
-  return Digits(date.year, 4) + "-" + Digits(date.month, 2) + "-" + Digits(date.day, 2);
-}
-
 // The summary's lines, each ended by CR LF at the end.
 class Lines {
  public:
@@ -290,13 +281,13 @@ class SummaryWriter {
   std::string Day(double number) const {
     if (r_.span == SummaryRequest::Span::kMonth && number == f_.period.last) {
       const auto [year, month] = r_.month;
-      return DateText(CalendarDate{year, month, DaysInMonth(year, month)});
+      return FormatDate(CalendarDate{year, month, DaysInMonth(year, month)});
     }
     if (r_.span == SummaryRequest::Span::kWholeHistory && number == f_.period.first && r_.firstReportingDate) {
-      return DateText(*r_.firstReportingDate);
+      return FormatDate(*r_.firstReportingDate);
     }
     const std::optional<CalendarDate> date = DateOfDayNumber(number);
-    if (date) return DateText(*date);
+    if (date) return FormatDate(*date);
     return "day " + Whole(number);
   }
 
@@ -321,7 +312,7 @@ class SummaryWriter {
                    Stretch(f_.period.first, f_.period.last));
         break;
       case SummaryRequest::Span::kMonth:
-        lines_.Add("Period: " + Digits(r_.month.first, 4) + "-" + Digits(r_.month.second, 2) + ", " +
+        lines_.Add("Period: " + FormatDate(CalendarDate{r_.month.first, r_.month.second, 1}).substr(0, 7) + ", " +
                    Stretch(f_.period.first, f_.period.last));
         break;
     }
