@@ -48,7 +48,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return kExitNormal;
   }
   if (!help && !options.htmlFile.empty()) {
-    const std::string refusal = RefusePageTarget(run.files, options.htmlFile);
+    const std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
     if (!refusal.empty()) {
       screen.Alert("vantomir: --html=" + options.htmlFile + ": " + refusal);
       return kExitUsage;
