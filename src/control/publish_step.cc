@@ -122,7 +122,9 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     }
     request.seriesLast = span->last;
     figures = WorkOutPeriod(*period, *span, series, history.files);
-    about = options.days ? "the last " + std::to_string(*options.days) + " days" : dates;
+    about = !options.days        ? dates
+            : *options.days == 1 ? "the last day"
+                                 : "the last " + std::to_string(*options.days) + " days";
   } else {
     // The day of the last merge is "today", as the report's "TO DATE" part
     // and the export have it.
