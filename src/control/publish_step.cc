@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -153,7 +154,8 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   if (post) {
     const std::size_t parts = SplitSummary(summary, post->partSize).size();
     const std::string packet = PostSummary(fs, *post, summary, CurrentPostTime(), SystemSerialClock());
-    // The tag in the log's code page, as the screen shows the log's texts.
+    // The tag is in the post's code page.
+    screen.SetCodePage(post->charset);
     screen.Write("Summary of " + about + " posted to ");
     screen.WriteLogText(post->area);
     screen.Line(" in " + packet + " (" + std::to_string(parts) + (parts == 1 ? " message)" : " messages)"));

@@ -181,7 +181,8 @@ void AppendTable(Lines& out, const TableText& t) {
     widths = with;
     longestKey = std::max(longestKey, t.rows[i].key.size());
   }
-  std::size_t keyWidth = std::min(longestKey, kSummaryWidth - keyAt - numbersWidth(widths));
+  const std::size_t used = keyAt + numbersWidth(widths);
+  const std::size_t keyWidth = std::min(longestKey, used < kSummaryWidth ? kSummaryWidth - used : 0);
   std::size_t headWidth = 0;
   for (const std::string& head : t.heads) headWidth = std::max(headWidth, head.size());
 
