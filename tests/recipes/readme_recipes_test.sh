@@ -3,7 +3,8 @@
 # would run them, in a scratch directory that stands for /var/spool/fido:
 # the logrotate stanza with the real logrotate, through a run that succeeds,
 # one that fails and the retry, the crontab line that moves the log aside,
-# and, with crashmail, the one that posts the day's summary and tosses it.
+# the summary the README and the manual page show, and, with crashmail, the
+# crontab line that posts the day's summary and tosses it.
 # What a recipe prints is what cron mails. Exits 77 (skipped) without
 # logrotate.
 #   readme_recipes_test.sh VANTOMIR SOURCE_DIR
@@ -142,6 +143,19 @@ check "a failed run: a status that is not 0, the failure line and its reason alo
   test "$status" != 0 -a "$mail" = "$(printf '%s\n%s' "$failure_line" "$failure_reason")"
 check "a failed run: the log stays in place with the failure line at its end" \
   cmp -s "$spool/KELDO.LOG" "$scratch/failed.log"
+
+echo "--- the summary shown in the README and the manual page"
+mkdir "$scratch/sample"
+for d in 1 2 3; do
+  cp "$source_dir/examples/day$d.log" "$scratch/sample/KELDO.LOG"
+  (cd "$scratch/sample" && vantomir >/dev/null)
+done
+(cd "$scratch/sample" && vantomir --summary=stats.txt --days=2 --title="The Station, Moscow" --top=3 >/dev/null)
+shown="$(tr -d '\r' <"$scratch/sample/stats.txt")"
+check "README.md shows the sample days' summary as the program writes it" \
+  test "$(sed -n '/^Mail statistics of The Station, Moscow$/,/^```$/p' "$readme" | sed '$d')" = "$shown"
+check "the manual page shows it too" \
+  test "$(sed -n '/^Mail statistics of The Station, Moscow$/,/^\.fi$/p' "$manual" | sed '$d; s/\\-/-/g')" = "$shown"
 
 echo "--- from the crontab line to the posted message, with crashmail"
 if ! command -v crashmail >/dev/null; then
