@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text_ops.h"
+#include "fido/post_settings.h"
 #include "history/day_series.h"
 #include "history/journal.h"
 #include "history/record_files.h"
@@ -19,7 +20,7 @@ namespace {
 
 // Every name the run reads, writes or may leave behind in its directory.
 std::vector<std::string> OwnNames() {
-  std::vector<std::string> names = {kLogName, kReportName, kJournalName, kSeriesName};
+  std::vector<std::string> names = {kLogName, kReportName, kJournalName, kSeriesName, kDefaultPostConfig};
   for (const char* side : kSideFileNames) names.emplace_back(side);
   for (Table t : kTables) {
     names.emplace_back(kLayouts[t]->historyName);
@@ -32,7 +33,7 @@ std::vector<std::string> OwnNames() {
 
 }  // namespace
 
-std::string RefusePageTarget(FileSystem& fs, const std::string& file) {
+std::string RefuseOutputTarget(FileSystem& fs, const std::string& file) {
   const PathFacts target = fs.Examine(file);
   using Kind = PathFacts::Kind;
   if (target.kind == Kind::kDirectory) return "it is a directory";

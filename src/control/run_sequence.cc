@@ -12,6 +12,7 @@
 #include "control/help_pages.h"
 #include "control/log_step.h"
 #include "control/page_step.h"
+#include "control/publish_step.h"
 #include "control/report_steps.h"
 #include "control/show_report.h"
 #include "control/switches.h"
@@ -26,8 +27,8 @@ namespace {
 int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   Console& screen = run.screen;
   // 1. The command line: its options first, so that their letters are never
-  // taken for words; --show and --export do only their own job. Then the
-  // version or the help pages end the run at once.
+  // taken for words; --show, --export, --summary and --post do only their
+  // own job. Then the version or the help pages end the run at once.
   const Options options = TakeOptions(arguments);
   if (!options.error.empty()) {
     screen.Alert(options.error);
@@ -37,10 +38,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   if (options.job == Job::kShow) return ShowReport(run.files, screen, options.codePage);
   if (options.job == Job::kExportCsv) return ExportHistory(run.files, screen, ExportFormat::kCsv);
   if (options.job == Job::kExportJson) return ExportHistory(run.files, screen, ExportFormat::kJson);
-  if (options.job == Job::kPublish) {
-    screen.Alert("vantomir: --summary and --post are not in this build yet");
-    return kExitUsage;
-  }
+  if (options.job == Job::kPublish) return PublishSummary(run.files, screen, options);
   const std::string text = CommandLineText(options.words);
   const bool help = options.help || AsksForHelp(text);
   if (options.version && !help) {
@@ -48,7 +46,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return kExitNormal;
   }
   if (!help && !options.htmlFile.empty()) {
-    const std::string refusal = RefusePageTarget(run.files, options.htmlFile);
+    const std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
     if (!refusal.empty()) {
       screen.Alert("vantomir: --html=" + options.htmlFile + ": " + refusal);
       return kExitUsage;

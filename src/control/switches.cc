@@ -55,6 +55,7 @@ bool TakeOption(const std::string& argument, Options* options) {
     } else {
       return fail("--charset takes cp437 or cp866: " + argument + kWhereToRead);
     }
+    options->codePageGiven = true;
     return true;
   }
   // A count of days or rows: digits alone, 1 or more.

@@ -35,6 +35,7 @@ struct Options {
   // --charset=cp437|cp866: the code page of the log's texts, for the screen
   // and every output that shows them as UTF-8.
   CodePage codePage = CodePage::kCp437;
+  bool codePageGiven = false;      // the post's settings take it over their own
   std::vector<std::string> words;  // every argument that is no option, in order
   // The one line for standard error when an argument that begins with "--"
   // is no option or has a value it cannot take; empty when all are sound.

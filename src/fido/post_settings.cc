@@ -159,9 +159,9 @@ class Checker {
     if (const Given* g = Find("charset")) {
       const std::string name = Lower(g->value);
       if (name == "cp437") {
-        s.charset = Charset::kCp437;
+        s.charset = CodePage::kCp437;
       } else if (name == "cp866") {
-        s.charset = Charset::kCp866;
+        s.charset = CodePage::kCp866;
       } else {
         Problem(*g, "the code page \"" + g->value + "\" is neither cp437 nor cp866");
       }
@@ -310,6 +310,6 @@ PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request) 
   return result;
 }
 
-const char* CharsetKludge(Charset charset) { return charset == Charset::kCp866 ? "CP866 2" : "CP437 2"; }
+const char* CharsetKludge(CodePage charset) { return charset == CodePage::kCp866 ? "CP866 2" : "CP437 2"; }
 
 }  // namespace vantomir

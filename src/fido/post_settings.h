@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "fido/address.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
-
-enum class Charset { kCp437, kCp866 };
 
 inline constexpr const char* kDefaultPostConfig = "vantomir.ini";
 inline constexpr std::size_t kDefaultPartSize = std::size_t{32} * 1024;
@@ -34,7 +33,7 @@ struct PostSettings {
   std::string subject = "Statistics";
   std::string origin = "Vantomir";  // the origin line's text, before the address
   std::string directory;            // where the packet goes: the tosser's inbound
-  Charset charset = Charset::kCp437;
+  CodePage charset = CodePage::kCp437;
   std::size_t partSize = kDefaultPartSize;  // summary bytes in one message at most
 };
 
@@ -68,8 +67,7 @@ struct PostSettingsResult {
 // default one missing is not.
 PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request);
 
-// The CHRS identifier (FSC-0054; the names FTS-5003 lists) and the name for
-// --charset.
-const char* CharsetKludge(Charset charset);
+// The CHRS identifier of a code page (FSC-0054; the names FTS-5003 lists).
+const char* CharsetKludge(CodePage charset);
 
 }  // namespace vantomir

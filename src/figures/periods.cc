@@ -6,6 +6,8 @@
 
 #include "base/failure.h"
 #include "history/calendar.h"
+#include "history/journal.h"
+#include "history/merge.h"
 #include "history/record_files.h"
 
 namespace vantomir {
@@ -44,17 +46,32 @@ PeriodTally::PeriodTally(const Period& period, float lastSeriesDay, bool keepQui
     : period_(period), lastSeriesDay_(lastSeriesDay), keepQuiet_(keepQuiet) {}
 
 void PeriodTally::Add(const SeriesDay& day) {
-  SeriesDayView view{day.dayNumber, day.lost, {}};
+  SeriesDayView view{day.dayNumber, day.lost, {}, day.baseHash};
   for (Table t : kTables) view.rows[t] = day.rows[t];
   Add(view);
 }
 
 void PeriodTally::Add(const SeriesDayView& day) {
+  if (firstBlock_) {
+    // The first merge of a history finds no history files.
+    static const Hash128 kNoHistory = HistoryHash(HistoryFiles{}, PerTable<bool>{});
+    wholeBefore_ = !day.lost && day.baseHash == kNoHistory;
+    firstBlock_ = false;
+  }
+  if (std::isnan(day.dayNumber) || (day.lost && day.dayNumber < period_.first)) wholeBefore_ = false;
   if (std::isnan(day.dayNumber)) {
     if (day.lost) ++lostUndated_;
     return;
   }
   firstSeriesDay_ = std::min(firstSeriesDay_, day.dayNumber);
+  if (day.dayNumber < period_.first && !day.lost && wholeBefore_) {
+    for (Table t : kTables) {
+      const std::size_t length = kLayouts[t]->dayLength;
+      for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
+        before_[t].insert(std::string(day.rows[t].substr(at, kLayouts[t]->keyWidth)));
+      }
+    }
+  }
   if (!period_.Holds(day.dayNumber)) return;
   if (day.lost) {
     lostDays_.push_back(day.dayNumber);
@@ -102,6 +119,41 @@ bool PeriodTally::IsActive(Table table, std::string_view key) const {
 
 namespace {
 
+// Shares of the table's total and averages per reporting day; the rows
+// busiest first, of equal traffic in key order.
+void Rank(PeriodTable& table, std::size_t reportingDays) {
+  const double total = table.first + table.second;
+  for (PeriodRow& row : table.rows) {
+    row.share = total > 0 ? row.Amount() / total * 100 : 0;
+    row.perDay = reportingDays > 0 ? row.Amount() / static_cast<double>(reportingDays) : 0;
+  }
+  std::sort(table.rows.begin(), table.rows.end(), [](const PeriodRow& a, const PeriodRow& b) {
+    return a.Amount() != b.Amount() ? a.Amount() > b.Amount() : a.key < b.key;
+  });
+}
+
+// Each record of a history file (the header aside), decoded, to `take`.
+template <typename Take>
+void EachHistoryRecord(Table t, const std::string& image, Take take) {
+  const RecordLayout& layout = *kLayouts[t];
+  const std::string whole = WholeRecords(image, layout.historyLength);
+  for (std::size_t at = (layout.firstData - 1) * layout.historyLength; at + layout.historyLength <= whole.size();
+       at += layout.historyLength) {
+    const char* r = whole.data() + at;
+    if (t == Table::kEcho) {
+      const EchoFields f = DecodeEcho(r, true);
+      take(PeriodRow{std::string(f.tag), f.received, f.sent, 0, 0, 0, false}, f.firstDay);
+    } else if (t == Table::kInbound) {
+      const InboundFields f = DecodeInbound(r, true);
+      take(PeriodRow{std::string(f.node), f.packetBytes, f.archiveBytes, static_cast<double>(f.dupes), 0, 0, false},
+           f.firstDay);
+    } else {
+      const OutboundFields f = DecodeOutbound(r, true);
+      take(PeriodRow{std::string(f.node), f.packetBytes, 0, 0, 0, 0, false}, f.firstDay);
+    }
+  }
+}
+
 // Days as stretches of consecutive numbers.
 void AddStretches(std::vector<float> days, MissingDays::Why why, std::vector<MissingDays>* out) {
   std::sort(days.begin(), days.end());
@@ -140,24 +192,76 @@ PeriodFigures PeriodTally::Finish() {
   for (Table t : kTables) {
     PeriodTable& table = f.tables[t];
     for (auto& [key, s] : sums_[t]) {
+      // A link's duplicates count in the total even when it sent no bytes.
+      table.dupes += s.dupes;
       if (s.first + s.second == 0) continue;
-      table.rows.push_back(PeriodRow{key, s.first, s.second, s.dupes, 0, 0, s.isNew});
+      const bool isNew = wholeBefore_ ? !before_[t].contains(key) : s.isNew;
+      table.rows.push_back(PeriodRow{key, s.first, s.second, s.dupes, 0, 0, isNew});
       table.first += s.first;
       table.second += s.second;
-      table.dupes += s.dupes;
-      table.newRows += s.isNew;
+      table.newRows += isNew;
     }
-    const double total = table.first + table.second;
-    for (PeriodRow& row : table.rows) {
-      row.share = total > 0 ? row.Amount() / total * 100 : 0;
-      row.perDay = f.reportingDays > 0 ? row.Amount() / static_cast<double>(f.reportingDays) : 0;
-    }
-    std::sort(table.rows.begin(), table.rows.end(), [](const PeriodRow& a, const PeriodRow& b) {
-      return a.Amount() != b.Amount() ? a.Amount() > b.Amount() : a.key < b.key;
-    });
+    Rank(table, f.reportingDays);
     table.quiet = std::move(quiet_[t]);
     table.quietRows = quietRows_[t];
     std::sort(table.quiet.begin(), table.quiet.end());
+  }
+  return f;
+}
+
+PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t reportingDays) {
+  PeriodRow rest;
+  for (std::size_t i = shown; i < table.rows.size(); ++i) {
+    rest.first += table.rows[i].first;
+    rest.second += table.rows[i].second;
+    rest.dupes += table.rows[i].dupes;
+  }
+  const double total = table.first + table.second;
+  rest.share = total > 0 ? rest.Amount() / total * 100 : 0;
+  rest.perDay = reportingDays > 0 ? rest.Amount() / static_cast<double>(reportingDays) : 0;
+  return rest;
+}
+
+std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series) {
+  std::optional<SeriesSpan> span;
+  for (const SeriesDay& day : series) {
+    if (std::isnan(day.dayNumber)) continue;
+    if (!span) span = SeriesSpan{day.dayNumber, day.dayNumber, day.dayNumber};
+    span->first = std::min(span->first, day.dayNumber);
+    span->last = std::max(span->last, day.dayNumber);
+    span->lastMerged = day.dayNumber;
+  }
+  return span;
+}
+
+PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const std::vector<SeriesDay>& series,
+                            const HistoryFiles& history) {
+  PeriodTally tally(period, span.first, span.last);
+  for (const SeriesDay& day : series) tally.Add(day);
+  for (Table t : kTables) {
+    EachHistoryRecord(t, history[t],
+                      [&](const PeriodRow& row, std::int16_t firstDay) { tally.AddHistoryRow(t, row.key, firstDay); });
+  }
+  return tally.Finish();
+}
+
+PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today) {
+  PeriodFigures f;
+  const double days = today ? static_cast<double>(*today) - firstReportingDay + 1 : 0;
+  f.period = Period{firstReportingDay, today && days >= 1 ? *today : firstReportingDay};
+  f.reportingDaysKnown = days >= 1;
+  f.reportingDays = f.reportingDaysKnown ? static_cast<std::size_t>(days) : 0;
+  for (Table t : kTables) {
+    PeriodTable& table = f.tables[t];
+    CheckHistoryNumbers(*kLayouts[t], history[t]);
+    EachHistoryRecord(t, history[t], [&](const PeriodRow& row, std::int16_t) {
+      table.dupes += row.dupes;
+      if (!(row.Amount() > 0)) return;
+      table.rows.push_back(row);
+      table.first += row.first;
+      table.second += row.second;
+    });
+    Rank(table, f.reportingDays);
   }
   return f;
 }

@@ -7,9 +7,20 @@
 // before the series began) are kept by name, never counted as days of no
 // traffic.
 //
+// A row's first day: the merge stamps every new row with the history's
+// first reporting day, so the stamp tells only of a history begun in the
+// period. When the series holds the history from its first merge on (its
+// first block found no history files) and lost no day before the period,
+// the series tells instead: a row with traffic in the period is new when no
+// day before the period holds it. Otherwise the stamp decides.
+//
 // The sums are in double precision: a day's rows are as the current-day
 // files hold them (whole numbers a single holds), so a period's sums are
 // exact.
+//
+// The whole history, without a period, has figures of the same shape, from
+// the history files' rows: their cumulative values, shares, and averages
+// per reporting day as the "TO DATE" part counts the days.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +30,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history/day_series.h"
+#include "history/record_files.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -77,14 +90,21 @@ struct PeriodTable {
 
 struct PeriodFigures {
   Period period;
-  // The period's days the series holds: its reporting days.
+  // The period's days the series holds: its reporting days. Not known for
+  // the whole history without a last day in the series: then no row has an
+  // average either.
   std::size_t reportingDays = 0;
+  bool reportingDaysKnown = true;
   std::vector<MissingDays> missing;
   // Stretches of the series lost with their dates, of which none is known to
   // lie outside the period.
   std::size_t lostUndated = 0;
   PerTable<PeriodTable> tables;
 };
+
+// The rows after a table's first `shown` added up as one row with an empty
+// key: what a list of the busiest leaves out, with its share and average.
+PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t reportingDays);
 
 // Adds up a period day by day: every day of the series, in file order, to
 // Add; then each row of the history, with its first day, to AddHistoryRow;
@@ -112,7 +132,7 @@ class PeriodTally {
     double first = 0;
     double second = 0;
     double dupes = 0;
-    bool isNew = false;
+    bool isNew = false;  // by its first day's stamp
     bool inHistory = false;
   };
   Period period_;
@@ -122,6 +142,11 @@ class PeriodTally {
   std::vector<float> lostDays_;
   std::size_t lostUndated_ = 0;
   PerTable<std::unordered_map<std::string, Sums>> sums_;
+  // Whether the series holds every day before the period, and the keys
+  // those days hold.
+  bool firstBlock_ = true;
+  bool wholeBefore_ = false;
+  PerTable<std::unordered_set<std::string>> before_;
   PerTable<std::vector<std::string>> quiet_;
   PerTable<std::size_t> quietRows_{};
 };
@@ -137,5 +162,30 @@ struct SeriesDays {
   float last = 0;
 };
 std::optional<SeriesDays> DaysOfSeries(const std::vector<DayTotals>& days);
+
+// The days of a series whose numbers are known: the first and the last of
+// them, and the last merged (the last in file order), which --days=N ends
+// with; none when the series holds no such day.
+struct SeriesSpan {
+  float first = 0;
+  float last = 0;
+  float lastMerged = 0;
+};
+std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series);
+
+// A period tallied: every day of the series, then every row of the history
+// files with its first day.
+PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const std::vector<SeriesDay>& series,
+                            const HistoryFiles& history);
+
+// The whole history: every row of the history files with its cumulative
+// values; the period runs from the first reporting day to `today`, the day
+// of the series' last block, and its reporting days are today less the
+// first reporting day, plus one, as in the "TO DATE" part. Without a today
+// (or with one before the first reporting day) the reporting days are not
+// known. Nothing is "new" or "quiet" here: every row is of the history. A
+// record whose number is not finite or beyond single precision fails as the
+// merge would fail on it (code 6).
+PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today);
 
 }  // namespace vantomir

@@ -1,6 +1,7 @@
 #include "history/calendar.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/arithmetic.h"
 #include "base/failure.h"
@@ -66,6 +67,11 @@ std::array<char, 10> DateText(const CalendarDate& date) {
   text[7] = '-';
   put(8, date.day, 2);
   return text;
+}
+
+std::string FormatDate(const CalendarDate& date) {
+  const std::array<char, 10> text = DateText(date);
+  return std::string(text.data(), text.size());
 }
 
 }  // namespace vantomir

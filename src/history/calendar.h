@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 namespace vantomir {
 
@@ -24,6 +25,9 @@ struct CalendarDate {
 // or lies outside the years 1 to 9999. A leap year's 31 December has the
 // number of the next 1 January, which is the date given.
 std::optional<CalendarDate> DateOfDayNumber(double number);
+
+// "YYYY-MM-DD".
+std::string FormatDate(const CalendarDate& date);
 
 // The days of a month in this calendar: February has 29 in every year that
 // is a multiple of 4.

@@ -192,6 +192,7 @@ void TakeRows(std::string_view whole, const Block& block, SeriesDayView* day) {
     day->rows[t] = whole.substr(at, size);
     at += size;
   }
+  if (block.tail == kTail) day->baseHash = GetHash(&whole[at + 16]);
 }
 
 // Whether the missing end of a series cut short is a lost day of its own.
@@ -313,7 +314,7 @@ DayTotals TotalsOf(const SeriesDayView& day) {
 }
 
 DayTotals TotalsOf(const SeriesDay& day) {
-  SeriesDayView view{day.dayNumber, day.lost, {}};
+  SeriesDayView view{day.dayNumber, day.lost, {}, day.baseHash};
   for (Table t : kTables) view.rows[t] = day.rows[t];
   return TotalsOf(view);
 }

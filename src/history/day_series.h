@@ -107,6 +107,7 @@ struct SeriesDayView {
   float dayNumber = 0;
   bool lost = false;
   PerTable<std::string_view> rows;
+  Hash128 baseHash;  // with the rows, of a "VDY2" block
 };
 
 // The committed days of VANTOMIR.DAY (its first `committed` bytes), one at a

@@ -68,10 +68,10 @@ const std::string kOwn = ", a file of Vantomir's own in this directory";
 TEST(Refused, APageOnAnyOwnFile) {
   ScopedTempDir dir;
   MakeHistory();
-  const char* own[] = {"KELDO.LOG",     "KELDO.RPT",        "KELDO.ERR",       "FORWARD.ERR",  "REMAP.ERR",
-                       "AF.ERR",        "CESTATS.DAT",      "CINSTATS.DAT",    "CONSTATS.DAT", "ESTATS.DAT",
-                       "TINSTATS.DAT",  "TONSTATS.DAT",     "VANTOMIR.JNL",    "VANTOMIR.DAY", "ESTATS.DAT.tmp",
-                       "KELDO.RPT.tmp", "VANTOMIR.JNL.tmp", "TONSTATS.DAT.tmp"};
+  const char* own[] = {"KELDO.LOG",     "KELDO.RPT",        "KELDO.ERR",        "FORWARD.ERR",  "REMAP.ERR",
+                       "AF.ERR",        "CESTATS.DAT",      "CINSTATS.DAT",     "CONSTATS.DAT", "ESTATS.DAT",
+                       "TINSTATS.DAT",  "TONSTATS.DAT",     "VANTOMIR.JNL",     "VANTOMIR.DAY", "ESTATS.DAT.tmp",
+                       "KELDO.RPT.tmp", "VANTOMIR.JNL.tmp", "TONSTATS.DAT.tmp", "vantomir.ini"};
   for (const std::string name : own) {
     ExpectRefused({{"--html=" + name}, "--html=" + name + ": it would replace " + name + kOwn});
   }

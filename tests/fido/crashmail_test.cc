@@ -3,7 +3,9 @@
 // written to, tosses it into a *.MSG area; the message must be there with its
 // names, subject, text and kludges, crashmail's log must hold no error or
 // warning, and the message goes on to a downlink as one that entered the net
-// here. Skipped, with the reason, where crashmail is not installed.
+// here. The program's own runs post too: the summary they write beside the
+// packet is the text crashmail stores. Skipped, with the reason, where
+// crashmail is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 
 #include "fido/post.h"
 #include "fido/post_settings.h"
+#include "support/log_lines.h"
 #include "support/packet_decoder.h"
 #include "support/test_support.h"
 
@@ -128,10 +131,7 @@ class CrashmailToss : public ::testing::Test {
                   "EXPORT 2:5020/1042.0 2:5020/99.0\n");
   }
 
-  // The post as the run makes it: vantomir.ini beside the log and the
-  // options over it, read through the settings, the packet written into
-  // crashmail's inbound.
-  std::string Post(const std::vector<std::string>& words, const std::string& summary, PostSettings* used) {
+  static void WriteSettings() {
     WriteFile("vantomir.ini",
               "address = 2:5020/1042\n"
               "password = Secret\n"
@@ -140,6 +140,13 @@ class CrashmailToss : public ::testing::Test {
               "origin = The Station\n"
               "area = VANTOMIR.STATS\n"
               "directory = in\n");
+  }
+
+  // The post as the run makes it: vantomir.ini beside the log and the
+  // options over it, read through the settings, the packet written into
+  // crashmail's inbound.
+  std::string Post(const std::vector<std::string>& words, const std::string& summary, PostSettings* used) {
+    WriteSettings();
     PostRequest request;
     request.post = true;
     for (const std::string& word : words) {
@@ -155,6 +162,55 @@ class CrashmailToss : public ::testing::Test {
     // Every packet the tests write reads back.
     EXPECT_NO_THROW(testing::DecodePacket(ReadFile(name)));
     return name;
+  }
+
+  // The days' logs merged by the program, one run each, in this directory.
+  void MergeDays(const std::vector<std::string>& logs) {
+    for (const std::string& log : logs) {
+      WriteFile("KELDO.LOG", log);
+      ASSERT_EQ(testing::RunVantomir(dir_.path(), {}).status, 0);
+    }
+  }
+
+  // The program's own post, with its summary written beside it: the packet,
+  // the only file in crashmail's inbound, read back by our decoder, its
+  // messages' text together the summary, line for line.
+  std::string PostRun(const std::vector<std::string>& options, std::size_t parts) {
+    WriteSettings();
+    std::vector<std::string> arguments = {"--post", "--summary=summary.txt"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const testing::ProgramResult run = testing::RunVantomir(dir_.path(), arguments);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    std::vector<std::string> packets;
+    for (const auto& entry : std::filesystem::directory_iterator("in")) packets.push_back(entry.path().string());
+    EXPECT_EQ(packets.size(), 1u);
+    if (packets.size() != 1) return "";
+    const testing::DecodedPacket packet = testing::DecodePacket(ReadFile(packets[0]));
+    EXPECT_EQ(packet.messages.size(), parts);
+    std::string body;
+    for (const testing::DecodedMessage& m : packet.messages) {
+      for (const std::string& line : m.body) body += line + "\r\n";
+    }
+    EXPECT_EQ(body, ReadFile("summary.txt"));
+    return packets[0];
+  }
+
+  // What crashmail stored: the messages' text between the kludges and the
+  // tear line, joined, CR as the line end.
+  std::string StoredSummary(std::size_t parts) {
+    const std::vector<StoredMessage> area = ReadArea("msg/area");
+    EXPECT_EQ(area.size(), parts) << log_;
+    std::string joined;
+    for (std::size_t i = 0; i < area.size(); ++i) {
+      if (parts > 1) {
+        EXPECT_EQ(area[i].subject, "Daily statistics (" + std::to_string(i + 1) + "/" + std::to_string(parts) + ")");
+      }
+      const std::size_t start = area[i].text.find("\x01TZUTC: ");
+      const std::size_t body = area[i].text.find('\r', start) + 1;
+      joined += area[i].text.substr(body, area[i].text.find("--- Vantomir ") - body);
+    }
+    return joined;
   }
 
   // crashmail TOSS; its screen output kept for the failure message.
@@ -298,6 +354,80 @@ TEST_F(CrashmailToss, TakesCp866TextWithItsChrsKludge) {
             std::string::npos);
   EXPECT_NE(area[0].text.find("\r" + line + "\r--- Vantomir "), std::string::npos);
   ExpectForwardedAsEnteredHere(1);
+}
+
+// The program's own posts, from a crontab's run to the message in the area:
+// the summary of three merged days (a period of them, the whole history),
+// one split into parts, and one of a log in code page 866.
+std::vector<std::string> ThreeDays() {
+  using testing::Day;
+  using testing::Echo;
+  using testing::PacketIn;
+  using testing::PacketOut;
+  return {Day("12/14/1994", {Echo("FIDONEWS", 30, 2), Echo("SYSOP", 4, 1), PacketIn("250/1", 9000)}),
+          Day("12/15/1994", {Echo("FIDONEWS", 20, 1), Echo("COOKING", 5, 0), PacketOut("2:250/2", 300)}),
+          Day("12/16/1994", {Echo("FIDONEWS", 10, 0), Echo("COOKING", 1, 1), PacketIn("250/4", 800)})};
+}
+
+std::string CrLines(std::string text) { return std::regex_replace(text, std::regex("\r\n"), "\r"); }
+
+TEST_F(CrashmailToss, TakesTheProgramsPostOfAPeriodAndOfTheWholeHistory) {
+  Configure("VANTOMIR.STATS");
+  MergeDays(ThreeDays());
+  const std::string period = PostRun({"--days=2", "--title=The Station"}, 1);
+  const std::string summary = ReadFile("summary.txt");
+  EXPECT_NE(summary.find("Period: the last 2 days, 1994-12-15 to 1994-12-16\r\n"), std::string::npos) << summary;
+  Toss();
+  ExpectCleanLog(period, 1);
+  EXPECT_EQ(StoredSummary(1), CrLines(summary));
+  ExpectForwardedAsEnteredHere(1);
+
+  for (const char* name : {"msg/area", "out"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(name)) std::filesystem::remove(entry.path());
+  }
+  const std::string whole = PostRun({}, 1);
+  EXPECT_NE(ReadFile("summary.txt").find("Period: the whole history, 1994-12-14 to 1994-12-16\r\n"), std::string::npos);
+  Toss();
+  EXPECT_NE(log_.find("Tossing " + std::filesystem::path(whole).filename().string() + " "), std::string::npos);
+  EXPECT_EQ(StoredSummary(1), CrLines(ReadFile("summary.txt")));
+  EXPECT_FALSE(std::regex_search(log_, std::regex("warn|error|bad packet", std::regex::icase))) << log_;
+}
+
+TEST_F(CrashmailToss, TakesTheProgramsPostInParts) {
+  Configure("VANTOMIR.STATS");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300; ++i) lines.push_back(testing::Echo("AREA.NUMBER." + std::to_string(i), i + 1, i % 3));
+  MergeDays({testing::Day("12/14/1994", lines)});
+  WriteSettings();
+  ASSERT_EQ(testing::RunVantomir(dir_.path(), {"--summary=summary.txt", "--top=300"}).status, 0);
+  const std::size_t parts = SplitSummary(ReadFile("summary.txt"), 4096).size();
+  ASSERT_GE(parts, 3u);
+  const std::string packet = PostRun({"--top=300", "--post-part-size=4096"}, parts);
+  Toss();
+  ExpectCleanLog(packet, parts);
+  EXPECT_EQ(StoredSummary(parts), CrLines(ReadFile("summary.txt")));
+  ExpectForwardedAsEnteredHere(parts);
+}
+
+// Tags of the Russian nets in code page 866 and a title in it: the message
+// says so in CHRS, and the bytes arrive as they are. The area's own tag is
+// ASCII, which crashmail needs (see above).
+TEST_F(CrashmailToss, TakesTheProgramsCp866Post) {
+  Configure("VANTOMIR.STATS");
+  const std::string tag = "RU.\x94\x88\x84\x8E\x8D\x85\x92";  // RU.ФИДОНЕТ
+  MergeDays({testing::Day("12/14/1994", {testing::Echo(tag, 7, 2), testing::Echo("FIDONEWS", 3, 0)})});
+  const std::string packet = PostRun({"--charset=cp866", "--title=\x91\xe2\xa0\xad\xe6\xa8\xef"}, 1);  // Станция
+  Toss();
+  ExpectCleanLog(packet, 1);
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), 1u);
+  EXPECT_NE(area[0].text.find("\x01"
+                              "CHRS: CP866 2\r"),
+            std::string::npos);
+  const std::string stored = StoredSummary(1);
+  EXPECT_EQ(stored, CrLines(ReadFile("summary.txt")));
+  EXPECT_NE(stored.find("  1 " + tag + "  "), std::string::npos) << stored;
+  EXPECT_NE(stored.find("Mail statistics of \x91\xe2\xa0\xad\xe6\xa8\xef\r"), std::string::npos);
 }
 
 }  // namespace

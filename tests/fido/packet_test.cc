@@ -208,7 +208,7 @@ TEST(PostPacket, DatesAreLocalAndTzutcTheirOffset) {
 
 TEST(PostPacket, Cp866TextKeepsItsBytesAndSaysSo) {
   PostSettings s = Settings();
-  s.charset = Charset::kCp866;
+  s.charset = CodePage::kCp866;
   s.area = "RU.\x91\x92\x80\x92\x88\x91\x92\x88\x8a\x80";                // RU.СТАТИСТИКА
   s.subject = "\x91\xe2\xa0\xe2\xa8\xe1\xe2\xa8\xaa\xa0";                // Статистика
   const std::string body = "\x8f\xe0\xa8\xa2\xa5\xe2 \xa2\xe1\xa5\xac";  // Привет всем

@@ -54,7 +54,7 @@ TEST(PostSettings, TheFileGivesEveryKeyAndTheOptionsWinOverIt) {
   EXPECT_EQ(s.subject, "Daily = traffic");
   EXPECT_EQ(s.origin, "The Station");
   EXPECT_EQ(s.directory, "spool/in");
-  EXPECT_EQ(s.charset, Charset::kCp866);
+  EXPECT_EQ(s.charset, CodePage::kCp866);
   EXPECT_EQ(s.partSize, 4096u);
 
   std::filesystem::create_directories("other");
@@ -64,7 +64,7 @@ TEST(PostSettings, TheFileGivesEveryKeyAndTheOptionsWinOverIt) {
   ASSERT_EQ(loaded.problems, std::vector<std::string>{});
   EXPECT_EQ(loaded.settings.area, "LOCAL.STATS");
   EXPECT_EQ(loaded.settings.directory, "other");
-  EXPECT_EQ(loaded.settings.charset, Charset::kCp437);
+  EXPECT_EQ(loaded.settings.charset, CodePage::kCp437);
   EXPECT_EQ(loaded.settings.password, "");
   EXPECT_EQ(loaded.settings.toName, "All");
   EXPECT_EQ(loaded.settings.fromName, "Stats Robot");
@@ -84,7 +84,7 @@ TEST(PostSettings, OptionsAloneNeedNoFileAndTheRestTakeTheirDefaults) {
   EXPECT_EQ(s.toName, "All");
   EXPECT_EQ(s.subject, "Statistics");
   EXPECT_EQ(s.origin, "Vantomir");
-  EXPECT_EQ(s.charset, Charset::kCp437);
+  EXPECT_EQ(s.charset, CodePage::kCp437);
   EXPECT_EQ(s.partSize, kDefaultPartSize);
 }
 

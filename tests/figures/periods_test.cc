@@ -11,15 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "history/calendar.h"
+#include "history/journal.h"
 #include "support/record_bytes.h"
 
 namespace vantomir {
 namespace {
 
 using testing::EchoDay;
+using testing::EchoKept;
+using testing::HeaderRecord;
 using testing::InDay;
+using testing::InKept;
 using testing::OutDay;
+using testing::OutKept;
 
 SeriesDay Day(float number, std::string echo, std::string in = "", std::string out = "") {
   SeriesDay day;
@@ -142,6 +148,137 @@ TEST(Periods, AMonthAcrossTheEndOfAYear) {
   EXPECT_EQ(MonthPeriod(2024, 2)->Days(), 29);
   EXPECT_FALSE(MonthPeriod(2024, 13));
   EXPECT_FALSE(MonthPeriod(0, 1));
+}
+
+// The history files' rows feed the new and quiet rows: the header record of
+// ESTATS.DAT is none of them, and a row the series never saw is quiet.
+TEST(Periods, TheHistoryFilesGiveTheNewAndTheQuietRows) {
+  HistoryFiles history;
+  history[Table::kEcho] =
+      HeaderRecord(1, 10, 1993) + EchoKept("OLD", 50, 0, 10) + EchoKept("FRESH", 2, 0, 12) + EchoKept("IDLE", 7, 7, 10);
+  history[Table::kInbound] = InKept("2:250/1", 300, 0, 4, 10) + InKept("2:250/9", 0, 0, 0, 10);
+  history[Table::kOutbound] = OutKept("2:250/2", 40, 11);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<SeriesDay> series = {
+      Day(10, EchoDay("OLD", 40, 0) + EchoDay("IDLE", 7, 7), InDay("2:250/1", 100, 0, 0)), Lost(nan),
+      Day(12, EchoDay("OLD", 10, 0) + EchoDay("FRESH", 2, 0), InDay("2:250/1", 200, 0, 4), OutDay("2:250/2", 40))};
+  const std::optional<SeriesSpan> span = SpanOfSeries(series);
+  ASSERT_TRUE(span);
+  EXPECT_EQ(span->first, 10);
+  EXPECT_EQ(span->lastMerged, 12);
+  const PeriodFigures f = WorkOutPeriod(LastDaysPeriod(2, span->lastMerged), *span, series, history);
+  const PeriodTable& echo = f.tables[Table::kEcho];
+  ASSERT_EQ(echo.rows.size(), 2u);
+  EXPECT_EQ(echo.rows[0].key, Key("OLD"));
+  EXPECT_FALSE(echo.rows[0].isNew);
+  EXPECT_EQ(echo.rows[1].key, Key("FRESH"));
+  EXPECT_TRUE(echo.rows[1].isNew);
+  EXPECT_EQ(echo.quiet, std::vector<std::string>{Key("IDLE")});
+  EXPECT_EQ(f.tables[Table::kInbound].quiet, std::vector<std::string>{Node("2:250/9")});
+  EXPECT_EQ(f.tables[Table::kInbound].dupes, 4);
+  EXPECT_EQ(f.lostUndated, 1u);
+  // A series of undated days alone has no span.
+  EXPECT_FALSE(SpanOfSeries({Lost(nan)}));
+}
+
+// The merge stamps every row with the history's first reporting day: with a
+// series that holds the history from its first merge on, a row is new when
+// no day before the period holds it; a series that lost a day before the
+// period, or began after the history, leaves it to the stamp.
+TEST(Periods, NewRowsFromASeriesThatHoldsTheWholeHistory) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("OLD", 3, 0, 10) + EchoKept("COOKING", 5, 0, 10);
+  history[Table::kInbound] = InKept("2:250/1", 300, 0, 0, 10) + InKept("2:250/7", 9, 0, 0, 10);
+  auto series = [](bool fromTheStart, bool lostBefore) {
+    std::vector<SeriesDay> days = {Day(10, EchoDay("OLD", 2, 0), InDay("2:250/1", 100, 0, 0)), Lost(11),
+                                   Day(12, EchoDay("OLD", 1, 0) + EchoDay("COOKING", 5, 0),
+                                       InDay("2:250/1", 200, 0, 0) + InDay("2:250/7", 9, 0, 0))};
+    if (fromTheStart) days[0].baseHash = HistoryHash(HistoryFiles{}, PerTable<bool>{});
+    if (!lostBefore) days.erase(days.begin() + 1);
+    return days;
+  };
+  const struct {
+    bool fromTheStart, lostBefore;
+    std::vector<std::string> newEcho;
+  } cases[] = {{true, false, {Key("COOKING")}}, {false, false, {}}, {true, true, {}}};
+  for (const auto& c : cases) {
+    const std::vector<SeriesDay> days = series(c.fromTheStart, c.lostBefore);
+    const PeriodFigures f = WorkOutPeriod(Period{12, 12}, *SpanOfSeries(days), days, history);
+    std::vector<std::string> newEcho;
+    for (const PeriodRow& row : f.tables[Table::kEcho].rows) {
+      if (row.isNew) newEcho.push_back(row.key);
+    }
+    EXPECT_EQ(newEcho, c.newEcho) << c.fromTheStart << c.lostBefore;
+    EXPECT_EQ(f.tables[Table::kEcho].newRows, c.newEcho.size());
+    EXPECT_EQ(f.tables[Table::kInbound].newRows, c.newEcho.size());
+  }
+  // The stamp of a history begun in the period makes every row new.
+  const std::vector<SeriesDay> days = series(false, false);
+  EXPECT_EQ(WorkOutPeriod(Period{10, 12}, *SpanOfSeries(days), days, history).tables[Table::kEcho].newRows, 2u);
+}
+
+// A link's duplicates on a day it sent nothing still count in the total.
+TEST(Periods, DupesOfALinkWithoutBytesCount) {
+  const PeriodFigures f =
+      Tally(Period{1, 1}, {Day(1, "", InDay("2:250/1", 0, 0, 5) + InDay("2:250/2", 10, 0, 1))}, 1, {});
+  EXPECT_EQ(f.tables[Table::kInbound].rows.size(), 1u);
+  EXPECT_EQ(f.tables[Table::kInbound].dupes, 6);
+}
+
+// The whole history: the files' cumulative values, the share of each
+// table's total, the average over today less the first reporting day, plus
+// one; rows without traffic are left out of the rows.
+TEST(WholeHistory, CumulativeValuesSharesAndAverages) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("SMALL", 10, 0, 12) + EchoKept("BIG", 60, 30, 10) +
+                          EchoKept("NONE", 0, 0, 10);
+  history[Table::kInbound] = InKept("2:250/1", 300, 100, 2, 10) + InKept("2:250/3", 0, 0, 3, 11);
+  history[Table::kOutbound] = OutKept("2:250/2", 500, 10);
+  const PeriodFigures f = WorkOutWholeHistory(history, 10, 19);
+  EXPECT_TRUE(f.reportingDaysKnown);
+  EXPECT_EQ(f.reportingDays, 10u);
+  EXPECT_EQ(f.period.first, 10);
+  EXPECT_EQ(f.period.last, 19);
+  const PeriodTable& echo = f.tables[Table::kEcho];
+  ASSERT_EQ(echo.rows.size(), 2u);
+  EXPECT_EQ(echo.rows[0].key, Key("BIG"));
+  EXPECT_DOUBLE_EQ(echo.rows[0].share, 90.0);
+  EXPECT_DOUBLE_EQ(echo.rows[0].perDay, 9.0);
+  EXPECT_EQ(echo.rows[1].key, Key("SMALL"));
+  EXPECT_DOUBLE_EQ(echo.rows[1].share, 10.0);
+  EXPECT_EQ(echo.first, 70);
+  EXPECT_EQ(echo.second, 30);
+  EXPECT_TRUE(echo.quiet.empty());
+  EXPECT_EQ(echo.newRows, 0u);
+  EXPECT_FALSE(echo.rows[1].isNew);
+  EXPECT_EQ(f.tables[Table::kInbound].rows.size(), 1u);
+  EXPECT_EQ(f.tables[Table::kInbound].dupes, 5);
+  EXPECT_DOUBLE_EQ(f.tables[Table::kInbound].rows[0].perDay, 40.0);
+  EXPECT_DOUBLE_EQ(f.tables[Table::kOutbound].rows[0].share, 100.0);
+}
+
+TEST(WholeHistory, WithoutATodayTheDaysAreNotKnown) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("A", 10, 0, 10);
+  for (const std::optional<float> today : {std::optional<float>{}, std::optional<float>{9}}) {
+    const PeriodFigures f = WorkOutWholeHistory(history, 10, today);
+    EXPECT_FALSE(f.reportingDaysKnown);
+    EXPECT_EQ(f.tables[Table::kEcho].rows.at(0).perDay, 0);
+    EXPECT_DOUBLE_EQ(f.tables[Table::kEcho].rows.at(0).share, 100.0);
+  }
+}
+
+// A damaged number fails as the merge would fail on it, never counts.
+TEST(WholeHistory, ADamagedNumberFails) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("A", std::numeric_limits<float>::infinity(), 0, 10);
+  try {
+    WorkOutWholeHistory(history, 10, 12);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, kOverflow);
+    EXPECT_NE(failure.reason.find("ESTATS.DAT record 2"), std::string::npos) << failure.reason;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # The README's daily recipes, taken from the README itself and run as cron
 # would run them, in a scratch directory that stands for /var/spool/fido:
 # the logrotate stanza with the real logrotate, through a run that succeeds,
-# one that fails and the retry, and the crontab line that moves the log aside.
+# one that fails and the retry, the crontab line that moves the log aside,
+# the summary the README and the manual page show, and, with crashmail, the
+# crontab line that posts the day's summary and tosses it.
 # What a recipe prints is what cron mails. Exits 77 (skipped) without
 # logrotate.
 #   readme_recipes_test.sh VANTOMIR SOURCE_DIR
@@ -141,5 +143,61 @@ check "a failed run: a status that is not 0, the failure line and its reason alo
   test "$status" != 0 -a "$mail" = "$(printf '%s\n%s' "$failure_line" "$failure_reason")"
 check "a failed run: the log stays in place with the failure line at its end" \
   cmp -s "$spool/KELDO.LOG" "$scratch/failed.log"
+
+echo "--- the summary shown in the README and the manual page"
+mkdir "$scratch/sample"
+for d in 1 2 3; do
+  cp "$source_dir/examples/day$d.log" "$scratch/sample/KELDO.LOG"
+  (cd "$scratch/sample" && vantomir >/dev/null)
+done
+(cd "$scratch/sample" && vantomir --summary=stats.txt --days=2 --title="The Station, Moscow" --top=3 >/dev/null)
+shown="$(tr -d '\r' <"$scratch/sample/stats.txt")"
+check "README.md shows the sample days' summary as the program writes it" \
+  test "$(sed -n '/^Mail statistics of The Station, Moscow$/,/^```$/p' "$readme" | sed '$d')" = "$shown"
+check "the manual page shows it too" \
+  test "$(sed -n '/^Mail statistics of The Station, Moscow$/,/^\.fi$/p' "$manual" | sed '$d; s/\\-/-/g')" = "$shown"
+
+echo "--- from the crontab line to the posted message, with crashmail"
+if ! command -v crashmail >/dev/null; then
+  echo "skipped: crashmail is not installed (Debian: apt-get install crashmail)"
+else
+  post_line="$(crontab_command 'vantomir --post ')"
+  ini="$(sed -n "/^    ; Vantomir's daily post$/,/^$/s/^    //p" "$readme")"
+  # The README's lines of the tosser's configuration, the AKA first.
+  prefs="$(sed -n '/^    AKA 2:5020\/1042\.0$/,/^$/s/^    //p' "$readme")"
+  check "README.md holds the post's crontab line, vantomir.ini and crashmail's lines" \
+    test -n "$post_line" -a -n "$ini" -a -n "$prefs"
+  ftn="$scratch/ftn"
+  mkdir -p "$ftn/inb" "$ftn/out" "$ftn/tmp" "$ftn/msg" "$ftn/bad" "$ftn/netmail"
+  fresh_spool
+  printf '%s\n' "${ini//\/var\/spool\/ftn/$ftn}" >"$spool/vantomir.ini"
+  # What any crashmail setup has besides them: its files and directories,
+  # the downlink the area is exported to, the netmail and BAD areas.
+  {
+    printf '%s\n' "SYSOP \"Sysop\"" "LOGFILE \"$ftn/crashmail.log\"" "LOGLEVEL 5" "DUPEFILE \"$ftn/dupes\" 200" \
+      "INBOUND \"$ftn/inb\"" "OUTBOUND \"$ftn/out\"" "TEMPDIR \"$ftn/tmp\"" "CREATEPKTDIR \"$ftn/tmp\"" \
+      "PACKETDIR \"$ftn/out\"" "STATSFILE \"$ftn/stats\""
+    head -n 1 <<<"$prefs"
+    printf '%s\n' "NODE 2:5020/99.0 \"\" \"\"" "NETMAIL \"NETMAIL\" 2:5020/1042.0 MSG \"$ftn/netmail\"" \
+      "AREA \"BAD\" 2:5020/1042.0 MSG \"$ftn/bad\""
+    tail -n +2 <<<"$prefs"
+  } | sed "s#/var/spool/ftn#$ftn#g" >"$scratch/crashmail.prefs"
+  run_line "${post_line//\/etc\/crashmail.prefs/$scratch/crashmail.prefs}"
+  tossed="$(cat "$ftn/crashmail.log" 2>/dev/null || true)"
+  check "status 0 and no mail" test "$status" = 0 -a -z "$mail"
+  check "crashmail tossed the packet, from the node with its password" \
+    grep -qE "Tossing [0-9a-f]{8}\.pkt .* from 2:5020/1042\.0 .*/ pw" <<<"$tossed"
+  check "one message imported" \
+    grep -qE "Imported messages: +1 " <<<"$tossed"
+  check "no bad or duplicate message" grep -qE "Bad messages: +0 +Duplicate messages: +0" <<<"$tossed"
+  check "no error or warning in crashmail's log" test -z "$(grep -iE '^! |warn|error' <<<"$tossed" || true)"
+  check "the day's summary is in the area" grep -aq "Mail statistics of The Station" "$ftn/msg/VANTOMIR.STATS.jdt"
+  check "the message went on to the downlink" test -n "$(ls "$ftn/out"/*.pkt 2>/dev/null)"
+  check "the inbound is empty" test -z "$(ls -A "$ftn/inb")"
+  moved=("$spool"/KELDO.[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].LOG)
+  check "the log moved aside" test -f "${moved[0]}" -a ! -e "$spool/KELDO.LOG"
+  echo "crashmail's log of the post:"
+  sed 's/^/    /' <<<"$tossed"
+fi
 
 [ "$failures" = 0 ]

@@ -1,0 +1,207 @@
+#include "control/publish_step.h"
+
+#include <cmath>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/failure.h"
+#include "control/exit_codes.h"
+#include "control/failure_exits.h"
+#include "control/page_step.h"
+#include "fido/post.h"
+#include "fido/post_settings.h"
+#include "figures/periods.h"
+#include "history/calendar.h"
+#include "history/day_series.h"
+#include "history/history_header.h"
+#include "history/history_step.h"
+#include "platform/replacement.h"
+#include "report/summary.h"
+
+namespace vantomir {
+
+namespace {
+
+std::string DayText(double number) {
+  const std::optional<CalendarDate> date = DateOfDayNumber(number);
+  return date ? FormatDate(*date) : "day " + std::to_string(static_cast<long long>(number));
+}
+
+// The header's date of the first reporting day, when it is one.
+std::optional<CalendarDate> HeaderDate(const FirstReportingDay& first) {
+  if (!(first.year >= 1 && first.year <= 9999) || std::trunc(first.year) != first.year) return std::nullopt;
+  const CalendarDate date{static_cast<int>(first.year), first.month, first.day};
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > DaysInMonth(date.year, date.month)) {
+    return std::nullopt;
+  }
+  return date;
+}
+
+// The committed versions of the history files, read whole: a summary needs
+// every row, and its size is no target.
+HistoryFiles ReadCommittedFiles(FileSystem& fs, const CommittedHistory& history) {
+  HistoryFiles files;
+  for (Table t : kTables) {
+    if (const std::optional<CommittedFile>& file = history.files[t]) {
+      ReadFileIfPresent(fs, file->name, &files[t], static_cast<std::size_t>(file->length));
+    }
+  }
+  return files;
+}
+
+// Every committed day of the series with its rows.
+std::vector<SeriesDay> ReadAllSeriesDays(FileSystem& fs, std::uint64_t committed) {
+  std::vector<SeriesDay> days;
+  SeriesReader reader(fs, committed);
+  for (SeriesDayView view; reader.Next(&view);) {
+    SeriesDay& day = days.emplace_back();
+    day.dayNumber = view.dayNumber;
+    day.lost = view.lost;
+    day.baseHash = view.baseHash;
+    for (Table t : kTables) day.rows[t].assign(view.rows[t]);
+  }
+  reader.Close();
+  return days;
+}
+
+std::string PeriodOption(const Options& options) {
+  if (options.days) return "--days=" + std::to_string(*options.days);
+  return "--month=" + FormatDate(CalendarDate{options.month->first, options.month->second, 1}).substr(0, 7);
+}
+
+// The checks that need no lock: each refusal is the one line returned.
+std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSettings>* post) {
+  if (!options.htmlFile.empty()) {
+    return "--html is a run's page of the log, --summary and --post read the history alone: give them in two runs";
+  }
+  const std::string& file = options.summaryFile;
+  if (!file.empty()) {
+    const std::string why = RefuseOutputTarget(fs, file);
+    if (!why.empty()) return "--summary=" + file + ": " + why;
+  }
+  if (!options.post.post) return {};
+  PostRequest request = options.post;
+  // --charset is shared with the screen; given, it wins over the file's.
+  if (options.codePageGiven) {
+    request.settings.emplace_back("charset", options.codePage == CodePage::kCp866 ? "cp866" : "cp437");
+  }
+  if (!file.empty()) {
+    const std::string config = request.configFile.empty() ? kDefaultPostConfig : request.configFile;
+    if (SamePath(fs.Examine(file).resolved, fs.Examine(config).resolved)) {
+      return "--summary=" + file + ": it would replace " + config + ", the settings of the post";
+    }
+  }
+  PostSettingsResult loaded = LoadPostSettings(fs, request);
+  if (!loaded.problems.empty()) return loaded.problems.front();
+  post->emplace(std::move(loaded.settings));
+  return {};
+}
+
+int Publish(FileSystem& fs, Console& screen, const Options& options) {
+  auto refuse = [&](const std::string& line) {
+    screen.Alert("vantomir: " + line);
+    return kExitUsage;
+  };
+  std::optional<PostSettings> post;
+  if (const std::string refusal = Refusal(fs, options, &post); !refusal.empty()) return refuse(refusal);
+
+  try {
+    fs.LockDirectory();
+  } catch (const Failure& failure) {
+    return QuietFailureExit(screen, failure);
+  }
+  const CommittedHistory committed = ReadCommittedHistory(fs);
+  const std::optional<CommittedFile>& estats = committed.files[Table::kEcho];
+  if (!estats || estats->length == 0) {
+    screen.Alert("No history in the current directory: ESTATS.DAT is missing or empty.");
+    return kExitNoHistory;
+  }
+  const HistoryFiles files = ReadCommittedFiles(fs, committed);
+  const std::vector<SeriesDay> series = ReadAllSeriesDays(fs, committed.seriesBytes);
+  const std::optional<SeriesSpan> span = SpanOfSeries(series);
+  const FirstReportingDay first = CommittedFirstReportingDay(fs, *estats);
+
+  SummaryRequest request;
+  if (options.title) request.title = *options.title;
+  request.top = options.top.value_or(kSummaryTop);
+  PeriodFigures figures;
+  std::string about;  // the period, for the screen
+  if (options.days || options.month) {
+    if (!span) return refuse(PeriodOption(options) + ": the day series " + kSeriesName + " holds no days");
+    std::optional<Period> period;
+    std::string dates;
+    if (options.days) {
+      period = LastDaysPeriod(*options.days, span->lastMerged);
+      request.span = SummaryRequest::Span::kLastDays;
+      request.days = *options.days;
+      dates = DayText(period->first) + " to " + DayText(period->last);
+    } else {
+      const auto [year, month] = *options.month;
+      period = MonthPeriod(year, month);
+      request.span = SummaryRequest::Span::kMonth;
+      request.month = *options.month;
+      dates = FormatDate(CalendarDate{year, month, 1}) + " to " +
+              FormatDate(CalendarDate{year, month, DaysInMonth(year, month)});
+    }
+    if (!period || !SeriesReaches(*period, span->first, span->last)) {
+      return refuse(PeriodOption(options) + ": the day series holds no day from " + dates + "; it runs from " +
+                    DayText(span->first) + " to " + DayText(span->last));
+    }
+    request.seriesLast = span->last;
+    figures = WorkOutPeriod(*period, *span, series, files);
+    about = !options.days        ? dates
+            : *options.days == 1 ? "the last day"
+                                 : "the last " + std::to_string(*options.days) + " days";
+  } else {
+    // The day of the last merge is "today", as the report's "TO DATE" part
+    // and the export have it.
+    std::optional<float> today;
+    if (!series.empty() && std::isfinite(series.back().dayNumber)) today = series.back().dayNumber;
+    request.firstReportingDate = HeaderDate(first);
+    figures = WorkOutWholeHistory(files, first.dayNumber, today);
+    about = "the whole history";
+  }
+  std::size_t lost = 0;
+  for (const SeriesDay& day : series) lost += day.lost;
+  if (lost > 0) screen.Alert(SeriesDamageLine(lost));
+
+  const std::string summary = Summary(figures, request);
+  if (!options.summaryFile.empty()) {
+    // Flushed, unlike the page: a tosser's post command may take the file
+    // right after the run, and a summary a power cut left empty or cut short
+    // would go out to the whole echo area. It is small, and written once a
+    // period.
+    Replacement out(fs, options.summaryFile, summary);
+    out.Sync();
+    out.Commit();
+    if (options.summaryFile.find('/') == std::string::npos) fs.SyncDirectory();
+    screen.Line("Summary of " + about + " written to " + options.summaryFile);
+  }
+  if (post) {
+    const std::size_t parts = SplitSummary(summary, post->partSize).size();
+    const std::string packet = PostSummary(fs, *post, summary, CurrentPostTime(), SystemSerialClock());
+    // The tag is in the post's code page.
+    screen.SetCodePage(post->charset);
+    screen.Write("Summary of " + about + " posted to ");
+    screen.WriteLogText(post->area);
+    screen.Line(" in " + packet + " (" + std::to_string(parts) + (parts == 1 ? " message)" : " messages)"));
+  }
+  return kExitNormal;
+}
+
+}  // namespace
+
+int PublishSummary(FileSystem& fs, Console& screen, const Options& options) {
+  try {
+    return Publish(fs, screen, options);
+  } catch (const Failure& failure) {
+    return QuietFailureExit(screen, failure);
+  } catch (const std::bad_alloc&) {
+    return QuietFailureExit(screen, Failure{kOutOfMemory});
+  }
+}
+
+}  // namespace vantomir

@@ -1,0 +1,421 @@
+#include "report/summary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace vantomir {
+
+namespace {
+
+constexpr std::size_t kIndent = 2;
+// The room a row's numbers leave the keys at least.
+constexpr std::size_t kNarrowestKeys = 8;
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : Blanks(width - text.size()) + text;
+}
+
+std::string PadRight(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + Blanks(width - text.size());
+}
+
+void TrimRight(std::string* line) {
+  const std::size_t last = line->find_last_not_of(' ');
+  line->resize(last == std::string::npos ? 0 : last + 1);
+}
+
+// A text of the log or of the command line: its bytes, without the blanks
+// (or, in a record the file holds only in part, the zero bytes) that fill
+// its field; a control byte, which would be a line end or a kludge's mark
+// in a message, as "?".
+std::string Shown(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(std::string_view(" \0", 2));
+  std::string shown(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+// Digits with a comma between groups of three, a sign and a fraction kept.
+std::string Grouped(const std::string& digits) {
+  const std::size_t start = digits[0] == '-' ? 1 : 0;
+  const std::size_t end = std::min(digits.find('.'), digits.size());
+  std::string grouped = digits.substr(0, start);
+  for (std::size_t at = start; at < end; ++at) {
+    if (at > start && (end - at) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[at]);
+  }
+  grouped.append(digits, end);
+  return grouped;
+}
+
+std::string Fixed(double value, int decimals) {
+  char digits[64];
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  return std::string(digits, end.ptr);
+}
+
+// Numbers beyond this are shown in scientific form, to seven digits: the
+// largest single, whose range every count of the history holds, is shown
+// whole, in 51 characters.
+constexpr double kWholeDigitsBelow = 1e39;
+
+std::string Whole(double value) {
+  if (!std::isfinite(value)) return "?";
+  if (std::fabs(value) >= kWholeDigitsBelow) {
+    char digits[64];
+    const std::to_chars_result end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 6);
+    return std::string(digits, end.ptr);
+  }
+  const double whole = std::round(value);
+  return Grouped(Fixed(whole == 0 ? 0 : whole, 0));
+}
+
+std::string OneDecimal(double value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 1e15) return Whole(value);
+  return Grouped(Fixed(value, 1));
+}
+
+std::string Percent(double share) { return Fixed(share, 1) + "%"; }
+
+std::string Count(std::size_t n) { return Whole(static_cast<double>(n)); }
+
+// The summary's lines, each ended by CR LF at the end.
+class Lines {
+ public:
+  void Add(std::string line) {
+    TrimRight(&line);
+    lines_.push_back(std::move(line));
+  }
+  void Blank() { lines_.emplace_back(); }
+
+  // `lead` and the items, separated by `separator`, on as many lines as they
+  // need, the later ones indented; an item too long for a line of its own
+  // (only a title's word can be) is cut where the line ends.
+  void Wrapped(const std::string& lead, const std::vector<std::string>& items, std::string_view separator,
+               std::size_t indent = kIndent + 2) {
+    std::string_view mark = separator;
+    while (!mark.empty() && mark.back() == ' ') mark.remove_suffix(1);
+    std::string line = lead;
+    bool first = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string piece = first ? items[i] : std::string(separator) + items[i];
+      const std::size_t after = i + 1 < items.size() ? mark.size() : 0;
+      if (first || line.size() + piece.size() + after <= kSummaryWidth) {
+        line += piece;
+      } else {
+        line += mark;
+        Add(line);
+        line = Blanks(indent) + items[i];
+      }
+      first = false;
+      while (line.size() > kSummaryWidth) {
+        Add(line.substr(0, kSummaryWidth));
+        line = Blanks(indent) + line.substr(kSummaryWidth);
+      }
+    }
+    Add(line);
+  }
+
+  std::size_t Size() const { return lines_.size(); }
+  const std::string& At(std::size_t i) const { return lines_[i]; }
+
+  std::string Text() const {
+    std::string text;
+    for (const std::string& line : lines_) {
+      text += line;
+      text += "\r\n";
+    }
+    return text;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// A table's text: a rank, a key and right-aligned numbers per row.
+struct Row {
+  std::string rank;
+  std::string key;
+  std::vector<std::string> numbers;
+};
+struct TableText {
+  std::string keyHead;
+  std::vector<std::string> heads;
+  std::vector<Row> rows;
+};
+
+// The columns as wide as their widest cell; the key column takes what the
+// numbers leave, up to its longest key, and a longer key goes on a line of
+// its own with the row's numbers on the next. A row whose numbers would
+// leave the keys too little room (only damage makes such numbers) has each
+// number on a line of its own under its key instead; the rows are taken from
+// the least busy up, so that the widest rows are those set apart.
+void AppendTable(Lines& out, const TableText& t) {
+  std::size_t rankWidth = 1;
+  for (const Row& row : t.rows) rankWidth = std::max(rankWidth, row.rank.size());
+  const std::size_t keyAt = kIndent + rankWidth + 1;
+  auto numbersWidth = [](const std::vector<std::size_t>& widths) {
+    std::size_t sum = 0;
+    for (std::size_t w : widths) sum += 2 + w;
+    return sum;
+  };
+  std::vector<std::size_t> widths(t.heads.size());
+  for (std::size_t c = 0; c < t.heads.size(); ++c) widths[c] = t.heads[c].size();
+  std::size_t longestKey = t.keyHead.size();
+  std::vector<bool> apart(t.rows.size());
+  for (std::size_t i = t.rows.size(); i-- > 0;) {
+    std::vector<std::size_t> with = widths;
+    for (std::size_t c = 0; c < with.size(); ++c) with[c] = std::max(with[c], t.rows[i].numbers[c].size());
+    apart[i] = keyAt + numbersWidth(with) + kNarrowestKeys > kSummaryWidth;
+    if (apart[i]) continue;
+    widths = with;
+    longestKey = std::max(longestKey, t.rows[i].key.size());
+  }
+  const std::size_t used = keyAt + numbersWidth(widths);
+  const std::size_t keyWidth = std::min(longestKey, used < kSummaryWidth ? kSummaryWidth - used : 0);
+  std::size_t headWidth = 0;
+  for (const std::string& head : t.heads) headWidth = std::max(headWidth, head.size());
+
+  auto lead = [&](const std::string& rank) { return Blanks(kIndent) + PadLeft(rank, rankWidth) + " "; };
+  auto line = [&](const std::string& rank, const std::string& key, const std::vector<std::string>& numbers) {
+    std::string text = lead(rank);
+    if (key.size() > keyWidth) {
+      out.Add(text + key);
+      text = Blanks(keyAt + keyWidth);
+    } else {
+      text += PadRight(key, keyWidth);
+    }
+    for (std::size_t c = 0; c < numbers.size(); ++c) text += "  " + PadLeft(numbers[c], widths[c]);
+    out.Add(text);
+  };
+  line("#", t.keyHead, t.heads);
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    const Row& row = t.rows[i];
+    if (!apart[i]) {
+      line(row.rank, row.key, row.numbers);
+      continue;
+    }
+    out.Add(lead(row.rank) + row.key);
+    for (std::size_t c = 0; c < row.numbers.size(); ++c) {
+      out.Add(Blanks(kIndent + 4) + PadRight(t.heads[c], headWidth) + "  " + row.numbers[c]);
+    }
+  }
+}
+
+class SummaryWriter {
+ public:
+  SummaryWriter(const PeriodFigures& f, const SummaryRequest& r) : f_(f), r_(r) {}
+
+  std::string Write() {
+    Heading();
+    Period();
+    const bool whole = r_.span == SummaryRequest::Span::kWholeHistory;
+    const PeriodTable& echo = f_.tables[Table::kEcho];
+    const PeriodTable& in = f_.tables[Table::kInbound];
+    const PeriodTable& out = f_.tables[Table::kOutbound];
+    lines_.Blank();
+    Busiest("Echo areas", "areas", "Area", {"In", "Out"}, echo, true, [](const PeriodRow& row) {
+      return std::vector<std::string>{Whole(row.first), Whole(row.second)};
+    });
+    if (!whole) {
+      lines_.Blank();
+      Keys("New areas", NewKeys(echo));
+      Keys("Quiet areas", echo.quiet);
+    }
+    lines_.Blank();
+    Busiest("Links in (packet and archive bytes)", "links", "Link", {"Packet bytes", "Archive bytes"}, in, false,
+            [](const PeriodRow& row) {
+              return std::vector<std::string>{Whole(row.first), Whole(row.second)};
+            });
+    lines_.Blank();
+    Busiest("Links out (bytes)", "links", "Link", {"Bytes"}, out, false,
+            [](const PeriodRow& row) { return std::vector<std::string>{Whole(row.first)}; });
+    lines_.Blank();
+    lines_.Add("Totals");
+    const std::string lead = Blanks(kIndent);
+    lines_.Wrapped(lead + "Echo mail: ",
+                   {Whole(echo.first) + " messages in", Whole(echo.second) + " out",
+                    "in " + Count(echo.rows.size()) + (echo.rows.size() == 1 ? " area" : " areas")},
+                   ", ");
+    lines_.Wrapped(lead + "Links in: ",
+                   {Whole(in.first) + " packet bytes", Whole(in.second) + " archive bytes",
+                    Whole(in.dupes) + (in.dupes == 1 ? " duplicate" : " duplicates"),
+                    "from " + Count(in.rows.size()) + (in.rows.size() == 1 ? " link" : " links")},
+                   ", ");
+    lines_.Wrapped(
+        lead + "Links out: ",
+        {Whole(out.first) + " bytes", "to " + Count(out.rows.size()) + (out.rows.size() == 1 ? " link" : " links")},
+        ", ");
+    return lines_.Text();
+  }
+
+ private:
+  // The title and a rule as long as its longest line.
+  void Heading() {
+    std::vector<std::string> words = {"Mail", "statistics"};
+    if (!r_.title.empty()) {
+      words.emplace_back("of");
+      const std::string title = Shown(r_.title);
+      for (std::size_t at = 0; at < title.size();) {
+        const std::size_t blank = std::min(title.find(' ', at), title.size());
+        if (blank > at) words.push_back(title.substr(at, blank - at));
+        at = blank + 1;
+      }
+    }
+    const std::size_t first = lines_.Size();
+    lines_.Wrapped("", words, " ", kIndent);
+    std::size_t width = 0;
+    for (std::size_t i = first; i < lines_.Size(); ++i) width = std::max(width, lines_.At(i).size());
+    lines_.Add(std::string(width, '='));
+  }
+
+  std::string Day(double number) const {
+    if (r_.span == SummaryRequest::Span::kMonth && number == f_.period.last) {
+      const auto [year, month] = r_.month;
+      return FormatDate(CalendarDate{year, month, DaysInMonth(year, month)});
+    }
+    if (r_.span == SummaryRequest::Span::kWholeHistory && number == f_.period.first && r_.firstReportingDate) {
+      return FormatDate(*r_.firstReportingDate);
+    }
+    const std::optional<CalendarDate> date = DateOfDayNumber(number);
+    if (date) return FormatDate(*date);
+    return "day " + Whole(number);
+  }
+
+  std::string Stretch(double first, double last) const {
+    return first == last ? Day(first) : Day(first) + " to " + Day(last);
+  }
+
+  void Period() {
+    const double days = f_.period.Days();
+    switch (r_.span) {
+      case SummaryRequest::Span::kWholeHistory:
+        if (f_.reportingDaysKnown) {
+          lines_.Add("Period: the whole history, " + Stretch(f_.period.first, f_.period.last));
+          lines_.Add("Reporting days: " + Count(f_.reportingDays));
+        } else {
+          lines_.Add("Period: the whole history, from " + Day(f_.period.first));
+          lines_.Add("Reporting days: not known, the day series holds no last day");
+        }
+        return;
+      case SummaryRequest::Span::kLastDays:
+        lines_.Add("Period: the last " + (r_.days == 1 ? std::string("day") : Count(r_.days) + " days") + ", " +
+                   Stretch(f_.period.first, f_.period.last));
+        break;
+      case SummaryRequest::Span::kMonth:
+        lines_.Add("Period: " + FormatDate(CalendarDate{r_.month.first, r_.month.second, 1}).substr(0, 7) + ", " +
+                   Stretch(f_.period.first, f_.period.last));
+        break;
+    }
+    std::string reporting = "Reporting days: " + Count(f_.reportingDays) + " of " + Whole(days);
+    if (r_.seriesLast && f_.period.last > *r_.seriesLast) {
+      reporting += "; the day series ends on " + Day(*r_.seriesLast);
+    }
+    lines_.Add(reporting);
+    std::vector<std::string> missing;
+    for (const MissingDays& m : f_.missing) {
+      missing.push_back(Stretch(m.first, m.last) +
+                        (m.why == MissingDays::Why::kLost ? ", lost to damage" : ", before the day series began"));
+    }
+    if (f_.lostUndated > 0) {
+      missing.push_back(Count(f_.lostUndated) + (f_.lostUndated == 1
+                                                     ? " stretch of days lost to damage, its dates not known"
+                                                     : " stretches of days lost to damage, their dates not known"));
+    }
+    if (!missing.empty()) lines_.Wrapped("Missing days: ", missing, "; ");
+  }
+
+  // A table's busiest rows, then the rest as one row. Messages a day have a
+  // decimal; bytes a day need none.
+  template <typename Numbers>
+  void Busiest(const std::string& what, const char* rowsName, const char* keyHead,
+               const std::vector<std::string>& heads, const PeriodTable& table, bool messages, Numbers numbers) {
+    const std::size_t rows = table.rows.size();
+    if (rows == 0) {
+      lines_.Add(what + ": no traffic");
+      return;
+    }
+    const std::size_t shown = std::min(rows, r_.top);
+    lines_.Add(what + (rows == 1      ? ": one"
+                       : shown < rows ? ": the " + Count(shown) + " busiest of " + Count(rows)
+                                      : ": all " + Count(rows) + ", busiest first"));
+    TableText text;
+    text.keyHead = keyHead;
+    text.heads = heads;
+    text.heads.emplace_back("Share");
+    if (f_.reportingDaysKnown) text.heads.emplace_back("Per day");
+    auto cells = [&](const PeriodRow& row) {
+      std::vector<std::string> cells = numbers(row);
+      cells.push_back(Percent(row.share));
+      if (f_.reportingDaysKnown) cells.push_back(messages ? OneDecimal(row.perDay) : Whole(row.perDay));
+      return cells;
+    };
+    for (std::size_t i = 0; i < shown; ++i) {
+      text.rows.push_back(Row{Count(i + 1), Shown(table.rows[i].key), cells(table.rows[i])});
+    }
+    if (shown < rows) {
+      const std::size_t rest = rows - shown;
+      text.rows.push_back(Row{"",
+                              rest == 1 ? std::string("the other one") : "the other " + Count(rest) + " " + rowsName,
+                              cells(RestOf(table, shown, f_.reportingDays))});
+    }
+    AppendTable(lines_, text);
+  }
+
+  std::vector<std::string> NewKeys(const PeriodTable& table) const {
+    std::vector<std::string> keys;
+    for (const PeriodRow& row : table.rows) {
+      if (row.isNew) keys.push_back(row.key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }
+
+  // A list of keys in key order, in columns, at most `top` of them and then
+  // the count of the rest.
+  void Keys(const std::string& what, const std::vector<std::string>& keys) {
+    if (keys.empty()) {
+      lines_.Add(what + ": none");
+      return;
+    }
+    lines_.Add(what + ": " + Count(keys.size()));
+    const std::size_t shown = std::min(keys.size(), r_.top);
+    std::vector<std::string> names;
+    std::size_t width = 1;
+    for (std::size_t i = 0; i < shown; ++i) {
+      names.push_back(Shown(keys[i]));
+      width = std::max(width, names.back().size());
+    }
+    const std::size_t perLine = std::max<std::size_t>(1, (kSummaryWidth - kIndent + 1) / (width + 1));
+    for (std::size_t i = 0; i < names.size(); i += perLine) {
+      std::string line = Blanks(kIndent);
+      for (std::size_t j = i; j < std::min(names.size(), i + perLine); ++j) {
+        line += PadRight(names[j], width + 1);
+      }
+      lines_.Add(line);
+    }
+    if (shown < keys.size()) lines_.Add(Blanks(kIndent) + "and " + Count(keys.size() - shown) + " more");
+  }
+
+  const PeriodFigures& f_;
+  const SummaryRequest& r_;
+  Lines lines_;
+};
+
+}  // namespace
+
+std::string Summary(const PeriodFigures& figures, const SummaryRequest& request) {
+  return SummaryWriter(figures, request).Write();
+}
+
+}  // namespace vantomir

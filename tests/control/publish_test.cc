@@ -1,0 +1,248 @@
+// --summary=FILE and --post as whole runs: the refusals before anything is
+// written, each with its one line and every file as it was; the summary
+// written through a new version and nothing else changed; the post's packet
+// read back by our own decoder with the summary as its text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "control/failure_exits.h"
+#include "platform/file_system.h"
+#include "support/log_lines.h"
+#include "support/packet_decoder.h"
+#include "support/test_support.h"
+
+namespace vantomir::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under the directory, by path.
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    const std::string path = entry.path().string();
+    files[path] = entry.is_regular_file() ? ReadFile(path) : "(not a file)";
+  }
+  return files;
+}
+
+std::vector<std::string> Packets(const std::string& directory) {
+  std::vector<std::string> packets;
+  for (const auto& entry : fs::directory_iterator(directory)) packets.push_back(entry.path().string());
+  return packets;
+}
+
+const std::string kIni =
+    "address = 2:5020/1042\n"
+    "password = Secret\n"
+    "area = VANTOMIR.STATS\n"
+    "directory = in\n";
+
+// Three days merged, COOKING first seen on the second, and the fourth day's
+// log waiting; the post's settings and its directory.
+void MakeHistory() {
+  const std::vector<std::vector<std::string>> days = {
+      {Echo("FIDONEWS", 30, 2), Echo("SYSOP", 4, 1), PacketIn("250/1", 9000), PacketOut("2:250/2", 700)},
+      {Echo("FIDONEWS", 20, 1), Echo("COOKING", 5, 0), PacketIn("250/1", 4000), PacketOut("2:250/2", 300)},
+      {Echo("FIDONEWS", 10, 0), Echo("COOKING", 1, 1), PacketIn("250/4", 800)},
+  };
+  for (std::size_t d = 0; d < days.size(); ++d) {
+    WriteFile("KELDO.LOG", Day("12/1" + std::to_string(4 + d) + "/1994", days[d]));
+    ASSERT_EQ(RunVantomir(".", {}).status, 0);
+  }
+  WriteFile("KELDO.LOG", Day("12/17/1994", {Echo("FIDONEWS", 1, 0)}));
+  WriteFile("vantomir.ini", kIni);
+  fs::create_directory("in");
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string error;  // the line on standard error
+  // Done to the directory MakeHistory made, before the run.
+  void (*prepare)() = nullptr;
+};
+
+class PublishRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(PublishRefused, ExitsTwoWithOneLineAndTouchesNothing) {
+  const Refusal& r = GetParam();
+  ScopedTempDir dir;
+  MakeHistory();
+  if (r.prepare != nullptr) r.prepare();
+  const auto before = Snapshot();
+  const ProgramResult run = RunVantomir(".", r.arguments);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, r.error + "\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(run.errors.find("Secret"), std::string::npos);
+}
+
+const std::string kOwn = ", a file of Vantomir's own in this directory";
+
+INSTANTIATE_TEST_SUITE_P(
+    Publish, PublishRefused,
+    ::testing::Values(
+        Refusal{"NoHistory",
+                {"--summary=stats.txt", "--post"},
+                "No history in the current directory: ESTATS.DAT is missing or empty.",
+                [] { fs::remove("ESTATS.DAT"); }},
+        Refusal{"EmptyHistory",
+                {"--summary=stats.txt"},
+                "No history in the current directory: ESTATS.DAT is missing or empty.",
+                [] { WriteFile("ESTATS.DAT", ""); }},
+        Refusal{"AMonthBeforeTheSeries",
+                {"--summary=stats.txt", "--post", "--month=1994-11"},
+                "vantomir: --month=1994-11: the day series holds no day from 1994-11-01 to 1994-11-30; it runs from "
+                "1994-12-14 to 1994-12-16"},
+        Refusal{"AMonthAfterTheSeries",
+                {"--month=1995-01", "--summary=stats.txt"},
+                "vantomir: --month=1995-01: the day series holds no day from 1995-01-01 to 1995-01-31; it runs from "
+                "1994-12-14 to 1994-12-16"},
+        Refusal{"DaysWithoutASeries",
+                {"--summary=stats.txt", "--days=7"},
+                "vantomir: --days=7: the day series VANTOMIR.DAY holds no days",
+                [] { fs::remove("VANTOMIR.DAY"); }},
+        Refusal{"AHistoryFile",
+                {"--summary=ESTATS.DAT"},
+                "vantomir: --summary=ESTATS.DAT: it would replace ESTATS.DAT" + kOwn},
+        Refusal{"ThePostSettings",
+                {"--summary=vantomir.ini"},
+                "vantomir: --summary=vantomir.ini: it would replace vantomir.ini" + kOwn},
+        Refusal{"TheNamedPostSettings",
+                {"--summary=etc/post.ini", "--post", "--post-config=etc/../etc/post.ini"},
+                "vantomir: --summary=etc/post.ini: it would replace etc/../etc/post.ini, the settings of the post",
+                [] {
+                  fs::create_directory("etc");
+                  WriteFile("etc/post.ini", kIni);
+                }},
+        Refusal{"ADirectory", {"--summary=in"}, "vantomir: --summary=in: it is a directory"},
+        Refusal{"NoSuchDirectory",
+                {"--summary=nodir/stats.txt"},
+                "vantomir: --summary=nodir/stats.txt: its directory nodir does not exist"},
+        Refusal{"WithAPage",
+                {"--summary=stats.txt", "--html=page.html"},
+                "vantomir: --html is a run's page of the log, --summary and --post read the history alone: give them "
+                "in two runs"},
+        Refusal{"AnAddressThatDoesNotParse",
+                {"--post", "--post-address=2:5020"},
+                "vantomir: --post-address: the address \"2:5020\" is not a FidoNet address (zone:net/node or "
+                "zone:net/node.point)"},
+        Refusal{"AnAreaTagWithABlank",
+                {"--summary=stats.txt", "--post"},
+                "vantomir: vantomir.ini:4: the area tag \"VANTOMIR STATS\" holds a blank",
+                [] {
+                  WriteFile("vantomir.ini",
+                            "address = 2:5020/1042\ndirectory = in\n; the area\narea = VANTOMIR STATS\n");
+                }},
+        Refusal{
+            "AMissingDirectory",
+            {"--post", "--post-directory=/var/spool/nowhere"},
+            "vantomir: --post-directory: the directory \"/var/spool/nowhere\" does not exist or is not a directory"},
+        Refusal{"APasswordTooLong",
+                {"--post", "--post-password=Secret-and-more"},
+                "vantomir: --post-password: the packet password is longer than 8 characters"},
+        Refusal{"NoArea",
+                {"--post", "--days=1"},
+                "vantomir: the post needs its area: set area in vantomir.ini or give --post-area=TAG",
+                [] { WriteFile("vantomir.ini", "address = 2:5020/1042\ndirectory = in\n"); }},
+        Refusal{"AMissingConfiguration",
+                {"--post", "--post-config=post.ini"},
+                "vantomir: --post-config: post.ini does not exist"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(Publish, WhileARunIsActiveEndsWithCode55AndWritesNothing) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX lock";
+  ScopedTempDir dir;
+  MakeHistory();
+  const auto before = Snapshot();
+  // This process plays the active run.
+  HostFileSystem().LockDirectory();
+  const ProgramResult run = RunVantomir(".", {"--summary=stats.txt", "--post"});
+  HostFileSystem().UnlockDirectory();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, FailureMessage(55) + "\nthe history is held by another run of Vantomir in this directory\n");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// The summary replaces FILE whole and nothing else changes: no history
+// file, no journal, not the log waiting for the next run; a second run
+// replaces it again and leaves no temporary file.
+TEST(Publish, WritesTheSummaryAndChangesNoOtherFile) {
+  ScopedTempDir dir;
+  MakeHistory();
+  WriteFile("stats.txt", "last month's");
+  auto before = Snapshot();
+  const ProgramResult run = RunVantomir(".", {"--summary=stats.txt", "--days=2", "--title=The Station", "NOTOTALS"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, "Summary of the last 2 days written to stats.txt\n");
+  const std::string summary = ReadFile("stats.txt");
+  before["./stats.txt"] = summary;
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(
+      summary.starts_with("Mail statistics of The Station\r\n"
+                          "==============================\r\n"
+                          "Period: the last 2 days, 1994-12-15 to 1994-12-16\r\n"
+                          "Reporting days: 2 of 2\r\n"))
+      << summary;
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = summary.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\r"), count("\r\n"));
+  EXPECT_EQ(count("\n"), count("\r\n"));
+  // COOKING, first seen on the 15th, is new; SYSOP, quiet on both days, quiet.
+  EXPECT_NE(summary.find("New areas: 1\r\n  COOKING\r\nQuiet areas: 1\r\n  SYSOP\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  Echo mail: 36 messages in, 2 out, in 2 areas\r\n"), std::string::npos) << summary;
+
+  const ProgramResult whole = RunVantomir(".", {"--summary=stats.txt"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.output, "Summary of the whole history written to stats.txt\n");
+  EXPECT_NE(ReadFile("stats.txt")
+                .find("Period: the whole history, 1994-12-14 to 1994-12-16\r\n"
+                      "Reporting days: 3\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(AnyTemporaryFile());
+}
+
+// The post of the same run carries the summary it wrote, as its text; the
+// packet, the only new file of the post's directory, reads back. The code
+// page of --charset wins over the file's.
+TEST(Publish, PostsTheSummaryItWrites) {
+  ScopedTempDir dir;
+  MakeHistory();
+  WriteFile("vantomir.ini", kIni + "charset = cp437\n");
+  const ProgramResult run =
+      RunVantomir(".", {"--post", "--summary=stats.txt", "--month=1994-12", "--charset=cp866", "--top=2"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  const std::vector<std::string> packets = Packets("in");
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(std::regex_match(packets[0], std::regex("in/[0-9a-f]{8}\\.pkt")));
+  EXPECT_EQ(run.output,
+            "Summary of 1994-12-01 to 1994-12-31 written to stats.txt\n"
+            "Summary of 1994-12-01 to 1994-12-31 posted to VANTOMIR.STATS in " +
+                packets[0] + " (1 message)\n");
+  const DecodedPacket packet = DecodePacket(ReadFile(packets[0]));
+  ASSERT_EQ(packet.messages.size(), 1u);
+  const DecodedMessage& m = packet.messages[0];
+  EXPECT_EQ(m.area, "VANTOMIR.STATS");
+  EXPECT_EQ(m.Kludge("CHRS"), "CP866 2");
+  EXPECT_EQ(packet.header.password, "Secret");
+  std::string body;
+  for (const std::string& line : m.body) body += line + "\r\n";
+  EXPECT_EQ(body, ReadFile("stats.txt"));
+  EXPECT_NE(body.find("Period: 1994-12, 1994-12-01 to 1994-12-31\r\n"), std::string::npos) << body;
+}
+
+}  // namespace
+}  // namespace vantomir::testing

@@ -1,0 +1,297 @@
+// The summary against a hand-made history and series: its numbers, shares
+// that add up to 100.0, the new and the quiet areas, the days the series
+// does not hold; the whole history's; every line within 79 characters on a
+// history of 5,000 areas with numbers no line can hold at their widest; the
+// log's bytes kept in their code page.
+#include "report/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "history/calendar.h"
+#include "platform/code_page.h"
+#include "support/record_bytes.h"
+
+namespace vantomir {
+namespace {
+
+using testing::EchoDay;
+using testing::EchoKept;
+using testing::HeaderRecord;
+using testing::InDay;
+using testing::InKept;
+using testing::OutDay;
+using testing::OutKept;
+
+SeriesDay Day(float number, std::string echo, std::string in = "", std::string out = "") {
+  SeriesDay day;
+  day.dayNumber = number;
+  day.rows[Table::kEcho] = std::move(echo);
+  day.rows[Table::kInbound] = std::move(in);
+  day.rows[Table::kOutbound] = std::move(out);
+  return day;
+}
+
+SeriesDay Lost(float number) {
+  SeriesDay day;
+  day.dayNumber = number;
+  day.lost = true;
+  return day;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "a last line without CR LF: " << text.substr(at);
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string Unix(const std::string& text) { return std::regex_replace(text, std::regex("\r\n"), "\n"); }
+
+// 20 November to 3 December 2026: a month of the series with a day lost.
+const float kDec1 = DayNumber(2026, 12, 1);
+
+HistoryFiles HandMadeHistory() {
+  HistoryFiles h;
+  h[Table::kEcho] = HeaderRecord(11, 20, 2026) + EchoKept("FIDONEWS", 500, 20, kDec1 - 11) +
+                    EchoKept("RU.FIDONET.TODAY.DISCUSS", 90, 9, kDec1 + 2) + EchoKept("SYSOP", 3, 3, kDec1 - 11) +
+                    EchoKept("OLD.AREA", 7, 0, kDec1 - 11);
+  h[Table::kInbound] = InKept("2:5020/99", 300000, 1200000, 3, kDec1 - 11) + InKept("2:5020/7", 1000, 0, 0, kDec1 - 11);
+  h[Table::kOutbound] = OutKept("2:5020/99", 70000, kDec1 - 11) + OutKept("2:5020/12", 5000, kDec1 + 3);
+  return h;
+}
+
+std::vector<SeriesDay> HandMadeSeries() {
+  return {Day(kDec1, EchoDay("FIDONEWS", 40, 2) + EchoDay("SYSOP", 1, 1), InDay("2:5020/99", 10000, 50000, 1),
+              OutDay("2:5020/99", 3000)),
+          Lost(kDec1 + 1),
+          Day(kDec1 + 2, EchoDay("FIDONEWS", 30, 0) + EchoDay("RU.FIDONET.TODAY.DISCUSS", 60, 6),
+              InDay("2:5020/99", 20000, 0, 0), OutDay("2:5020/99", 2000) + OutDay("2:5020/12", 5000))};
+}
+
+// Worked out by hand: FIDONEWS 70 in and 2 out of 140 messages, 51.4%, 72
+// over the 2 reporting days (1 and 3 December; the 2nd lost, the rest after
+// the series' end) 36.0 a day; RU.FIDONET... first seen on the 3rd, new;
+// OLD.AREA quiet; the third area the rest of the top 2.
+const std::string kMonth =
+    "Mail statistics of The Station, Moscow\n"
+    "======================================\n"
+    "Period: 2026-12, 2026-12-01 to 2026-12-31\n"
+    "Reporting days: 2 of 31; the day series ends on 2026-12-03\n"
+    "Missing days: 2026-12-02, lost to damage\n"
+    "\n"
+    "Echo areas: the 2 busiest of 3\n"
+    "  # Area                      In  Out  Share  Per day\n"
+    "  1 FIDONEWS                  70    2  51.4%     36.0\n"
+    "  2 RU.FIDONET.TODAY.DISCUSS  60    6  47.1%     33.0\n"
+    "    the other one              1    1   1.4%      1.0\n"
+    "\n"
+    "New areas: 1\n"
+    "  RU.FIDONET.TODAY.DISCUSS\n"
+    "Quiet areas: 1\n"
+    "  OLD.AREA\n"
+    "\n"
+    "Links in (packet and archive bytes): one\n"
+    "  # Link       Packet bytes  Archive bytes   Share  Per day\n"
+    "  1 2:5020/99        30,000         50,000  100.0%   40,000\n"
+    "\n"
+    "Links out (bytes): all 2, busiest first\n"
+    "  # Link       Bytes  Share  Per day\n"
+    "  1 2:5020/12  5,000  50.0%    2,500\n"
+    "  2 2:5020/99  5,000  50.0%    2,500\n"
+    "\n"
+    "Totals\n"
+    "  Echo mail: 131 messages in, 9 out, in 3 areas\n"
+    "  Links in: 30,000 packet bytes, 50,000 archive bytes, 1 duplicate, from 1 link\n"
+    "  Links out: 10,000 bytes, to 2 links\n";
+
+TEST(Summary, OfAMonthOfAHandMadeSeries) {
+  const std::vector<SeriesDay> series = HandMadeSeries();
+  const SeriesSpan span = *SpanOfSeries(series);
+  SummaryRequest request;
+  request.title = "The Station, Moscow";
+  request.top = 2;
+  request.span = SummaryRequest::Span::kMonth;
+  request.month = {2026, 12};
+  request.seriesLast = span.last;
+  const std::string summary = Summary(WorkOutPeriod(*MonthPeriod(2026, 12), span, series, HandMadeHistory()), request);
+  EXPECT_EQ(Unix(summary), kMonth);
+}
+
+// The last days reach back before the series and over a stretch whose days
+// are not known: both named. The shares of a table add up to 100.0 within
+// the rounding of its rows.
+TEST(Summary, TheLastDaysBeforeTheSeriesAndSharesThatAddUp) {
+  std::vector<SeriesDay> series = HandMadeSeries();
+  series.push_back(Lost(std::numeric_limits<float>::quiet_NaN()));
+  for (int i = 0; i < 7; ++i) {
+    series.push_back(Day(kDec1 + 3, EchoDay("AREA." + std::to_string(i), static_cast<float>(i * i + 1), 1)));
+  }
+  const SeriesSpan span = *SpanOfSeries(series);
+  SummaryRequest request;
+  request.span = SummaryRequest::Span::kLastDays;
+  request.days = 6;
+  request.seriesLast = span.last;
+  const std::string summary =
+      Unix(Summary(WorkOutPeriod(LastDaysPeriod(6, span.lastMerged), span, series, HandMadeHistory()), request));
+  EXPECT_NE(summary.find("Period: the last 6 days, 2026-11-29 to 2026-12-04\n"
+                         "Reporting days: 3 of 6\n"
+                         "Missing days: 2026-11-29 to 2026-11-30, before the day series began;\n"
+                         "    2026-12-02, lost to damage;\n"
+                         "    1 stretch of days lost to damage, its dates not known\n"),
+            std::string::npos)
+      << summary;
+  const std::size_t from = summary.find("Echo areas: all 10, busiest first\n");
+  ASSERT_NE(from, std::string::npos) << summary;
+  const std::string echo = summary.substr(from, summary.find("\n\n", from) - from);
+  double shares = 0;
+  int rows = 0;
+  const std::regex share(" ([0-9]+\\.[0-9])% ");
+  for (auto it = std::sregex_iterator(echo.begin(), echo.end(), share); it != std::sregex_iterator(); ++it) {
+    shares += std::stod((*it)[1]);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 10);
+  EXPECT_NEAR(shares, 100.0, 0.05 * rows);
+}
+
+// The cumulative values of the files: 520 of FIDONEWS's 632 messages,
+// 82.3%, over the 14 days from 20 November to the series' last day 37.1 a
+// day; no new or quiet areas. Without a last day, no days and no averages.
+TEST(Summary, OfTheWholeHistory) {
+  SummaryRequest request;
+  request.firstReportingDate = CalendarDate{2026, 11, 20};
+  const std::string whole = Unix(Summary(WorkOutWholeHistory(HandMadeHistory(), kDec1 - 11, kDec1 + 2), request));
+  EXPECT_EQ(whole,
+            "Mail statistics\n"
+            "===============\n"
+            "Period: the whole history, 2026-11-20 to 2026-12-03\n"
+            "Reporting days: 14\n"
+            "\n"
+            "Echo areas: all 4, busiest first\n"
+            "  # Area                       In  Out  Share  Per day\n"
+            "  1 FIDONEWS                  500   20  82.3%     37.1\n"
+            "  2 RU.FIDONET.TODAY.DISCUSS   90    9  15.7%      7.1\n"
+            "  3 OLD.AREA                    7    0   1.1%      0.5\n"
+            "  4 SYSOP                       3    3   0.9%      0.4\n"
+            "\n"
+            "Links in (packet and archive bytes): all 2, busiest first\n"
+            "  # Link       Packet bytes  Archive bytes  Share  Per day\n"
+            "  1 2:5020/99       300,000      1,200,000  99.9%  107,143\n"
+            "  2 2:5020/7          1,000              0   0.1%       71\n"
+            "\n"
+            "Links out (bytes): all 2, busiest first\n"
+            "  # Link        Bytes  Share  Per day\n"
+            "  1 2:5020/99  70,000  93.3%    5,000\n"
+            "  2 2:5020/12   5,000   6.7%      357\n"
+            "\n"
+            "Totals\n"
+            "  Echo mail: 600 messages in, 32 out, in 4 areas\n"
+            "  Links in: 301,000 packet bytes, 1,200,000 archive bytes, 3 duplicates,\n"
+            "    from 2 links\n"
+            "  Links out: 75,000 bytes, to 2 links\n");
+  const std::string unknown = Unix(Summary(WorkOutWholeHistory(HandMadeHistory(), kDec1 - 11, std::nullopt), request));
+  EXPECT_NE(unknown.find("Period: the whole history, from 2026-11-20\n"
+                         "Reporting days: not known, the day series holds no last day\n"),
+            std::string::npos)
+      << unknown;
+  EXPECT_EQ(unknown.find("Per day"), std::string::npos);
+  EXPECT_NE(unknown.find("  1 FIDONEWS                  500   20  82.3%\n"), std::string::npos) << unknown;
+}
+
+// 5,000 areas with tags as long as the field holds, every one of them shown
+// (--top=5000), most of the history quiet, a title of 200 characters, and
+// numbers as wide as damage could make them: no line is longer than 79, each
+// ends with CR LF, none begins with a tag, and every number stands whole.
+TEST(Summary, FiveThousandAreasKeepEveryLineWithin79) {
+  std::string echoDay;
+  std::string history = HeaderRecord(1, 1, 2026);
+  for (int i = 0; i < 5000; ++i) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "Z.AREA.%04d.LONG.TAG.NAME", i);
+    if (i % 3 == 0) echoDay += EchoDay(tag, static_cast<float>(i + 1), static_cast<float>(i % 7));
+    history += EchoKept(tag, static_cast<float>(i + 1), 0, i % 2 == 0 ? 10000 : 1);
+  }
+  // Numbers that leave the keys too little room, and numbers that leave
+  // them none.
+  const float huge = 3e38f;
+  echoDay += EchoDay("Z.WIDE", 1e10f, 1e10f) + EchoDay("Z.HUGE", huge, huge);
+  const std::string inDay = InDay("2:5020/1", 1e300, 1e300, 1) + InDay("2:5020/2", 9.5e17, 9.5e17, 0);
+  const std::vector<SeriesDay> series = {Day(9000, echoDay, inDay, OutDay("2:5020/1", 123456789012.0)),
+                                         Day(10000, echoDay)};
+  HistoryFiles files;
+  files[Table::kEcho] = history;
+  const SeriesSpan span = *SpanOfSeries(series);
+  SummaryRequest request;
+  request.title = std::string(120, 'T') + " " + std::string(79, 'W');
+  request.top = 5000;
+  request.span = SummaryRequest::Span::kLastDays;
+  request.days = 2000;
+  request.seriesLast = span.last;
+  const std::string summary = Summary(WorkOutPeriod(LastDaysPeriod(2000, 10000), span, series, files), request);
+  if (std::getenv("SHOW_SUMMARY")) std::fputs(summary.c_str(), stdout);
+  std::size_t tagLines = 0;
+  for (const std::string& line : LinesOf(summary)) {
+    EXPECT_LE(line.size(), kSummaryWidth) << line;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    EXPECT_FALSE(line.starts_with("Z.")) << line;
+    tagLines += line.find("Z.AREA.") != std::string::npos;
+  }
+  // Every area with traffic in its row, the quiet ones in the list.
+  EXPECT_GE(tagLines, 1667u + 3333u / 3);
+  for (int i : {0, 2997, 4998}) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "Z.AREA.%04d.LONG.TAG.NAME", i);
+    EXPECT_NE(summary.find(tag), std::string::npos) << tag;
+  }
+  const std::string digits = std::regex_replace(summary, std::regex(","), "");
+  char number[64];
+  std::snprintf(number, sizeof number, "%.0f", 2.0 * huge);
+  EXPECT_NE(digits.find(number), std::string::npos) << "the total of Z.HUGE, " << number;
+  std::snprintf(number, sizeof number, "%.0f", 9.5e17);
+  EXPECT_NE(digits.find(number), std::string::npos) << number;
+  EXPECT_NE(summary.find("20,000,000,000"), std::string::npos);
+  EXPECT_NE(summary.find("1.000000e+300"), std::string::npos);
+  EXPECT_NE(summary.find("123,456,789,012"), std::string::npos);
+}
+
+// A log of the Russian nets: its tags are their code page 866 bytes, which
+// the summary read as code page 866 shows right; a control byte is a "?",
+// never a line end or a kludge's mark.
+TEST(Summary, TagsKeepTheirCodePageBytes) {
+  const std::string tag = "RU.\x94\x88\x84\x8E\x8D\x85\x92";  // RU.ФИДОНЕТ
+  const std::string marked = "\x01MSGID\r\nX";
+  const std::vector<SeriesDay> series = {Day(100, EchoDay(tag, 5, 1) + EchoDay(marked, 1, 0))};
+  HistoryFiles files;
+  files[Table::kEcho] = HeaderRecord(1, 1, 1993) + EchoKept(tag, 5, 1, 100) + EchoKept(marked, 1, 0, 100) +
+                        EchoKept("RU.\x8C\x8E\x8B\x97\x80\x8D\x88\x85", 0, 0, 1);  // RU.МОЛЧАНИЕ
+  SummaryRequest request;
+  request.title = "\x91\xe2\xa0\xad\xe6\xa8\xef";  // Станция
+  request.span = SummaryRequest::Span::kLastDays;
+  request.days = 1;
+  const std::string summary = Summary(WorkOutPeriod(Period{100, 100}, *SpanOfSeries(series), series, files), request);
+  std::string shown;
+  for (const std::string& line : LinesOf(summary)) shown += ToUtf8(line, CodePage::kCp866) + "\n";
+  EXPECT_NE(shown.find("Mail statistics of Станция\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  1 RU.ФИДОНЕТ  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  2 ?MSGID??X  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Quiet areas: 1\n  RU.МОЛЧАНИЕ\n"), std::string::npos) << shown;
+  EXPECT_EQ(summary.find('\x01'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantomir
