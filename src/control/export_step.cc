@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
+#include "export/export.h"
 #include "figures/figures.h"
 #include "history/day_series.h"
 #include "history/history_step.h"
@@ -14,7 +15,7 @@ namespace vantomir {
 
 namespace {
 
-int Export(FileSystem& fs, Console& screen, ExportFormat format) {
+int Export(FileSystem& fs, Console& screen, const Options& options) {
   try {
     fs.LockDirectory();
   } catch (const Failure& failure) {
@@ -28,15 +29,16 @@ int Export(FileSystem& fs, Console& screen, ExportFormat format) {
   }
   if (history.seriesLostDays > 0) screen.Alert(SeriesDamageLine(history.seriesLostDays));
   const ExportSummary summary = WorkOutExportSummary(CommittedFirstReportingDay(fs, *estats), history.seriesLastDay);
-  WriteExport(format, ExportSource{fs, history, summary}, screen);
+  const ExportFormat format = options.job == Job::kExportCsv ? ExportFormat::kCsv : ExportFormat::kJson;
+  WriteExport(format, ExportSource{fs, history, summary, options.codePage}, screen);
   return kExitNormal;
 }
 
 }  // namespace
 
-int ExportHistory(FileSystem& fs, Console& screen, ExportFormat format) {
+int ExportHistory(FileSystem& fs, Console& screen, const Options& options) {
   try {
-    return Export(fs, screen, format);
+    return Export(fs, screen, options);
   } catch (const Failure& failure) {
     return QuietFailureExit(screen, failure);
   } catch (const std::bad_alloc&) {

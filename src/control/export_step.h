@@ -3,7 +3,7 @@
 // writer and the exits.
 #pragma once
 
-#include "export/export.h"
+#include "control/switches.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -16,6 +16,6 @@ namespace vantomir {
 // exit status. The output is streamed: a failure of the system after the
 // first bytes went out leaves them there, before the failure's message on
 // standard error and its status.
-int ExportHistory(FileSystem& fs, Console& screen, ExportFormat format);
+int ExportHistory(FileSystem& fs, Console& screen, const Options& options);
 
 }  // namespace vantomir

@@ -127,7 +127,7 @@ void WriteCsv(const ExportSource& source, Console& screen) {
     RecordsInKeyOrder records(source.fs, file->name, file->length, *kLayouts[t]);
     for (const char* r; (r = records.Next()) != nullptr;) {
       CsvFields row(out);
-      Record(t, r, &source.summary, row);
+      Record(t, r, &source.summary, source.codePage, row);
       row.End();
     }
   }
@@ -158,7 +158,7 @@ void WriteCsv(const ExportSource& source, Console& screen) {
       for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
         out.Put(lead);
         CsvFields row(out, true);
-        Record(t, &day.rows[t][at], nullptr, row);
+        Record(t, &day.rows[t][at], nullptr, source.codePage, row);
         row.End();
       }
     }

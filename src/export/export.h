@@ -11,7 +11,7 @@
 // its totals and rows, a day lost to damage in VANTOMIR.DAY marked missing
 // with its date and number when they are known and no totals or rows. Keys
 // lose the blanks that fill their field and are shown as UTF-8 through the
-// code page 437 table. Whole numbers below 10^15 are written in plain
+// table of the log's code page (--charset, 437 unless told). Whole numbers below 10^15 are written in plain
 // digits, every other number in the shortest form that reads back as the
 // value stored (a single as a single); a value that is not known (no day
 // series, a date out of range, a number that is not finite) is null, an
@@ -36,6 +36,7 @@
 
 #include "figures/figures.h"
 #include "history/history_step.h"
+#include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -44,11 +45,12 @@ namespace vantomir {
 enum class ExportFormat { kCsv, kJson };
 
 // What the export lays out: the history as committed, read through `fs`,
-// and its summary.
+// its summary, and the code page of its keys.
 struct ExportSource {
   FileSystem& fs;
   const CommittedHistory& history;
   const ExportSummary& summary;
+  CodePage codePage = CodePage::kCp437;
 };
 
 // The two layouts, the bytes handed to `out` a buffer at a time.

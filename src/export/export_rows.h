@@ -54,23 +54,23 @@ void Summary(const ExportSummary& s, Row& row) {
   row.Number(s.reportingDays);
 }
 
-// The key and values of a record; with `s`, a history record's first day and
-// average per day after them.
+// The key (its texts in `page`) and values of a record; with `s`, a history
+// record's first day and average per day after them.
 template <typename Row>
-void Record(Table t, const char* r, const ExportSummary* s, Row& row) {
+void Record(Table t, const char* r, const ExportSummary* s, CodePage page, Row& row) {
   const bool kept = s != nullptr;
   std::int16_t firstDay = 0;
   double value = 0;  // what the average is of
   if (t == Table::kEcho) {
     const EchoFields f = DecodeEcho(r, kept);
-    row.Text(KeyText(f.tag).view());
+    row.Text(KeyText(f.tag, page).view());
     row.Number(f.received);
     row.Number(f.sent);
     firstDay = f.firstDay;
     value = f.received;
   } else if (t == Table::kInbound) {
     const InboundFields f = DecodeInbound(r, kept);
-    row.Text(KeyText(f.node).view());
+    row.Text(KeyText(f.node, page).view());
     row.Number(f.packetBytes);
     row.Number(f.archiveBytes);
     row.Integer(f.dupes);
@@ -78,7 +78,7 @@ void Record(Table t, const char* r, const ExportSummary* s, Row& row) {
     value = f.packetBytes;
   } else {
     const OutboundFields f = DecodeOutbound(r, kept);
-    row.Text(KeyText(f.node).view());
+    row.Text(KeyText(f.node, page).view());
     row.Number(f.packetBytes);
     firstDay = f.firstDay;
     value = f.packetBytes;

@@ -163,17 +163,17 @@ void HistoryRows(ExportOut& out, const ExportSource& source, Table t) {
     for (const char* r; (r = records.Next()) != nullptr;) {
       rows.Row();
       JsonMembers row(out, RowNames(t));
-      Record(t, r, &source.summary, row);
+      Record(t, r, &source.summary, source.codePage, row);
       rows.EndRow();
     }
   }
   rows.End();
 }
 
-void Day(ExportOut& out, const ExportSummary& summary, const SeriesDayView& day) {
+void Day(ExportOut& out, const ExportSource& source, const SeriesDayView& day) {
   out.Put("    {\n      ");
   JsonMembers lead(out, LeadNames());
-  lead.Date(DateCell(summary.DateOf(day.dayNumber)));
+  lead.Date(DateCell(source.summary.DateOf(day.dayNumber)));
   lead.Number(day.dayNumber);
   if (day.lost) {
     out.Put(",\n      \"missing\": true\n    }");
@@ -190,7 +190,7 @@ void Day(ExportOut& out, const ExportSummary& summary, const SeriesDayView& day)
     for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
       rows.Row();
       JsonMembers row(out, RowNames(t));
-      Record(t, &day.rows[t][at], nullptr, row);
+      Record(t, &day.rows[t][at], nullptr, source.codePage, row);
       rows.EndRow();
     }
     rows.End();
@@ -215,7 +215,7 @@ void WriteJson(const ExportSource& source, Console& screen) {
   std::size_t days = 0;
   for (SeriesDayView day; series.Next(&day);) {
     out.Put(days++ == 0 ? "[\n" : ",\n");
-    Day(out, source.summary, day);
+    Day(out, source, day);
   }
   series.Close();
   out.Put(days == 0 ? "[]" : "\n  ]");

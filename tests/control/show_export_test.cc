@@ -594,6 +594,34 @@ TEST(Export, WhileARunIsActiveEndsWithCode55) {
             FailureMessage(55) + "\nthe history is held by another run of Vantomir in this directory\n");
 }
 
+// Keys in code page 866 come out as their Cyrillic letters with
+// --charset=cp866, in the history's rows and the series' alike, and as code
+// page 437's glyphs without it.
+TEST(Export, Cp866KeysAsTheirLetters) {
+  ScopedTempDir dir;
+  const std::string tag = "RU.\x94\x88\x84\x8E\x8D\x85\x92";
+  WriteFile("ESTATS.DAT", HeaderRecord(12, 14, 1994) + EchoKept(tag, 3, 1, 713));
+  SeriesDay day;
+  day.dayNumber = kFirst;
+  day.rows[Table::kEcho] = EchoDay(tag, 3, 1);
+  day.historyHash = CurrentHistoryHash();
+  WriteFile("VANTOMIR.DAY", EncodeSeriesDay(day));
+  const std::string in437 = "RU.öêäÄìàÆ";
+  const std::string in866 = "RU.ФИДОНЕТ";
+  for (const char* format : {"--export=csv", "--export=json"}) {
+    SCOPED_TRACE(format);
+    const ProgramResult cp866 = RunVantomir(dir.path(), {format, "--charset=cp866"});
+    EXPECT_EQ(cp866.status, 0) << cp866.errors;
+    std::string expected = RunVantomir(dir.path(), {format}).output;
+    std::size_t keys = 0;
+    for (std::size_t at; (at = expected.find(in437)) != std::string::npos; ++keys) {
+      expected.replace(at, in437.size(), in866);
+    }
+    EXPECT_EQ(keys, 2u) << expected;
+    EXPECT_EQ(cp866.output, expected);
+  }
+}
+
 // A run killed after its commit point but before its new versions were in
 // place: the export shows the history as committed, and a run killed before
 // it the history as before, leaving every file as it found it.
