@@ -3,8 +3,10 @@
 // lays each one out (see csv_export.cc, json_export.cc).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
