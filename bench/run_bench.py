@@ -169,8 +169,9 @@ def export_figures(vantomir, directory, repeats):
 
 def bench_export(vantomir, make_log, scratch, repeats, report):
     """7: the export of ten years of days (3,650 blocks in the series) at most
-    0.3 s, and its peak memory, and that of a history of 1,000,000 rows a file,
-    below 32 MiB, for CSV and JSON alike."""
+    0.3 s, and its peak memory, that of those ten years as a period
+    (--days=3650) and that of a history of 1,000,000 rows a file, below 32
+    MiB, for CSV and JSON alike."""
     years = os.path.join(scratch, "export-days")
     os.mkdir(years)
     export_series_history(vantomir, make_log, years, 3650)
@@ -181,6 +182,15 @@ def bench_export(vantomir, make_log, scratch, repeats, report):
         report("7. --export=%s of 3,650 days" % form, "%.3f s" % best, "<= 0.3 s", best <= 0.3)
         report("7. --export=%s of 3,650 days, peak RSS" % form, "%.1f MiB" % (peak / 1024), "< 32 MiB",
                peak < 32 * 1024)
+    # A period of every day of the series: each day's rows summed into the
+    # period's, the history read again for its quiet rows, every day shown.
+    for form in ("csv", "json"):
+        command = [vantomir, "--export=" + form, "--days=3650"]
+        best, _ = timed(command, years, repeats)
+        peak = export_peak_kib(command, years)
+        print("export of the period of 3,650 days, %s: %.3f s, %.1f MiB peak" % (form, best, peak / 1024))
+        report("7. --export=%s --days=3650, peak RSS" % form, "%.1f MiB (%.3f s)" % (peak / 1024, best),
+               "< 32 MiB", peak < 32 * 1024)
     shutil.rmtree(years)
     rows = os.path.join(scratch, "export-rows")
     os.mkdir(rows)

@@ -1,20 +1,50 @@
 #include "control/export_step.h"
 
+#include <cstdint>
 #include <new>
 #include <optional>
 
 #include "base/failure.h"
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
+#include "control/period_option.h"
+#include "export/export.h"
 #include "figures/figures.h"
+#include "figures/periods.h"
 #include "history/day_series.h"
 #include "history/history_step.h"
+#include "history/record_files.h"
+#include "history/records_in_file_order.h"
 
 namespace vantomir {
 
 namespace {
 
-int Export(FileSystem& fs, Console& screen, ExportFormat format) {
+std::int16_t FirstDayOf(Table t, const char* r) {
+  if (t == Table::kEcho) return DecodeEcho(r, true).firstDay;
+  if (t == Table::kInbound) return DecodeInbound(r, true).firstDay;
+  return DecodeOutbound(r, true).firstDay;
+}
+
+// Every day of the series, then every row of the history with its first
+// day; the quiet rows are only counted, and the writer tells them as it
+// reads the history again.
+PeriodFigures TallyPeriod(FileSystem& fs, const CommittedHistory& history, PeriodTally& tally) {
+  SeriesReader series(fs, history.seriesBytes);
+  for (SeriesDayView day; series.Next(&day);) tally.Add(day);
+  series.Close();
+  for (Table t : kTables) {
+    const std::optional<CommittedFile>& file = history.files[t];
+    if (!file) continue;
+    RecordsInFileOrder records(fs, file->name, file->length, *kLayouts[t]);
+    for (const char* r; (r = records.Next()) != nullptr;) {
+      tally.AddHistoryRow(t, std::string_view(r, kLayouts[t]->keyWidth), FirstDayOf(t, r));
+    }
+  }
+  return tally.Finish();
+}
+
+int Export(FileSystem& fs, Console& screen, const Options& options) {
   try {
     fs.LockDirectory();
   } catch (const Failure& failure) {
@@ -26,17 +56,37 @@ int Export(FileSystem& fs, Console& screen, ExportFormat format) {
     screen.Alert("No history in the current directory: ESTATS.DAT is missing or empty.");
     return kExitNoHistory;
   }
+  // A period the series does not reach is refused before any output, in
+  // its one line alone.
+  std::optional<SeriesDays> seriesDays;
+  PeriodChoice choice;
+  if (options.days || options.month) {
+    seriesDays = ReadSeriesDays(fs, history.seriesBytes);
+    choice = ChoosePeriod(options, seriesDays);
+    if (!choice.error.empty()) {
+      screen.Alert(choice.error);
+      return kExitUsage;
+    }
+  }
   if (history.seriesLostDays > 0) screen.Alert(SeriesDamageLine(history.seriesLostDays));
   const ExportSummary summary = WorkOutExportSummary(CommittedFirstReportingDay(fs, *estats), history.seriesLastDay);
-  WriteExport(format, ExportSource{fs, history, summary}, screen);
+  const ExportFormat format = options.job == Job::kExportCsv ? ExportFormat::kCsv : ExportFormat::kJson;
+  if (!choice.period) {
+    WriteExport(format, ExportSource{fs, history, summary, options.codePage}, screen);
+    return kExitNormal;
+  }
+  PeriodTally tally(*choice.period, seriesDays->last, false);
+  const PeriodFigures figures = TallyPeriod(fs, history, tally);
+  const ExportPeriod period{figures, tally};
+  WriteExport(format, ExportSource{fs, history, summary, options.codePage, &period}, screen);
   return kExitNormal;
 }
 
 }  // namespace
 
-int ExportHistory(FileSystem& fs, Console& screen, ExportFormat format) {
+int ExportHistory(FileSystem& fs, Console& screen, const Options& options) {
   try {
-    return Export(fs, screen, format);
+    return Export(fs, screen, options);
   } catch (const Failure& failure) {
     return QuietFailureExit(screen, failure);
   } catch (const std::bad_alloc&) {

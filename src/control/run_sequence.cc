@@ -36,8 +36,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
   screen.SetCodePage(options.codePage);
   if (options.job == Job::kShow) return ShowReport(run.files, screen, options.codePage);
-  if (options.job == Job::kExportCsv) return ExportHistory(run.files, screen, ExportFormat::kCsv);
-  if (options.job == Job::kExportJson) return ExportHistory(run.files, screen, ExportFormat::kJson);
+  if (options.job == Job::kExportCsv || options.job == Job::kExportJson)
+    return ExportHistory(run.files, screen, options);
   if (options.job == Job::kPublish) return PublishSummary(run.files, screen, options);
   const std::string text = CommandLineText(options.words);
   const bool help = options.help || AsksForHelp(text);

@@ -110,10 +110,8 @@ std::string DayLead(const ExportSummary& summary, const SeriesDayView& day) {
   return lead;
 }
 
-}  // namespace
-
-void WriteCsv(const ExportSource& source, Console& screen) {
-  ExportOut out(screen);
+// The summary and the rows of the three history files.
+void HistoryTables(ExportOut& out, const ExportSource& source) {
   Header(out, false, kSummaryColumns.data(), kSummaryColumns.size());
   CsvFields summary(out);
   Summary(source.summary, summary);
@@ -127,15 +125,60 @@ void WriteCsv(const ExportSource& source, Console& screen) {
     RecordsInKeyOrder records(source.fs, file->name, file->length, *kLayouts[t]);
     for (const char* r; (r = records.Next()) != nullptr;) {
       CsvFields row(out);
-      Record(t, r, &source.summary, row);
+      Record(t, r, &source.summary, source.codePage, row);
       row.End();
     }
+  }
+}
+
+// The period's summary, the stretches of its days the series does not hold,
+// and its three tables: the rows with traffic, busiest first, then the quiet
+// ones in key order.
+void PeriodTables(ExportOut& out, const ExportSource& source) {
+  const PeriodFigures& f = source.period->figures;
+  Header(out, false, kPeriodColumns.data(), kPeriodColumns.size());
+  CsvFields summary(out);
+  PeriodSummary(source.summary, f, summary);
+  summary.End();
+  out.Put('\n');
+  Header(out, false, kMissingColumns.data(), kMissingColumns.size());
+  for (const MissingDays& m : f.missing) {
+    CsvFields row(out);
+    Missing(source.summary, m, row);
+    row.End();
+  }
+  for (Table t : kTables) {
+    out.Put('\n');
+    const std::array<std::string_view, 8> columns = PeriodColumns(t);
+    Header(out, false, columns.data(), PeriodColumnCount(t));
+    for (const PeriodRow& r : f.tables[t].rows) {
+      CsvFields row(out);
+      ActiveRow(t, r, f, source.codePage, row);
+      row.End();
+    }
+    QuietRecords(source, t, [&](const char* r) {
+      CsvFields row(out);
+      QuietRow(t, r, f, source.codePage, row);
+      row.End();
+    });
+  }
+}
+
+}  // namespace
+
+void WriteCsv(const ExportSource& source, Console& screen) {
+  ExportOut out(screen);
+  if (source.period != nullptr) {
+    PeriodTables(out, source);
+  } else {
+    HistoryTables(out, source);
   }
 
   out.Put('\n');
   Header(out, true, kTotalsColumns.data(), kTotalsColumns.size());
   SeriesReader series(source.fs, source.history.seriesBytes);
   for (SeriesDayView day; series.Next(&day);) {
+    if (!Exported(source, day)) continue;
     out.Put(DayLead(source.summary, day));
     CsvFields totals(out, true);
     if (day.lost) {
@@ -153,12 +196,12 @@ void WriteCsv(const ExportSource& source, Console& screen) {
     series.Rewind(t);
     const std::size_t length = kLayouts[t]->dayLength;
     for (SeriesDayView day; series.Next(&day);) {
-      if (day.rows[t].empty()) continue;
+      if (day.rows[t].empty() || !Exported(source, day)) continue;
       const std::string lead = DayLead(source.summary, day);
       for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
         out.Put(lead);
         CsvFields row(out, true);
-        Record(t, &day.rows[t][at], nullptr, row);
+        Record(t, &day.rows[t][at], nullptr, source.codePage, row);
         row.End();
       }
     }

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/code_page.h"
-
 namespace vantomir {
 
-KeyText::KeyText(std::string_view field) {
+KeyText::KeyText(std::string_view field, CodePage page) {
   std::size_t end = std::min(field.size(), bytes_.size() / 3);
   while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
   field = field.substr(0, end);
@@ -16,7 +14,7 @@ KeyText::KeyText(std::string_view field) {
     return;
   }
   for (const char b : field) {
-    const char16_t c = Glyph(static_cast<unsigned char>(b), CodePage::kCp437);
+    const char16_t c = Glyph(static_cast<unsigned char>(b), page);
     if (c < 0x80) {
       bytes_[size_++] = static_cast<char>(c);
     } else if (c < 0x800) {

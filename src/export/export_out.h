@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "history/calendar.h"
+#include "platform/code_page.h"
 #include "platform/console.h"
 
 namespace vantomir {
@@ -95,10 +96,10 @@ class ExportOut {
 
 // A key as the export shows it: the field without the blanks (or, in a
 // record the file holds only in part, the zero bytes) that fill it, as UTF-8
-// through the code page 437 table.
+// through the table of the log's code page.
 class KeyText {
  public:
-  explicit KeyText(std::string_view field);
+  KeyText(std::string_view field, CodePage page);
   std::string_view view() const { return std::string_view(bytes_.data(), size_); }
 
  private:

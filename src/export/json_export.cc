@@ -1,5 +1,6 @@
 // The JSON layout of the export (see export.h).
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,27 @@ const MemberNames& RowNames(Table t) {
       MemberNames(kInboundColumns.data(), kInboundColumns.size(), ", "),
       MemberNames(kOutboundColumns.data(), kOutboundColumns.size(), ", "),
   }};
+  return names[t];
+}
+
+const MemberNames& PeriodNames() {
+  static const MemberNames names(kPeriodColumns.data(), kPeriodColumns.size(), ",\n  ");
+  return names;
+}
+const MemberNames& MissingNames() {
+  static const MemberNames names(kMissingColumns.data(), kMissingColumns.size(), ", ");
+  return names;
+}
+const MemberNames& PeriodRowNames(Table t) {
+  static const PerTable<MemberNames> names = [] {
+    PerTable<std::array<std::string_view, 8>> columns{
+        {PeriodColumns(Table::kEcho), PeriodColumns(Table::kInbound), PeriodColumns(Table::kOutbound)}};
+    return PerTable<MemberNames>{{
+        MemberNames(columns[Table::kEcho].data(), PeriodColumnCount(Table::kEcho), ", "),
+        MemberNames(columns[Table::kInbound].data(), PeriodColumnCount(Table::kInbound), ", "),
+        MemberNames(columns[Table::kOutbound].data(), PeriodColumnCount(Table::kOutbound), ", "),
+    }};
+  }();
   return names[t];
 }
 
@@ -163,17 +185,54 @@ void HistoryRows(ExportOut& out, const ExportSource& source, Table t) {
     for (const char* r; (r = records.Next()) != nullptr;) {
       rows.Row();
       JsonMembers row(out, RowNames(t));
-      Record(t, r, &source.summary, row);
+      Record(t, r, &source.summary, source.codePage, row);
       rows.EndRow();
     }
   }
   rows.End();
 }
 
-void Day(ExportOut& out, const ExportSummary& summary, const SeriesDayView& day) {
+// The period's summary and the stretches of its days the series does not
+// hold.
+void PeriodHead(ExportOut& out, const ExportSource& source) {
+  const PeriodFigures& f = source.period->figures;
+  JsonMembers head(out, PeriodNames());
+  PeriodSummary(source.summary, f, head);
+  out.Put(",\n");
+  JsonRows rows(out, "  ", kMissingName);
+  for (const MissingDays& m : f.missing) {
+    rows.Row();
+    JsonMembers row(out, MissingNames());
+    Missing(source.summary, m, row);
+    rows.EndRow();
+  }
+  rows.End();
+}
+
+// A table of the period: the rows with traffic, busiest first, then the
+// quiet ones in key order.
+void PeriodRows(ExportOut& out, const ExportSource& source, Table t) {
+  const PeriodFigures& f = source.period->figures;
+  JsonRows rows(out, "  ", kTableNames[t]);
+  for (const PeriodRow& r : f.tables[t].rows) {
+    rows.Row();
+    JsonMembers row(out, PeriodRowNames(t));
+    ActiveRow(t, r, f, source.codePage, row);
+    rows.EndRow();
+  }
+  QuietRecords(source, t, [&](const char* r) {
+    rows.Row();
+    JsonMembers row(out, PeriodRowNames(t));
+    QuietRow(t, r, f, source.codePage, row);
+    rows.EndRow();
+  });
+  rows.End();
+}
+
+void Day(ExportOut& out, const ExportSource& source, const SeriesDayView& day) {
   out.Put("    {\n      ");
   JsonMembers lead(out, LeadNames());
-  lead.Date(DateCell(summary.DateOf(day.dayNumber)));
+  lead.Date(DateCell(source.summary.DateOf(day.dayNumber)));
   lead.Number(day.dayNumber);
   if (day.lost) {
     out.Put(",\n      \"missing\": true\n    }");
@@ -190,7 +249,7 @@ void Day(ExportOut& out, const ExportSummary& summary, const SeriesDayView& day)
     for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
       rows.Row();
       JsonMembers row(out, RowNames(t));
-      Record(t, &day.rows[t][at], nullptr, row);
+      Record(t, &day.rows[t][at], nullptr, source.codePage, row);
       rows.EndRow();
     }
     rows.End();
@@ -203,19 +262,28 @@ void Day(ExportOut& out, const ExportSummary& summary, const SeriesDayView& day)
 void WriteJson(const ExportSource& source, Console& screen) {
   ExportOut out(screen);
   out.Put("{\n  ");
-  JsonMembers summary(out, SummaryNames());
-  Summary(source.summary, summary);
+  if (source.period != nullptr) {
+    PeriodHead(out, source);
+  } else {
+    JsonMembers summary(out, SummaryNames());
+    Summary(source.summary, summary);
+  }
   out.Put(",\n");
   for (Table t : kTables) {
-    HistoryRows(out, source, t);
+    if (source.period != nullptr) {
+      PeriodRows(out, source, t);
+    } else {
+      HistoryRows(out, source, t);
+    }
     out.Put(",\n");
   }
   out.Put("  \"series\": ");
   SeriesReader series(source.fs, source.history.seriesBytes);
   std::size_t days = 0;
   for (SeriesDayView day; series.Next(&day);) {
+    if (!Exported(source, day)) continue;
     out.Put(days++ == 0 ? "[\n" : ",\n");
-    Day(out, source.summary, day);
+    Day(out, source, day);
   }
   series.Close();
   out.Put(days == 0 ? "[]" : "\n  ]");

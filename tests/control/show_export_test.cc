@@ -13,6 +13,7 @@
 #include "control/failure_exits.h"
 #include "control/run_sequence.h"
 #include "control/show_report.h"
+#include "history/calendar.h"
 #include "history/day_series.h"
 #include "history/journal.h"
 #include "platform/code_page.h"
@@ -307,23 +308,39 @@ const std::string kHandMadeJson = R"({
 }
 )";
 
-// Reads `json` with Python's json module, which rejects NaN and Infinity
-// here, and returns what `expression` (of the parsed value d) prints, or
-// the parser's complaint.
-std::string PythonReads(const std::string& json, const std::string& expression) {
-  WriteFile("export.json", json);
-  WriteFile("read.py",
-            "import json, sys\n"
-            "def constant(c): sys.exit('not JSON: ' + c)\n"
-            "with open('export.json', encoding='utf-8') as f: d = json.load(f, parse_constant=constant)\n"
-            "sys.stdout.buffer.write(repr(" +
-                expression + ").encode('utf-8'))\n");
+// Runs `read`, which leaves what it parsed in d, with python3 and returns
+// what `expression` of d prints, or the complaint.
+std::string PythonPrints(const std::string& read, const std::string& expression) {
+  WriteFile("read.py", read + "import sys\nsys.stdout.buffer.write(repr(" + expression + ").encode('utf-8'))\n");
   FILE* pipe = ::popen("python3 read.py 2>&1", "r");
   std::string out;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
   ::pclose(pipe);
   return out;
+}
+
+// Reads `json` with Python's json module, which rejects NaN and Infinity
+// here, and returns what `expression` (of the parsed value d) prints, or
+// the parser's complaint.
+std::string PythonReads(const std::string& json, const std::string& expression) {
+  WriteFile("export.json", json);
+  return PythonPrints(
+      "import json, sys\n"
+      "def constant(c): sys.exit('not JSON: ' + c)\n"
+      "with open('export.json', encoding='utf-8') as f: d = json.load(f, parse_constant=constant)\n",
+      expression);
+}
+
+// Reads `csv` with Python's csv module: d is its tables, those between
+// empty lines, each a list of rows by the names of its header line.
+std::string PythonReadsCsv(const std::string& csv, const std::string& expression) {
+  WriteFile("export.csv", csv);
+  return PythonPrints(
+      "import csv, io\n"
+      "with open('export.csv', encoding='utf-8', newline='') as f: text = f.read()\n"
+      "d = [list(csv.DictReader(io.StringIO(t, newline=''))) for t in text.split('\\n\\n')]\n",
+      expression);
 }
 
 bool HavePython() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
@@ -594,6 +611,42 @@ TEST(Export, WhileARunIsActiveEndsWithCode55) {
             FailureMessage(55) + "\nthe history is held by another run of Vantomir in this directory\n");
 }
 
+// Keys in code page 866 come out as their Cyrillic letters with
+// --charset=cp866, in the history's or the period's rows and the series'
+// alike, and as code page 437's glyphs without it.
+TEST(Export, Cp866KeysAsTheirLetters) {
+  ScopedTempDir dir;
+  const std::string tag = "RU.\x94\x88\x84\x8E\x8D\x85\x92";
+  WriteFile("ESTATS.DAT", HeaderRecord(12, 14, 1994) + EchoKept(tag, 3, 1, 713));
+  SeriesDay day;
+  day.dayNumber = kFirst;
+  day.rows[Table::kEcho] = EchoDay(tag, 3, 1);
+  day.historyHash = CurrentHistoryHash();
+  WriteFile("VANTOMIR.DAY", EncodeSeriesDay(day));
+  const std::string in437 = "RU.öêäÄìàÆ";
+  const std::string in866 = "RU.ФИДОНЕТ";
+  // The period's rows too, with --days.
+  for (const std::vector<std::string>& asked : {std::vector<std::string>{"--export=csv"},
+                                                {"--export=json"},
+                                                {"--export=csv", "--days=1"},
+                                                {"--export=json", "--days=1"}}) {
+    std::string trace;
+    for (const std::string& argument : asked) trace += argument + ' ';
+    SCOPED_TRACE(trace);
+    std::vector<std::string> arguments = asked;
+    arguments.push_back("--charset=cp866");
+    const ProgramResult cp866 = RunVantomir(dir.path(), arguments);
+    EXPECT_EQ(cp866.status, 0) << cp866.errors;
+    std::string expected = RunVantomir(dir.path(), asked).output;
+    std::size_t keys = 0;
+    for (std::size_t at; (at = expected.find(in437)) != std::string::npos; ++keys) {
+      expected.replace(at, in437.size(), in866);
+    }
+    EXPECT_EQ(keys, 2u) << expected;
+    EXPECT_EQ(cp866.output, expected);
+  }
+}
+
 // A run killed after its commit point but before its new versions were in
 // place: the export shows the history as committed, and a run killed before
 // it the history as before, leaving every file as it found it.
@@ -624,6 +677,223 @@ TEST(Export, SeesTheHistoryAsTheLastCommitLeftIt) {
     EXPECT_EQ(Snapshot(), before);
   }
 }
+
+// --export with a period
+
+// A history that began on 1 December 1994 (day 700), before its day series,
+// which holds days 713, 714 (lost, its head sound), a stretch lost with its
+// head, 715 and 717. Of the rows, ZETA and 2:250/2 are older than the
+// period of the last six days (712 to 717), \x8eKO, NEW, 2:250/1 and 2:250/10
+// new in it; "-QUIET,1" and 2:250/9 have no traffic in it, nor has
+// QUIET.NEW, whose first day is the lost 714.
+void WritePeriodHistory() {
+  WriteFile("ESTATS.DAT", HeaderRecord(12, 1, 1994) + EchoKept("ZETA", 15, 4, 705) + EchoKept("-QUIET,1", 9, 9, 701) +
+                              EchoKept("\x8eKO", 7, 1, 715) + EchoKept("QUIET.NEW", 0, 0, 714) +
+                              EchoKept("NEW", 3, 0, 717));
+  WriteFile("TINSTATS.DAT", InKept("2:250/9", 80, 0, 0, 702) + InKept("2:250/1", 1000, 24, 2, 715));
+  WriteFile("TONSTATS.DAT", OutKept("2:250/2", 5000, 705) + OutKept("2:250/10", 300, 717));
+  auto day = [](float number, std::string echo, std::string in, std::string out) {
+    SeriesDay d;
+    d.dayNumber = number;
+    d.rows[Table::kEcho] = std::move(echo);
+    d.rows[Table::kInbound] = std::move(in);
+    d.rows[Table::kOutbound] = std::move(out);
+    return EncodeSeriesDay(d);
+  };
+  std::string lost = day(714, EchoDay("QUIET.NEW", 5, 5), "", "") + day(714, EchoDay("LOST", 1, 1), "", "");
+  lost[40] ^= 1;
+  lost[lost.size() / 2 + 5] ^= 1;
+  std::string series = day(713, EchoDay("ZETA", 12, 3), "", OutDay("2:250/2", 5000)) + lost +
+                       day(715, EchoDay("ZETA", 2, 0) + EchoDay("\x8eKO", 7, 1), InDay("2:250/1", 1000, 24, 2), "");
+  SeriesDay last;
+  last.dayNumber = 717;
+  last.rows[Table::kEcho] = EchoDay("NEW", 3, 0) + EchoDay("ZETA", 1, 1);
+  last.rows[Table::kOutbound] = OutDay("2:250/10", 300);
+  last.historyHash = CurrentHistoryHash();
+  WriteFile("VANTOMIR.DAY", series + EncodeSeriesDay(last));
+}
+
+// Worked out by hand. The period's reporting days are 713, 715, 716 (no
+// run, no traffic) and 717; 712 is before the series and 714 lost. Echo:
+// ZETA 19 of the 30 messages in and out, 63.3 %, 19 / 4 a day.
+const std::string kPeriodCsv =
+    "periodFirstDay,periodFirstDayNumber,periodLastDay,periodLastDayNumber,reportingDays,lostWithoutDate\n"
+    "1994-12-13,712,1994-12-18,717,4,1\n"
+    "\n"
+    "reason,firstDay,firstDayNumber,lastDay,lastDayNumber\n"
+    "before the series,1994-12-13,712,1994-12-13,712\n"
+    "lost,1994-12-15,714,1994-12-15,714\n"
+    "\n"
+    "tag,received,sent,share,perDay,new,quiet\n"
+    "ZETA,15,4,63.3,4.75,false,false\n"
+    "\u00c4KO,7,1,26.7,2,true,false\n"
+    "NEW,3,0,10,0.75,true,false\n"
+    "\"'-QUIET,1\",0,0,0,0,false,true\n"
+    "QUIET.NEW,0,0,0,0,true,true\n"
+    "\n"
+    "node,packetBytes,archiveBytes,dupes,share,perDay,new,quiet\n"
+    "2:250/1,1000,24,2,100,256,true,false\n"
+    "2:250/9,0,0,0,0,0,false,true\n"
+    "\n"
+    "node,packetBytes,share,perDay,new,quiet\n"
+    "2:250/2,5000,94.3,1250,false,false\n"
+    "2:250/10,300,5.7,75,true,false\n"
+    "\n"
+    "date,dayNumber,echoIn,echoOut,packetBytesIn,archiveBytesIn,bytesOut,dupes,missing\n"
+    "1994-12-14,713,12,3,0,0,5000,0,false\n"
+    "1994-12-15,714,,,,,,,true\n"
+    "1994-12-16,715,9,1,1000,24,0,2,false\n"
+    "1994-12-18,717,4,1,0,0,300,0,false\n"
+    "\n"
+    "date,dayNumber,tag,received,sent\n"
+    "1994-12-14,713,ZETA,12,3\n"
+    "1994-12-16,715,ZETA,2,0\n"
+    "1994-12-16,715,\u00c4KO,7,1\n"
+    "1994-12-18,717,NEW,3,0\n"
+    "1994-12-18,717,ZETA,1,1\n"
+    "\n"
+    "date,dayNumber,node,packetBytes,archiveBytes,dupes\n"
+    "1994-12-16,715,2:250/1,1000,24,2\n"
+    "\n"
+    "date,dayNumber,node,packetBytes\n"
+    "1994-12-14,713,2:250/2,5000\n"
+    "1994-12-18,717,2:250/10,300\n";
+
+// What comes before the series' days, which are those of the whole
+// export's that the period holds.
+const std::string kPeriodJsonHead = R"({
+  "periodFirstDay": "1994-12-13",
+  "periodFirstDayNumber": 712,
+  "periodLastDay": "1994-12-18",
+  "periodLastDayNumber": 717,
+  "reportingDays": 4,
+  "lostWithoutDate": 1,
+  "missingDays": [
+    {"reason": "before the series", "firstDay": "1994-12-13", "firstDayNumber": 712, "lastDay": "1994-12-13", "lastDayNumber": 712},
+    {"reason": "lost", "firstDay": "1994-12-15", "firstDayNumber": 714, "lastDay": "1994-12-15", "lastDayNumber": 714}
+  ],
+  "echo": [
+    {"tag": "ZETA", "received": 15, "sent": 4, "share": 63.3, "perDay": 4.75, "new": false, "quiet": false},
+    {"tag": "ÄKO", "received": 7, "sent": 1, "share": 26.7, "perDay": 2, "new": true, "quiet": false},
+    {"tag": "NEW", "received": 3, "sent": 0, "share": 10, "perDay": 0.75, "new": true, "quiet": false},
+    {"tag": "-QUIET,1", "received": 0, "sent": 0, "share": 0, "perDay": 0, "new": false, "quiet": true},
+    {"tag": "QUIET.NEW", "received": 0, "sent": 0, "share": 0, "perDay": 0, "new": true, "quiet": true}
+  ],
+  "inbound": [
+    {"node": "2:250/1", "packetBytes": 1000, "archiveBytes": 24, "dupes": 2, "share": 100, "perDay": 256, "new": true, "quiet": false},
+    {"node": "2:250/9", "packetBytes": 0, "archiveBytes": 0, "dupes": 0, "share": 0, "perDay": 0, "new": false, "quiet": true}
+  ],
+  "outbound": [
+    {"node": "2:250/2", "packetBytes": 5000, "share": 94.3, "perDay": 1250, "new": false, "quiet": false},
+    {"node": "2:250/10", "packetBytes": 300, "share": 5.7, "perDay": 75, "new": true, "quiet": false}
+  ],
+  "series": [
+)";
+
+TEST(ExportPeriod, TheLastDaysOfAHandMadeHistory) {
+  ScopedTempDir dir;
+  WritePeriodHistory();
+  const std::string damage = "VANTOMIR.DAY is damaged: 2 days of the day series are lost\n";
+  const ProgramResult csv = RunVantomir(dir.path(), {"--export=csv", "--days=6"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.errors, damage);
+  EXPECT_EQ(csv.output, kPeriodCsv);
+  const ProgramResult json = RunVantomir(dir.path(), {"--days=6", "--export=json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.errors, damage);
+  EXPECT_EQ(json.output.substr(0, kPeriodJsonHead.size()), kPeriodJsonHead);
+  if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+  // The shares of each table add up to 100 as rounded; the quiet rows come
+  // last; the tag that looks like a formula reads back with its apostrophe.
+  EXPECT_EQ(PythonReadsCsv(csv.output,
+                           "[[round(sum(float(r['share']) for r in t), 1) for t in d[2:5]], "
+                           "[r['quiet'] for r in d[2]], d[2][3]['tag'], d[0][0]['reportingDays'], "
+                           "[r['reason'] for r in d[1]], [r['dayNumber'] for r in d[5]]]"),
+            "[[100.0, 100.0, 100.0], ['false', 'false', 'false', 'true', 'true'], \"'-QUIET,1\", '4', "
+            "['before the series', 'lost'], ['713', '714', '715', '717']]");
+  WriteFile("whole.json", RunVantomir(dir.path(), {"--export=json"}).output);
+  EXPECT_EQ(PythonReads(json.output,
+                        "[[round(float(sum(r['share'] for r in d[t])), 1) for t in ('echo', 'inbound', 'outbound')], "
+                        "[(r['tag'], r['new'], r['quiet']) for r in d['echo']], "
+                        "d['series'] == [x for x in json.load(open('whole.json', encoding='utf-8'))['series'] "
+                        "if x['dayNumber'] is not None and 712 <= x['dayNumber'] <= 717]]"),
+            "[[100.0, 100.0, 100.0], [('ZETA', False, False), ('ÄKO', True, False), ('NEW', True, False), "
+            "('-QUIET,1', False, True), ('QUIET.NEW', True, True)], True]");
+}
+
+// December 2024: in the history's calendar its 31st has the number of 1
+// January 2025 and is shown as that day, so that block belongs to both
+// months. The series begins on 30 November and ends on 2 January.
+TEST(ExportPeriod, AMonthAcrossTheEndOfAYear) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+  ScopedTempDir dir;
+  const float days[] = {DayNumber(2024, 11, 30), DayNumber(2024, 12, 15), DayNumber(2025, 1, 1), DayNumber(2025, 1, 2)};
+  auto first = [](float day) { return static_cast<int>(day); };
+  WriteFile("ESTATS.DAT",
+            HeaderRecord(11, 30, 2024) + EchoKept("A", 15, 0, first(days[0])) + EchoKept("B", 16, 0, first(days[3])));
+  std::string series;
+  for (int i = 0; i < 4; ++i) {
+    SeriesDay day;
+    day.dayNumber = days[i];
+    day.rows[Table::kEcho] = EchoDay("A", static_cast<float>(1 << i), 0) + (i == 3 ? EchoDay("B", 16, 0) : "");
+    if (i == 3) day.historyHash = CurrentHistoryHash();
+    series += EncodeSeriesDay(day);
+  }
+  WriteFile("VANTOMIR.DAY", series);
+  const std::string figures =
+      "[d['periodFirstDay'], d['periodLastDay'], d['periodLastDayNumber'] - d['periodFirstDayNumber'], "
+      "d['reportingDays'], d['missingDays'], [(r['tag'], r['received'], r['new'], r['quiet']) for r in d['echo']], "
+      "[x['date'] for x in d['series']]]";
+  const ProgramResult december = RunVantomir(dir.path(), {"--export=json", "--month=2024-12"});
+  ASSERT_EQ(december.status, 0) << december.errors;
+  EXPECT_EQ(PythonReads(december.output, figures),
+            "['2024-12-01', '2025-01-01', 30, 31, [], [('A', 6, False, False), ('B', 0, False, True)], "
+            "['2024-12-15', '2025-01-01']]");
+  const ProgramResult january = RunVantomir(dir.path(), {"--export=json", "--month=2025-01"});
+  ASSERT_EQ(january.status, 0) << january.errors;
+  // Its days after the last merge are not in the series yet: 2 reporting days.
+  EXPECT_EQ(PythonReads(january.output, figures),
+            "['2025-01-01', '2025-01-31', 30, 2, [], [('B', 16, True, False), ('A', 12, False, False)], "
+            "['2025-01-01', '2025-01-02']]");
+}
+
+struct RefusedPeriod {
+  const char* name;
+  bool series;
+  std::vector<std::string> arguments;
+  std::string line;
+};
+
+class ExportRefusesPeriod : public ::testing::TestWithParam<RefusedPeriod> {};
+
+// Refused before any output, in one line: the series' damage goes unsaid.
+TEST_P(ExportRefusesPeriod, WithStatusTwoAndOneLine) {
+  ScopedTempDir dir;
+  WritePeriodHistory();
+  if (!GetParam().series) std::filesystem::remove("VANTOMIR.DAY");
+  const ProgramResult exported = RunVantomir(dir.path(), GetParam().arguments);
+  EXPECT_EQ(exported.status, 2);
+  EXPECT_EQ(exported.output, "");
+  EXPECT_EQ(exported.errors, GetParam().line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, ExportRefusesPeriod,
+    ::testing::Values(RefusedPeriod{"NoSeries",
+                                    false,
+                                    {"--export=csv", "--days=7"},
+                                    "vantomir: --days=7: the day series holds no day yet"},
+                      RefusedPeriod{"MonthBefore",
+                                    true,
+                                    {"--month=1994-11", "--export=json"},
+                                    "vantomir: --month=1994-11: the day series holds no day of that period (it "
+                                    "holds 1994-12-14 to 1994-12-18)"},
+                      RefusedPeriod{"MonthAfter",
+                                    true,
+                                    {"--export=csv", "--month=1995-01"},
+                                    "vantomir: --month=1995-01: the day series holds no day of that period (it "
+                                    "holds 1994-12-14 to 1994-12-18)"}),
+    [](const ::testing::TestParamInfo<RefusedPeriod>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantomir::testing

@@ -2,10 +2,12 @@
 // prefixes rather than held: the order KeyOrder gives the same records, for
 // keys that tie in their first 8, 16 or 24 bytes, equal keys, bytes above
 // 0x7F, a last record held in part, and files of more rows than a batch.
+// The same files read in file order give WholeRecords' rows.
 #include "history/records_in_key_order.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include "base/failure.h"
 #include "history/record_files.h"
+#include "history/records_in_file_order.h"
 #include "platform/file_system.h"
 #include "support/test_support.h"
 #include "tables/table_sort.h"
@@ -103,6 +106,25 @@ INSTANTIATE_TEST_SUITE_P(Files, KeyOrderRead,
                                            // More rows than a batch and than a megabyte's read.
                                            OrderCase{"ManyBatches", &kEchoFiles, 300000, 0}),
                          [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+// The records from the first data record on, as WholeRecords has them.
+TEST_P(KeyOrderRead, InFileOrderGivesTheWholeRecords) {
+  const OrderCase& c = GetParam();
+  ScopedTempDir dir;
+  std::string image = Image(*c.layout, c.rows, 5);
+  if (c.extra < 0) image.resize(image.size() - static_cast<std::size_t>(-c.extra));
+  if (c.extra > 0) image += std::string(static_cast<std::size_t>(c.extra), 'Z');
+  WriteFile(c.layout->historyName, image);
+  const std::size_t L = c.layout->historyLength;
+  const std::string whole = WholeRecords(image, L);
+  RecordsInFileOrder records(HostFileSystem(), c.layout->historyName, image.size(), *c.layout);
+  std::size_t at = (c.layout->firstData - 1) * L;
+  for (const char* r; (r = records.Next()) != nullptr; at += L) {
+    ASSERT_LT(at, whole.size());
+    ASSERT_EQ(std::string_view(r, L), std::string_view(whole).substr(at, L)) << "record " << at / L + 1;
+  }
+  EXPECT_EQ(at, std::max(whole.size(), (c.layout->firstData - 1) * L));
+}
 
 TEST(KeyOrderRead, AFileThatEndsBeforeItsLengthFails) {
   ScopedTempDir dir;
