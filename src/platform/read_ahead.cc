@@ -1,0 +1,109 @@
+#include "platform/read_ahead.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace vantomir {
+
+ReadAhead::ReadAhead(int threads, std::size_t slots, Make make, ThreadStarter starter)
+    : make_(std::move(make)),
+      starter_(std::move(starter)),
+      wanted_(threads > 0 ? threads : 0),
+      slots_(std::max<std::size_t>(slots, 2)) {}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  room_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void ReadAhead::MakeBlock(std::unique_lock<std::mutex>& lock, std::uint64_t index, int worker) {
+  Slot& slot = slots_[index % slots_.size()];
+  slot.index = index;
+  slot.made = false;
+  lock.unlock();
+  bool more = false;
+  std::exception_ptr failure;
+  try {
+    more = make_(index, index % slots_.size(), worker);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  slot.failure = std::move(failure);
+  slot.last = !more;
+  slot.made = true;
+  if (slot.last && index < end_) end_ = index;
+  if (waiting_ && index == next_) made_.notify_one();
+}
+
+void ReadAhead::StartThreads() {
+  started_ = true;
+  // The system refuses a thread under a limit on processes or memory; the
+  // blocks are then made by the threads there are, or by the caller.
+  try {
+    threads_.reserve(static_cast<std::size_t>(wanted_));
+    for (int i = 0; i < wanted_; ++i) {
+      const int worker = i + 1;
+      std::function<void()> body = [this, worker] { Work(worker); };
+      threads_.push_back(starter_ ? starter_(std::move(body)) : std::thread(std::move(body)));
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void ReadAhead::Work(int worker) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    while (!stop_ && !Claimable()) {
+      ++idle_;
+      room_.wait(lock);
+      --idle_;
+    }
+    if (stop_) return;
+    MakeBlock(lock, claimed_++, worker);
+  }
+}
+
+std::optional<std::size_t> ReadAhead::Next() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (holding_) {
+    holding_ = false;
+    ++freed_;
+    if (idle_ > 0) room_.notify_one();
+  }
+  if (next_ > end_) return std::nullopt;
+  if (next_ == 1 && !started_) StartThreads();
+  Slot& slot = slots_[next_ % slots_.size()];
+  for (;;) {
+    if (slot.index == next_ && slot.made) break;
+    if (claimed_ == next_) {
+      // Its own next block: made here at once rather than waited for.
+      MakeBlock(lock, claimed_++, 0);
+      continue;
+    }
+    if (idle_ == 0 && Claimable()) {
+      // Every thread is busy and room is left: one more block made here.
+      MakeBlock(lock, claimed_++, 0);
+      continue;
+    }
+    waiting_ = true;
+    made_.wait(lock);
+    waiting_ = false;
+  }
+  const std::uint64_t index = next_++;
+  holding_ = true;
+  if (slot.failure) {
+    end_ = index;
+    std::rethrow_exception(slot.failure);
+  }
+  return static_cast<std::size_t>(index % slots_.size());
+}
+
+}  // namespace vantomir
