@@ -42,21 +42,37 @@ class KeyStore {
 };
 
 // One thread's memory of the keys it has met, so that it takes the store's
-// lock only for keys new to it.
+// lock only for keys new to it. Each entry holds a key's first bytes, so that
+// finding a short key reads one cache line.
 class KeyCache {
  public:
-  std::uint32_t IdOf(KeyStore& store, const TrafficKey& key, Table table);
+  static constexpr std::size_t kHead = 24;
 
- private:
-  struct Entry {
-    TrafficKey kept;  // the text is the store's copy
-    Table table = Table::kEcho;
+  struct alignas(64) Entry {
+    std::uint64_t hash = 0;
+    const char* text = nullptr;  // the store's copy; none in a free entry
+    std::uint32_t size = 0;
     std::uint32_t id = 0;
-    TrafficKey key() const { return kept; }
+    // Free for the caller: the block that last named the key, and its place there.
+    std::uint64_t block = 0;
+    std::uint32_t place = 0;
+    Table table = Table::kEcho;
+    char head[kHead] = {};
+    TrafficKey kept() const { return TrafficKey{std::string_view(text, size), hash}; }
   };
 
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // open addressing: entry + 1, 0 free
+  // The entry of `key` in `table`, made (with `block` 0) when new. It stays
+  // in place until the next call.
+  Entry& Find(KeyStore& store, const TrafficKey& key, Table table);
+  // Forgets every key once more than `most` are held, so that a log of very
+  // many keys does not keep a copy of them all on every thread.
+  void Trim(std::size_t most);
+
+ private:
+  void Grow();
+
+  std::vector<Entry> slots_;  // open addressing, at most half full
+  std::size_t used_ = 0;
 };
 
 }  // namespace vantomir

@@ -31,8 +31,6 @@ class LogPass {
 
  private:
   LogReader reader_;
-  LineBatch batch_;
-  std::size_t next_ = 0;  // the batch's line to take next
 };
 
 }  // namespace vantomir
