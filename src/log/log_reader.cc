@@ -173,8 +173,10 @@ void LogReader::Scan(Block& b, Worker& worker) {
   std::uint32_t line = 0;
   while (p < end) {
     ++line;
-    const char* stop = FindLineStop(p, end);
+    const ScannedLine scanned = ScanLine(p);
+    const char* stop = scanned.stop;
     std::string_view text(p, static_cast<std::size_t>(stop - p));
+    Selector kind = scanned.kind;
     if (*stop == '\0') {
       // Kept without its NULs where the block's bytes stay as read; the
       // room never outgrows the lines, so the texts kept stay in place.
@@ -183,11 +185,11 @@ void LogReader::Scan(Block& b, Worker& worker) {
       while (!IsLineEnd(*stop)) ++stop;
       AppendWithoutNuls(b.cleaned, p, stop);
       text = std::string_view(b.cleaned).substr(from);
+      kind = Classify(text);
       b.nuls = true;
     }
     p = stop + 1;
     if (*stop == '\r' && p < end && *p == '\n') ++p;
-    const Selector kind = Classify(text);
     if (IsTraffic(kind)) {
       const TrafficFields fields = ReadTrafficLine(kind, text);
       std::uint32_t place = 0;
