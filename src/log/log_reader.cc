@@ -177,7 +177,8 @@ void LogReader::Scan(Block& b, Worker& worker) {
     const char* stop = scanned.stop;
     std::string_view text(p, static_cast<std::size_t>(stop - p));
     Selector kind = scanned.kind;
-    if (*stop == '\0') {
+    const bool inBlock = *stop != '\0';
+    if (!inBlock) {
       // Kept without its NULs where the block's bytes stay as read; the
       // room never outgrows the lines, so the texts kept stay in place.
       if (b.cleaned.capacity() < b.linesEnd - b.linesBegin) b.cleaned.reserve(b.linesEnd - b.linesBegin);
@@ -191,7 +192,7 @@ void LogReader::Scan(Block& b, Worker& worker) {
     p = stop + 1;
     if (*stop == '\r' && p < end && *p == '\n') ++p;
     if (IsTraffic(kind)) {
-      const TrafficFields fields = ReadTrafficLine(kind, text);
+      const TrafficFields fields = inBlock ? ReadTrafficLineInBlock(kind, text) : ReadTrafficLine(kind, text);
       std::uint32_t place = 0;
       if (!fields.counts.malformed) {
         const Table table = TableOf(kind);

@@ -69,5 +69,8 @@ inline Table TableOf(Selector kind) {
 
 // `kind` is one of the six traffic selectors.
 TrafficFields ReadTrafficLine(Selector kind, std::string_view line);
+// The same for a line that may be read 16 bytes past its end, as in a
+// block of the log, so that its searches take sixteen bytes at a time.
+TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line);
 
 }  // namespace vantomir

@@ -1,0 +1,49 @@
+#include "log/traffic_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vantomir {
+namespace {
+
+// The reading of a line in a block, whose searches look past the line's
+// end, against the plain one, on lines made of the pieces the searches look
+// for, followed by bytes that would be found if the searches ran on.
+TEST(TrafficLineInBlock, ReadsAsThePlainReading) {
+  const std::vector<std::string> pieces = {"+ ECHO", "   @", "O=",   "S=",  ":",      " ",  "  ",   "@", "b",
+                                           "from",   ";",    "(",    ")",   "Dupes=", ".0", "12",   "7", "300",
+                                           "2:5000", "/1",   "AREA", "1E3", "-4",     "&H", "    ", "x"};
+  // What a search would take for the rest of its text or for its hit.
+  const std::vector<std::string> tails = {"=", "upes=", "rom", "b", " ", ":", ";", "@", "(", "12"};
+  const std::vector<Selector> kinds = {Selector::kEcho,      Selector::kPacketIn,  Selector::kArchiveIn,
+                                       Selector::kPacketOut, Selector::kNetmailIn, Selector::kNetmailOut};
+  std::mt19937_64 random(424242);
+  int sound = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    const int parts = static_cast<int>(random() % 16);
+    for (int p = 0; p < parts; ++p) line += pieces[random() % pieces.size()];
+    const Selector kind = kinds[random() % kinds.size()];
+    std::string block = line;
+    while (block.size() < line.size() + 16) block += tails[random() % tails.size()];
+    const TrafficFields plain = ReadTrafficLine(kind, line);
+    const TrafficFields inBlock = ReadTrafficLineInBlock(kind, std::string_view(block.data(), line.size()));
+    ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
+    if (plain.counts.malformed) continue;
+    ++sound;
+    ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
+    ASSERT_EQ(inBlock.counts.received, plain.counts.received);
+    ASSERT_EQ(inBlock.counts.sent, plain.counts.sent);
+    ASSERT_EQ(inBlock.counts.amount, plain.counts.amount);
+    ASSERT_EQ(inBlock.counts.hasDupes, plain.counts.hasDupes);
+  }
+  // The lines must be read whole often, not only turned away.
+  EXPECT_GT(sound, 20000);
+}
+
+}  // namespace
+}  // namespace vantomir
