@@ -9,18 +9,11 @@ namespace vantomir {
 
 namespace {
 
-// Single precision holds every whole number up to here, and no sum of them
-// that stays within it rounds.
-constexpr double kExactLimit = 16777216.0;
-// A byte amount below this leaves any finite cell finite, so no line of a
-// block is skipped for it and the rows stay in the order the lines name them.
-constexpr double kByteLimit = 0x1p60;
-
 // Whether `sum` more added to `cell` keeps every step of the way whole and
-// within kExactLimit.
-bool StaysExact(float cell, std::int64_t sum) {
+// within the limit of exact sums.
+bool StaysExact(float cell, std::int64_t sum, double limit) {
   const double c = cell;
-  return c == std::floor(c) && std::fabs(c) + static_cast<double>(sum) <= kExactLimit;
+  return std::fabs(c) + static_cast<double>(sum) <= limit && static_cast<double>(static_cast<std::int32_t>(c)) == c;
 }
 
 // The cell of a row, 0 for a row still to be made.
@@ -31,11 +24,22 @@ std::size_t Existing(const TableType& table, const TrafficKey& key) {
   return table.index.Find(key.text, key.hash, table.Keys());
 }
 
+// Adds the amounts to their cells in order, as AddToSingle, with no cell
+// able to leave single precision.
+template <typename Amounts>
+void Replay(const Amounts& bytes, const std::vector<std::uint32_t>& rows, std::vector<float>& column) {
+  float* const cells = column.data();
+  for (const auto& b : bytes) {
+    float& cell = cells[rows[b.key]];
+    cell = static_cast<float>(static_cast<double>(cell) + b.amount);
+  }
+}
+
 }  // namespace
 
 void BlockTally::Clear() {
   keys_.clear();
-  bytes_.clear();
+  for (std::vector<Bytes>& column : bytes_) column.clear();
   events_.clear();
   marks_.clear();
   carriedDupes_ = 0;
@@ -50,58 +54,6 @@ std::uint32_t BlockTally::AddKey(std::uint32_t id, Table table, const TrafficKey
   return static_cast<std::uint32_t>(keys_.size() - 1);
 }
 
-void BlockTally::Skip(std::uint32_t line) {
-  if (skipped_++ == 0) firstSkipped_ = line;
-}
-
-void BlockTally::Count(double amount, std::int64_t& sum) {
-  if (!(amount >= 0 && amount <= kExactLimit && amount == std::floor(amount))) {
-    exact_ = false;
-    return;
-  }
-  sum += static_cast<std::int64_t>(amount);
-}
-
-// The same steps as TallyTrafficLine, in sums: with exact amounts no line is
-// skipped for a sum that would not fit, so every sound line makes its row.
-void BlockTally::AddTraffic(Selector kind, const TrafficCounts& f, std::uint32_t key, std::uint32_t line) {
-  switch (kind) {
-    case Selector::kEcho:
-      if (f.malformed) return Skip(line);
-      lastEcho_ = key;
-      if (f.received == 0 && f.sent == 0) {
-        if (f.hasDupes) Count(f.amount, lastInbound_ == kNoKey ? carriedDupes_ : keys_[lastInbound_].first);
-        return;
-      }
-      Count(f.received, keys_[key].first);
-      Count(f.sent, keys_[key].second);
-      return;
-    case Selector::kNetmailIn:
-    case Selector::kNetmailOut:
-      if (f.malformed) return Skip(line);
-      lastEcho_ = key;
-      Count(f.amount, kind == Selector::kNetmailIn ? keys_[key].first : keys_[key].second);
-      return;
-    case Selector::kPacketIn:
-    case Selector::kArchiveIn: {
-      const bool packet = kind == Selector::kPacketIn;
-      marks_.push_back(packet ? 'u' : 'a');
-      if (f.malformed) return Skip(line);
-      if (!(std::fabs(f.amount) < kByteLimit)) exact_ = false;
-      bytes_.push_back(Bytes{f.amount, key, packet ? Column::kPacketBytesIn : Column::kArchiveBytesIn});
-      lastInbound_ = key;
-      return;
-    }
-    default:
-      marks_.push_back('p');
-      if (f.malformed) return Skip(line);
-      if (!(std::fabs(f.amount) < kByteLimit)) exact_ = false;
-      bytes_.push_back(Bytes{f.amount, key, Column::kPacketBytesOut});
-      lastOutbound_ = key;
-      return;
-  }
-}
-
 void BlockTally::AddEvent(Selector kind, std::string_view text) { events_.push_back(Event{text, marks_.size(), kind}); }
 
 bool BlockTally::AddTo(LineSink& sink, std::vector<std::uint32_t>& rows, std::uint64_t lineBase) {
@@ -109,21 +61,22 @@ bool BlockTally::AddTo(LineSink& sink, std::vector<std::uint32_t>& rows, std::ui
   // The rows the keys have already; checked before anything changes.
   blockRows_.resize(keys_.size());
   const std::size_t carriedRow = day.inbound.currentRow;
-  if (carriedDupes_ != 0 && !StaysExact(day.inbound.dupes[carriedRow], carriedDupes_)) return false;
+  if (carriedDupes_ != 0 && !StaysExact(day.inbound.dupes[carriedRow], carriedDupes_, kExactLimit)) return false;
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     const Key& k = keys_[i];
     std::size_t row = k.id < rows.size() ? rows[k.id] : 0;
     switch (k.table) {
       case Table::kEcho:
         if (row == 0) row = Existing(day.echo, k.key);
-        if (!StaysExact(Cell(day.echo.received, row), k.first) || !StaysExact(Cell(day.echo.sent, row), k.second)) {
+        if (!StaysExact(Cell(day.echo.received, row), k.first, kExactLimit) ||
+            !StaysExact(Cell(day.echo.sent, row), k.second, kExactLimit)) {
           return false;
         }
         break;
       case Table::kInbound: {
         if (row == 0) row = Existing(day.inbound, k.key);
         const std::int64_t before = row != 0 && row == carriedRow ? carriedDupes_ : 0;
-        if (!StaysExact(Cell(day.inbound.dupes, row), before + k.first)) return false;
+        if (!StaysExact(Cell(day.inbound.dupes, row), before + k.first, kExactLimit)) return false;
         break;
       }
       case Table::kOutbound:
@@ -162,20 +115,9 @@ bool BlockTally::AddTo(LineSink& sink, std::vector<std::uint32_t>& rows, std::ui
       AddToSingle(day.inbound.dupes[blockRows_[i]], static_cast<double>(keys_[i].first));
     }
   }
-  for (const Bytes& b : bytes_) {
-    const std::uint32_t row = blockRows_[b.key];
-    switch (b.column) {
-      case Column::kPacketBytesIn:
-        AddToSingle(day.inbound.packetBytes[row], b.amount);
-        break;
-      case Column::kArchiveBytesIn:
-        AddToSingle(day.inbound.archiveBytes[row], b.amount);
-        break;
-      case Column::kPacketBytesOut:
-        AddToSingle(day.outbound.packetBytes[row], b.amount);
-        break;
-    }
-  }
+  Replay(bytes_[kPacketBytesIn], blockRows_, day.inbound.packetBytes);
+  Replay(bytes_[kArchiveBytesIn], blockRows_, day.inbound.archiveBytes);
+  Replay(bytes_[kPacketBytesOut], blockRows_, day.outbound.packetBytes);
   day.echo.currentRow = lastEcho_ != kNoKey ? blockRows_[lastEcho_] : echoRow;
   day.inbound.currentRow = lastInbound_ != kNoKey ? blockRows_[lastInbound_] : carriedRow;
   day.outbound.currentRow = lastOutbound_ != kNoKey ? blockRows_[lastOutbound_] : outboundRow;

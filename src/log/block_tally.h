@@ -36,7 +36,8 @@ class BlockTally {
   std::uint32_t AddKey(std::uint32_t id, Table table, const TrafficKey& key);
 
   // The block's lines in order, `line` counted from 1 in the block. `key` is
-  // the place of the line's key, unused when the line is malformed.
+  // the place of the line's key, unused when the line is malformed. Inline:
+  // it runs for every traffic line.
   void AddTraffic(Selector kind, const TrafficCounts& counts, std::uint32_t key, std::uint32_t line);
   // `text` must stay valid until the block is added.
   void AddEvent(Selector kind, std::string_view text);
@@ -58,24 +59,45 @@ class BlockTally {
     std::int64_t first = 0;
     std::int64_t second = 0;
   };
-  enum class Column : std::uint8_t { kPacketBytesIn, kArchiveBytesIn, kPacketBytesOut };
+  // A byte amount and the place of its key, one list for each column: the
+  // columns' cells are apart, so only the order within a column counts.
   struct Bytes {
     double amount;
     std::uint32_t key;
-    Column column;
   };
+  enum Column : std::uint8_t { kPacketBytesIn, kArchiveBytesIn, kPacketBytesOut, kColumns };
   struct Event {
     std::string_view text;
     std::size_t marksBefore;  // the progress letters of the block before it
     Selector kind;
   };
 
-  void Skip(std::uint32_t line);
-  // A count that adds up exactly with others in any order.
-  void Count(double amount, std::int64_t& sum);
+  void Skip(std::uint32_t line) {
+    if (skipped_++ == 0) firstSkipped_ = line;
+  }
+  // A count that adds up exactly with others in any order: a whole number
+  // from 0 to kExactLimit.
+  void Count(double amount, std::int64_t& sum) {
+    const bool whole =
+        amount >= 0 && amount <= kExactLimit && static_cast<double>(static_cast<std::int64_t>(amount)) == amount;
+    exact_ = exact_ && whole;
+    sum += whole ? static_cast<std::int64_t>(amount) : 0;
+  }
+  void AddBytes(Column column, double amount, std::uint32_t key) {
+    exact_ = exact_ && amount < kByteLimit && amount > -kByteLimit;
+    bytes_[column].push_back(Bytes{amount, key});
+  }
+
+  // Single precision holds every whole number up to here, and no sum of
+  // them that stays within it rounds.
+  static constexpr double kExactLimit = 16777216.0;
+  // A byte amount below this leaves any finite cell finite, so no line of a
+  // block is skipped for it and the rows stay in the order the lines name
+  // them.
+  static constexpr double kByteLimit = 0x1p60;
 
   std::vector<Key> keys_;
-  std::vector<Bytes> bytes_;
+  std::vector<Bytes> bytes_[kColumns];
   std::vector<Event> events_;
   std::string marks_;
   std::vector<std::uint32_t> blockRows_;  // AddTo's row of each key
@@ -87,5 +109,43 @@ class BlockTally {
   std::uint32_t firstSkipped_ = 0;
   bool exact_ = true;
 };
+
+// The same steps as TallyTrafficLine, in sums: with exact amounts no line is
+// skipped for a sum that would not fit, so every sound line makes its row.
+inline void BlockTally::AddTraffic(Selector kind, const TrafficCounts& f, std::uint32_t key, std::uint32_t line) {
+  switch (kind) {
+    case Selector::kEcho:
+      if (f.malformed) return Skip(line);
+      lastEcho_ = key;
+      if (f.received == 0 && f.sent == 0) {
+        if (f.hasDupes) Count(f.amount, lastInbound_ == kNoKey ? carriedDupes_ : keys_[lastInbound_].first);
+        return;
+      }
+      Count(f.received, keys_[key].first);
+      Count(f.sent, keys_[key].second);
+      return;
+    case Selector::kNetmailIn:
+    case Selector::kNetmailOut:
+      if (f.malformed) return Skip(line);
+      lastEcho_ = key;
+      Count(f.amount, kind == Selector::kNetmailIn ? keys_[key].first : keys_[key].second);
+      return;
+    case Selector::kPacketIn:
+    case Selector::kArchiveIn: {
+      const bool packet = kind == Selector::kPacketIn;
+      marks_.push_back(packet ? 'u' : 'a');
+      if (f.malformed) return Skip(line);
+      AddBytes(packet ? kPacketBytesIn : kArchiveBytesIn, f.amount, key);
+      lastInbound_ = key;
+      return;
+    }
+    default:
+      marks_.push_back('p');
+      if (f.malformed) return Skip(line);
+      AddBytes(kPacketBytesOut, f.amount, key);
+      lastOutbound_ = key;
+      return;
+  }
+}
 
 }  // namespace vantomir
