@@ -20,6 +20,19 @@ double LeadingNumberInFull(std::string_view text);
 // Digits and blanks alone, the numbers of a log's fields, are read here in
 // one walk; the rest goes to LeadingNumberInFull.
 inline double LeadingNumber(std::string_view text) {
+  if (text.size() == 4) {
+    // The width of a log's count fields: digits and blanks summed up
+    // without a branch, which the varying leading blanks would mislead.
+    unsigned value = 0;
+    unsigned other = 0;
+    for (const char c : text) {
+      const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+      const unsigned isDigit = digit <= 9;
+      other |= (isDigit | (c == ' ')) ^ 1u;
+      value = value * (isDigit ? 10 : 1) + (isDigit ? digit : 0);
+    }
+    if (other == 0) return value;
+  }
   std::uint64_t whole = 0;
   int digits = 0;
   for (const char c : text) {
