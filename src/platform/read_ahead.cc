@@ -76,7 +76,14 @@ std::optional<std::size_t> ReadAhead::Next() {
   if (holding_) {
     holding_ = false;
     ++freed_;
-    if (idle_ > 0) room_.notify_one();
+    // Idle threads are woken a few blocks' room at a time: a wake costs this
+    // thread a call into the system, and it is the one that all wait for.
+    // They are woken at once when even the next block is still to be made.
+    const std::uint64_t room = freed_ + slots_.size() - claimed_;
+    if (idle_ > 0 &&
+        (room >= std::min<std::uint64_t>(static_cast<std::uint64_t>(idle_), kWakeBatch) || claimed_ == next_)) {
+      room_.notify_all();
+    }
   }
   if (next_ > end_) return std::nullopt;
   if (next_ == 1 && !started_) StartThreads();

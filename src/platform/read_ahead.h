@@ -60,6 +60,7 @@ class ReadAhead {
     std::exception_ptr failure;
   };
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  static constexpr std::uint64_t kWakeBatch = 4;
 
   bool Claimable() const { return claimed_ < freed_ + slots_.size() && claimed_ <= end_; }
   // Makes block `index`, claimed under `lock`, with the lock let go meanwhile.
