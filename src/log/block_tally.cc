@@ -10,19 +10,55 @@ namespace vantomir {
 namespace {
 
 // Whether `sum` more added to `cell` keeps every step of the way whole and
-// within the limit of exact sums.
-bool StaysExact(float cell, std::int64_t sum, double limit) {
+// within kExactLimit (nothing added always does); without a branch, as it
+// is asked for every key.
+bool StaysExact(float cell, std::uint32_t sum) {
+  constexpr double kExactLimit = 16777216.0;
   const double c = cell;
-  return std::fabs(c) + static_cast<double>(sum) <= limit && static_cast<double>(static_cast<std::int32_t>(c)) == c;
+  const bool small = std::fabs(c) + static_cast<double>(sum) <= kExactLimit;
+  const double kept = small ? c : 0.0;
+  return (sum == 0) | (small & (static_cast<double>(static_cast<std::int32_t>(kept)) == kept));
 }
 
 // The cell of a row, 0 for a row still to be made.
 float Cell(const std::vector<float>& column, std::size_t row) { return row != 0 ? column[row] : 0.0f; }
 
-template <typename TableType>
-std::size_t Existing(const TableType& table, const TrafficKey& key) {
-  return table.index.Find(key.text, key.hash, table.Keys());
+// The rows the keys have already, 0 for those still to be made.
+template <typename TableType, typename Keys>
+void FindRows(const TableType& table, const Keys& list, KeyStore& keys, const std::vector<std::uint32_t>& rows,
+              std::vector<std::uint32_t>& found) {
+  found.resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::uint32_t id = list[i].id;
+    std::uint32_t row = id < rows.size() ? rows[id] : 0;
+    if (row == 0) {
+      Table kind;
+      const TrafficKey key = keys.Get(id, &kind);
+      row = static_cast<std::uint32_t>(table.index.Find(key.text, key.hash, table.Keys()));
+    }
+    found[i] = row;
+  }
 }
+
+// Makes the rows still to be made, in the order the block met their keys,
+// and notes every key's row.
+template <typename TableType, typename Keys>
+void MakeRows(TableType& table, const Keys& list, KeyStore& keys, std::vector<std::uint32_t>& rows,
+              std::vector<std::uint32_t>& found) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::uint32_t id = list[i].id;
+    if (found[i] == 0) {
+      Table kind;
+      const TrafficKey key = keys.Get(id, &kind);
+      found[i] = static_cast<std::uint32_t>(FindOrAdd(table, key.text, key.hash));
+    }
+    if (id >= rows.size()) rows.resize(2 * static_cast<std::size_t>(id) + 64, 0);
+    rows[id] = found[i];
+  }
+}
+
+// Adds a whole number that StaysExact allowed.
+void AddWhole(float& cell, std::uint32_t sum) { cell = static_cast<float>(static_cast<double>(cell) + sum); }
 
 // Adds the amounts to their cells in order, as AddToSingle, with no cell
 // able to leave single precision.
@@ -31,14 +67,14 @@ void Replay(const Amounts& bytes, const std::vector<std::uint32_t>& rows, std::v
   float* const cells = column.data();
   for (const auto& b : bytes) {
     float& cell = cells[rows[b.key]];
-    cell = static_cast<float>(static_cast<double>(cell) + b.amount);
+    cell = static_cast<float>(static_cast<double>(cell) + static_cast<double>(b.amount));
   }
 }
 
 }  // namespace
 
 void BlockTally::Clear() {
-  keys_.clear();
+  for (std::vector<Key>& list : keys_) list.clear();
   for (std::vector<Bytes>& column : bytes_) column.clear();
   events_.clear();
   marks_.clear();
@@ -49,93 +85,76 @@ void BlockTally::Clear() {
   exact_ = true;
 }
 
-std::uint32_t BlockTally::AddKey(std::uint32_t id, Table table, const TrafficKey& key) {
-  keys_.push_back(Key{key, id, table});
-  return static_cast<std::uint32_t>(keys_.size() - 1);
+std::uint32_t BlockTally::AddKey(std::uint32_t id, Table table) {
+  keys_[table].push_back(Key{id});
+  return static_cast<std::uint32_t>(keys_[table].size() - 1);
 }
 
 void BlockTally::AddEvent(Selector kind, std::string_view text) { events_.push_back(Event{text, marks_.size(), kind}); }
 
-bool BlockTally::AddTo(LineSink& sink, std::vector<std::uint32_t>& rows, std::uint64_t lineBase) {
+bool BlockTally::AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t>& rows, std::uint64_t lineBase) {
   DayTables& day = sink.tally.tables;
-  // The rows the keys have already; checked before anything changes.
-  blockRows_.resize(keys_.size());
+  std::vector<std::uint32_t>& echoRows = blockRows_[Table::kEcho];
+  std::vector<std::uint32_t>& inboundRows = blockRows_[Table::kInbound];
+  std::vector<std::uint32_t>& outboundRows = blockRows_[Table::kOutbound];
+  const std::vector<Key>& echoKeys = keys_[Table::kEcho];
+  const std::vector<Key>& inboundKeys = keys_[Table::kInbound];
+  FindRows(day.echo, echoKeys, keys, rows, echoRows);
+  FindRows(day.inbound, inboundKeys, keys, rows, inboundRows);
+  FindRows(day.outbound, keys_[Table::kOutbound], keys, rows, outboundRows);
+
+  // Every sum checked before anything changes.
   const std::size_t carriedRow = day.inbound.currentRow;
-  if (carriedDupes_ != 0 && !StaysExact(day.inbound.dupes[carriedRow], carriedDupes_, kExactLimit)) return false;
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    const Key& k = keys_[i];
-    std::size_t row = k.id < rows.size() ? rows[k.id] : 0;
-    switch (k.table) {
-      case Table::kEcho:
-        if (row == 0) row = Existing(day.echo, k.key);
-        if (!StaysExact(Cell(day.echo.received, row), k.first, kExactLimit) ||
-            !StaysExact(Cell(day.echo.sent, row), k.second, kExactLimit)) {
-          return false;
-        }
-        break;
-      case Table::kInbound: {
-        if (row == 0) row = Existing(day.inbound, k.key);
-        const std::int64_t before = row != 0 && row == carriedRow ? carriedDupes_ : 0;
-        if (!StaysExact(Cell(day.inbound.dupes, row), before + k.first, kExactLimit)) return false;
-        break;
-      }
-      case Table::kOutbound:
-        if (row == 0) row = Existing(day.outbound, k.key);
-        break;
-    }
-    blockRows_[i] = static_cast<std::uint32_t>(row);
+  bool exact = StaysExact(day.inbound.dupes[carriedRow], carriedDupes_);
+  for (std::size_t i = 0; i < echoKeys.size(); ++i) {
+    exact &= StaysExact(Cell(day.echo.received, echoRows[i]), echoKeys[i].first) &
+             StaysExact(Cell(day.echo.sent, echoRows[i]), echoKeys[i].second);
   }
+  for (std::size_t i = 0; i < inboundKeys.size(); ++i) {
+    const std::uint32_t row = inboundRows[i];
+    // The carried duplicates come before every line of an inbound row of
+    // the block, and may go to the same row.
+    const std::uint32_t before = row != 0 && row == carriedRow ? carriedDupes_ : 0;
+    exact &= StaysExact(Cell(day.inbound.dupes, row), before + inboundKeys[i].first);
+  }
+  if (!exact) return false;
 
   const std::size_t echoRow = day.echo.currentRow;
   const std::size_t outboundRow = day.outbound.currentRow;
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    const Key& k = keys_[i];
-    std::uint32_t& row = blockRows_[i];
-    switch (k.table) {
-      case Table::kEcho:
-        if (row == 0) row = static_cast<std::uint32_t>(FindOrAdd(day.echo, k.key.text, k.key.hash));
-        if (k.first != 0) AddToSingle(day.echo.received[row], static_cast<double>(k.first));
-        if (k.second != 0) AddToSingle(day.echo.sent[row], static_cast<double>(k.second));
-        break;
-      case Table::kInbound:
-        if (row == 0) row = static_cast<std::uint32_t>(FindOrAdd(day.inbound, k.key.text, k.key.hash));
-        break;
-      case Table::kOutbound:
-        if (row == 0) row = static_cast<std::uint32_t>(FindOrAdd(day.outbound, k.key.text, k.key.hash));
-        break;
-    }
-    if (k.id >= rows.size()) rows.resize(2 * static_cast<std::size_t>(k.id) + 64, 0);
-    rows[k.id] = row;
+  MakeRows(day.echo, echoKeys, keys, rows, echoRows);
+  MakeRows(day.inbound, inboundKeys, keys, rows, inboundRows);
+  MakeRows(day.outbound, keys_[Table::kOutbound], keys, rows, outboundRows);
+  for (std::size_t i = 0; i < echoKeys.size(); ++i) {
+    AddWhole(day.echo.received[echoRows[i]], echoKeys[i].first);
+    AddWhole(day.echo.sent[echoRows[i]], echoKeys[i].second);
   }
-  // The carried duplicates come before every line of an inbound row of the
-  // block; in whole numbers the order of the rest does not show.
-  if (carriedDupes_ != 0) AddToSingle(day.inbound.dupes[carriedRow], static_cast<double>(carriedDupes_));
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i].table == Table::kInbound && keys_[i].first != 0) {
-      AddToSingle(day.inbound.dupes[blockRows_[i]], static_cast<double>(keys_[i].first));
-    }
-  }
-  Replay(bytes_[kPacketBytesIn], blockRows_, day.inbound.packetBytes);
-  Replay(bytes_[kArchiveBytesIn], blockRows_, day.inbound.archiveBytes);
-  Replay(bytes_[kPacketBytesOut], blockRows_, day.outbound.packetBytes);
-  day.echo.currentRow = lastEcho_ != kNoKey ? blockRows_[lastEcho_] : echoRow;
-  day.inbound.currentRow = lastInbound_ != kNoKey ? blockRows_[lastInbound_] : carriedRow;
-  day.outbound.currentRow = lastOutbound_ != kNoKey ? blockRows_[lastOutbound_] : outboundRow;
+  // In whole numbers the order of the duplicates' sums does not show.
+  AddWhole(day.inbound.dupes[carriedRow], carriedDupes_);
+  for (std::size_t i = 0; i < inboundKeys.size(); ++i)
+    AddWhole(day.inbound.dupes[inboundRows[i]], inboundKeys[i].first);
+  Replay(bytes_[kPacketBytesIn], inboundRows, day.inbound.packetBytes);
+  Replay(bytes_[kArchiveBytesIn], inboundRows, day.inbound.archiveBytes);
+  Replay(bytes_[kPacketBytesOut], outboundRows, day.outbound.packetBytes);
+  day.echo.currentRow = lastEcho_ != kNoKey ? echoRows[lastEcho_] : echoRow;
+  day.inbound.currentRow = lastInbound_ != kNoKey ? inboundRows[lastInbound_] : carriedRow;
+  day.outbound.currentRow = lastOutbound_ != kNoKey ? outboundRows[lastOutbound_] : outboundRow;
 
   LogTally& tally = sink.tally;
   if (skipped_ != 0) {
     if (tally.skippedLines == 0) tally.firstSkippedLine = lineBase + firstSkipped_;
     tally.skippedLines += skipped_;
   }
-  // Letters and event lines in line order, so that a side file that fails
-  // leaves the screen as line by line.
-  std::size_t shown = 0;
-  for (const Event& event : events_) {
-    sink.screen.Marks(std::string_view(marks_).substr(shown, event.marksBefore - shown), MarkBackground);
-    shown = event.marksBefore;
-    DispatchEventLine(sink, event.kind, event.text);
+  // The progress letters go to the screen at once; only a side file that
+  // fails could show where the event lines fell among them, and then the
+  // letters before its line are shown first, as line by line.
+  std::size_t event = 0;
+  try {
+    for (; event < events_.size(); ++event) DispatchEventLine(sink, events_[event].kind, events_[event].text);
+  } catch (...) {
+    sink.screen.Marks(std::string_view(marks_).substr(0, events_[event].marksBefore), MarkBackground);
+    throw;
   }
-  sink.screen.Marks(std::string_view(marks_).substr(shown), MarkBackground);
+  sink.screen.Marks(marks_, MarkBackground);
   return true;
 }
 

@@ -9,16 +9,21 @@
 // in at once. Byte amounts outgrow it at once; they are kept with their keys
 // and added in line order. Rows are made in the order the block first names
 // their keys, progress letters and event lines come out in line order. A
-// block with an amount that does not fit this (a fraction, a count beyond
-// 2^24, a negative count, a byte amount large enough to overflow a cell) is
-// not exact and is tallied line by line instead.
+// block with an amount that does not fit this (a fraction, a negative count
+// or one beyond 2^24, bytes that are not a whole number below 2^32) is not
+// exact and is tallied line by line instead.
+//
+// The thread that tallies reads what another wrote, so the block keeps
+// little: a key's number and sums, a byte amount in four bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "log/key_store.h"
 #include "log/line_tally.h"
 #include "log/traffic_lines.h"
 
@@ -32,8 +37,9 @@ class BlockTally {
   void Clear();
 
   // A key the block names for the first time, with its number in the
-  // KeyStore; returns its place in the block, in the order met.
-  std::uint32_t AddKey(std::uint32_t id, Table table, const TrafficKey& key);
+  // KeyStore; returns its place among the block's keys of its table, in the
+  // order met.
+  std::uint32_t AddKey(std::uint32_t id, Table table);
 
   // The block's lines in order, `line` counted from 1 in the block. `key` is
   // the place of the line's key, unused when the line is malformed. Inline:
@@ -45,25 +51,27 @@ class BlockTally {
   bool exact() const { return exact_; }
 
   // Adds the block to the tally; the line before the block's first is
-  // `lineBase`. `rows` holds the row of each key number found so far and
-  // is filled in. False, with nothing changed, when a sum would not come
-  // out as line by line.
-  bool AddTo(LineSink& sink, std::vector<std::uint32_t>& rows, std::uint64_t lineBase);
+  // `lineBase`, the keys are those of `keys`. `rows` holds the row of each
+  // key number found so far and is filled in. False, with nothing changed,
+  // when a sum would not come out as line by line.
+  bool AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t>& rows, std::uint64_t lineBase);
 
  private:
+  // The keys of each table apart, in the order met: only the order of a
+  // table's rows counts, and the tallying thread goes through each list
+  // without telling the tables apart.
   struct Key {
-    TrafficKey key;
     std::uint32_t id;
-    Table table;
     // Echo keys: messages received and sent; inbound keys: duplicates.
-    std::int64_t first = 0;
-    std::int64_t second = 0;
+    // Beyond kExactLimit a block is not exact, so they stop at kSumLimit.
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
   };
   // A byte amount and the place of its key, one list for each column: the
   // columns' cells are apart, so only the order within a column counts.
   struct Bytes {
-    double amount;
     std::uint32_t key;
+    std::uint32_t amount;
   };
   enum Column : std::uint8_t { kPacketBytesIn, kArchiveBytesIn, kPacketBytesOut, kColumns };
   struct Event {
@@ -77,31 +85,35 @@ class BlockTally {
   }
   // A count that adds up exactly with others in any order: a whole number
   // from 0 to kExactLimit.
-  void Count(double amount, std::int64_t& sum) {
-    const bool whole =
-        amount >= 0 && amount <= kExactLimit && static_cast<double>(static_cast<std::int64_t>(amount)) == amount;
-    exact_ = exact_ && whole;
-    sum += whole ? static_cast<std::int64_t>(amount) : 0;
+  void Count(double amount, std::uint32_t& sum) {
+    // Without a branch: the counts of a log's lines are alike only in kind.
+    const bool inRange = (amount >= 0) & (amount <= kExactLimit);
+    const double kept = inRange ? amount : 0.0;
+    const auto whole = static_cast<std::uint32_t>(kept);
+    exact_ &= inRange & (static_cast<double>(whole) == kept);
+    sum = std::min(sum + whole, kSumLimit);
   }
   void AddBytes(Column column, double amount, std::uint32_t key) {
-    exact_ = exact_ && amount < kByteLimit && amount > -kByteLimit;
-    bytes_[column].push_back(Bytes{amount, key});
+    const bool inRange = (amount >= 0) & (amount < 4294967296.0);
+    const double kept = inRange ? amount : 0.0;
+    const auto whole = static_cast<std::uint32_t>(kept);
+    exact_ &= inRange & (static_cast<double>(whole) == kept);
+    bytes_[column].push_back(Bytes{key, whole});
   }
 
   // Single precision holds every whole number up to here, and no sum of
-  // them that stays within it rounds.
+  // them that stays within it rounds. Whole byte amounts below 2^32 leave
+  // any finite cell finite, so no line of an exact block is skipped for its
+  // sum, and the rows stay in the order the lines name them.
   static constexpr double kExactLimit = 16777216.0;
-  // A byte amount below this leaves any finite cell finite, so no line of a
-  // block is skipped for it and the rows stay in the order the lines name
-  // them.
-  static constexpr double kByteLimit = 0x1p60;
+  static constexpr std::uint32_t kSumLimit = 1u << 25;
 
-  std::vector<Key> keys_;
+  PerTable<std::vector<Key>> keys_;
   std::vector<Bytes> bytes_[kColumns];
   std::vector<Event> events_;
   std::string marks_;
-  std::vector<std::uint32_t> blockRows_;  // AddTo's row of each key
-  std::int64_t carriedDupes_ = 0;         // before the block's first inbound row
+  PerTable<std::vector<std::uint32_t>> blockRows_;  // AddTo's row of each key
+  std::uint32_t carriedDupes_ = 0;                  // before the block's first inbound row
   std::uint32_t lastEcho_ = kNoKey;
   std::uint32_t lastInbound_ = kNoKey;
   std::uint32_t lastOutbound_ = kNoKey;
@@ -118,17 +130,18 @@ inline void BlockTally::AddTraffic(Selector kind, const TrafficCounts& f, std::u
       if (f.malformed) return Skip(line);
       lastEcho_ = key;
       if (f.received == 0 && f.sent == 0) {
-        if (f.hasDupes) Count(f.amount, lastInbound_ == kNoKey ? carriedDupes_ : keys_[lastInbound_].first);
+        if (f.hasDupes)
+          Count(f.amount, lastInbound_ == kNoKey ? carriedDupes_ : keys_[Table::kInbound][lastInbound_].first);
         return;
       }
-      Count(f.received, keys_[key].first);
-      Count(f.sent, keys_[key].second);
+      Count(f.received, keys_[Table::kEcho][key].first);
+      Count(f.sent, keys_[Table::kEcho][key].second);
       return;
     case Selector::kNetmailIn:
     case Selector::kNetmailOut:
       if (f.malformed) return Skip(line);
       lastEcho_ = key;
-      Count(f.amount, kind == Selector::kNetmailIn ? keys_[key].first : keys_[key].second);
+      Count(f.amount, kind == Selector::kNetmailIn ? keys_[Table::kEcho][key].first : keys_[Table::kEcho][key].second);
       return;
     case Selector::kPacketIn:
     case Selector::kArchiveIn: {

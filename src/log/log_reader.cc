@@ -199,7 +199,7 @@ void LogReader::Scan(Block& b, Worker& worker) {
         KeyCache::Entry& entry = worker.cache.Find(keys_, fields.key, table);
         if (entry.block != stamp) {
           entry.block = stamp;
-          entry.place = tally.AddKey(entry.id, table, entry.kept());
+          entry.place = tally.AddKey(entry.id, table);
         }
         place = entry.place;
       }
@@ -301,7 +301,7 @@ void LogReader::TallyRest(LineSink& sink) {
         return false;
       },
       [&](Block& b) {
-        if (!b.exact || !b.tally.AddTo(sink, rows_, lines_)) return false;
+        if (!b.exact || !b.tally.AddTo(sink, keys_, rows_, lines_)) return false;
         lines_ += b.lines;
         sink.tally.lineNumber = lines_;
         return true;

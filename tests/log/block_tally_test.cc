@@ -73,13 +73,13 @@ std::string InBlocks(const std::vector<std::string>& lines, const std::vector<st
         KeyCache::Entry& entry = cache.Find(store, fields.key, TableOf(kind));
         if (entry.block != stamp) {
           entry.block = stamp;
-          entry.place = block.AddKey(entry.id, TableOf(kind), entry.kept());
+          entry.place = block.AddKey(entry.id, TableOf(kind));
         }
         place = entry.place;
       }
       block.AddTraffic(kind, fields.counts, place, static_cast<std::uint32_t>(i - from + 1));
     }
-    if (!block.exact() || !block.AddTo(run.sink, rows, from)) {
+    if (!block.exact() || !block.AddTo(run.sink, store, rows, from)) {
       ++*declined;
       for (std::size_t i = from; i < to; ++i) {
         run.tally.lineNumber = i + 1;
