@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 // Below this the bytes are read and hashed on the calling thread alone.
 constexpr std::uint64_t kReadAheadBytes = std::uint64_t{16} << 20;
-// The hash on the calling thread is the slower part: two threads that read
-// keep it busy.
+// The hash, in order on a thread of its own, is the slower part: two
+// threads that read keep it busy.
 constexpr int kReaders = 2;
 
 // Fills `buffer` with `want` bytes from `offset`; fewer at the end of the file.
@@ -48,20 +48,22 @@ PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, 
   bool whole = true;
   char last = '\0';
   if (pieces > 0) {
-    ReadAhead ahead(threads, ring.size(), [&](std::uint64_t index, std::size_t slot, int) {
-      Piece& piece = ring[slot];
-      if (!piece.data) piece.data = std::make_unique_for_overwrite<char[]>(kPiece);
-      piece.size = ReadPiece(fs, log, index * kPiece, piece.data.get(), want(index));
-      return piece.size == want(index) && index + 1 < pieces;
-    });
+    ReadAhead ahead(
+        threads, ring.size(),
+        [&](std::uint64_t index, std::size_t slot, int) {
+          Piece& piece = ring[slot];
+          if (!piece.data) piece.data = std::make_unique_for_overwrite<char[]>(kPiece);
+          piece.size = ReadPiece(fs, log, index * kPiece, piece.data.get(), want(index));
+          return piece.size == want(index) && index + 1 < pieces;
+        },
+        [&](std::uint64_t, std::size_t slot) {
+          hash->Update(std::string_view(ring[slot].data.get(), ring[slot].size));
+        });
     for (std::uint64_t index = 0; whole; ++index) {
       const std::optional<std::size_t> slot = ahead.Next();
       if (!slot) break;
       const Piece& piece = ring[*slot];
-      if (piece.size > 0) {
-        hash->Update(std::string_view(piece.data.get(), piece.size));
-        last = piece.data[piece.size - 1];
-      }
+      if (piece.size > 0) last = piece.data[piece.size - 1];
       whole = piece.size == want(index);
     }
   }

@@ -113,6 +113,11 @@ LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t b
           [this](std::uint64_t index, std::size_t slot, int worker) {
             return Make(index, *blocks_[slot], *workers_[static_cast<std::size_t>(worker)]);
           },
+          start.hash == nullptr
+              ? ReadAhead::Step()
+              : [this](std::uint64_t,
+                       std::size_t
+                           slot) { start_.hash->Update(std::string_view(blocks_[slot]->data, blocks_[slot]->size)); },
           std::move(starter)),
       lines_(start.lineBase) {
   for (std::size_t i = 0; i < SlotsFor(threads); ++i) blocks_.push_back(std::make_unique<Block>());
@@ -231,8 +236,6 @@ bool LogReader::Walk(OnLine onLine, OnBlock onBlock) {
         ++lines_;
         return onLine(std::string_view(carry_));
       }
-      const Block& b = *blocks_[*slot_];
-      if (start_.hash != nullptr) start_.hash->Update(std::string_view(b.data, b.size));
       step_ = Step::kHead;
     }
     Block& b = *blocks_[*slot_];

@@ -7,8 +7,9 @@
 
 namespace vantomir {
 
-ReadAhead::ReadAhead(int threads, std::size_t slots, Make make, ThreadStarter starter)
+ReadAhead::ReadAhead(int threads, std::size_t slots, Make make, Step inOrder, ThreadStarter starter)
     : make_(std::move(make)),
+      step_(std::move(inOrder)),
       starter_(std::move(starter)),
       wanted_(threads > 0 ? threads : 0),
       slots_(std::max<std::size_t>(slots, 2)) {}
@@ -19,13 +20,16 @@ ReadAhead::~ReadAhead() {
     stop_ = true;
   }
   room_.notify_all();
+  ready_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  if (stepper_.joinable()) stepper_.join();
 }
 
 void ReadAhead::MakeBlock(std::unique_lock<std::mutex>& lock, std::uint64_t index, int worker) {
   Slot& slot = slots_[index % slots_.size()];
   slot.index = index;
   slot.made = false;
+  slot.stepped = false;
   lock.unlock();
   bool more = false;
   std::exception_ptr failure;
@@ -40,6 +44,7 @@ void ReadAhead::MakeBlock(std::unique_lock<std::mutex>& lock, std::uint64_t inde
   slot.made = true;
   if (slot.last && index < end_) end_ = index;
   if (waiting_ && index == next_) made_.notify_one();
+  if (stepWaits_ && index == stepped_) ready_.notify_one();
 }
 
 void ReadAhead::StartThreads() {
@@ -55,6 +60,35 @@ void ReadAhead::StartThreads() {
     }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
+  }
+  if (!step_ || threads_.size() < 2) return;
+  try {
+    std::function<void()> body = [this] { StepInOrder(); };
+    stepper_ = starter_ ? starter_(std::move(body)) : std::thread(std::move(body));
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void ReadAhead::StepInOrder() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Slot& slot = slots_[stepped_ % slots_.size()];
+    while (!stop_ && !(stepped_ <= end_ && slot.index == stepped_ && slot.made)) {
+      stepWaits_ = true;
+      ready_.wait(lock);
+      stepWaits_ = false;
+    }
+    if (stop_) return;
+    const std::uint64_t index = stepped_;
+    if (!slot.failure) {
+      lock.unlock();
+      step_(index, index % slots_.size());
+      lock.lock();
+    }
+    slot.stepped = true;
+    ++stepped_;
+    if (waiting_ && index == next_) made_.notify_one();
   }
 }
 
@@ -89,7 +123,18 @@ std::optional<std::size_t> ReadAhead::Next() {
   if (next_ == 1 && !started_) StartThreads();
   Slot& slot = slots_[next_ % slots_.size()];
   for (;;) {
-    if (slot.index == next_ && slot.made) break;
+    if (slot.index == next_ && slot.made) {
+      if (!step_ || slot.failure || slot.stepped) break;
+      if (!stepper_.joinable()) {
+        // No thread of its own: the step is taken here.
+        lock.unlock();
+        step_(next_, next_ % slots_.size());
+        lock.lock();
+        slot.stepped = true;
+        stepped_ = next_ + 1;
+        break;
+      }
+    }
     if (claimed_ == next_) {
       // Its own next block: made here at once rather than waited for.
       MakeBlock(lock, claimed_++, 0);

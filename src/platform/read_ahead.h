@@ -10,6 +10,11 @@
 // that reaches it; blocks made past it are dropped. So the blocks come out
 // the same with any number of threads, none included.
 //
+// A step that must see the blocks in order (a hash of them all) runs on one
+// block at a time in block order, before the caller gets the block: on a
+// thread of its own beside those that read, where there are two of them or
+// more, else on the caller's.
+//
 // A single block never starts a thread: they start when the caller asks for
 // the second.
 #pragma once
@@ -37,9 +42,11 @@ class ReadAhead {
   // read-ahead's own, so that each can keep state of its own; several
   // blocks are made at once, on different workers.
   using Make = std::function<bool(std::uint64_t index, std::size_t slot, int worker)>;
+  // The step in order; not run on a block whose making threw.
+  using Step = std::function<void(std::uint64_t index, std::size_t slot)>;
 
   // Threads that cannot be started are done without. `slots` is at least 2.
-  ReadAhead(int threads, std::size_t slots, Make make, ThreadStarter starter = nullptr);
+  ReadAhead(int threads, std::size_t slots, Make make, Step inOrder = nullptr, ThreadStarter starter = nullptr);
   // Waits for the blocks being made, then for every thread to end.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -56,6 +63,7 @@ class ReadAhead {
   struct Slot {
     std::uint64_t index = 0;
     bool made = false;
+    bool stepped = false;
     bool last = false;
     std::exception_ptr failure;
   };
@@ -67,23 +75,30 @@ class ReadAhead {
   void MakeBlock(std::unique_lock<std::mutex>& lock, std::uint64_t index, int worker);
   void StartThreads();
   void Work(int worker);
+  // The thread of the step in order.
+  void StepInOrder();
 
   const Make make_;
+  const Step step_;
   const ThreadStarter starter_;
   const int wanted_;
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
+  std::thread stepper_;
 
   std::mutex mutex_;
-  std::condition_variable made_;  // the caller waits for its block
-  std::condition_variable room_;  // the threads wait for a block to make
-  std::uint64_t claimed_ = 0;     // blocks made or being made
-  std::uint64_t freed_ = 0;       // blocks whose slot is free again
-  std::uint64_t next_ = 0;        // the block to hand out next
-  std::uint64_t end_ = kNone;     // the last block, once known
-  int idle_ = 0;                  // threads waiting for a block to make
-  bool waiting_ = false;          // the caller waits for its block
-  bool holding_ = false;          // the caller holds block next_ - 1
+  std::condition_variable made_;   // the caller waits for its block
+  std::condition_variable room_;   // the threads wait for a block to make
+  std::condition_variable ready_;  // the step's thread waits for its block
+  std::uint64_t claimed_ = 0;      // blocks made or being made
+  std::uint64_t freed_ = 0;        // blocks whose slot is free again
+  std::uint64_t next_ = 0;         // the block to hand out next
+  std::uint64_t end_ = kNone;      // the last block, once known
+  std::uint64_t stepped_ = 0;      // blocks past the step in order
+  int idle_ = 0;                   // threads waiting for a block to make
+  bool waiting_ = false;           // the caller waits for its block
+  bool stepWaits_ = false;         // the step's thread waits for its block
+  bool holding_ = false;           // the caller holds block next_ - 1
   bool started_ = false;
   bool stop_ = false;
 };

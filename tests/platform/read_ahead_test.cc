@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -79,7 +80,7 @@ TEST(ReadAhead, HandsOutEveryBlockInOrderWithAnyNumberOfThreads) {
       blocks.count = count;
       {
         ReadAhead ahead(
-            threads, slots, [&](std::uint64_t i, std::size_t slot, int w) { return blocks.Make(i, slot, w); },
+            threads, slots, [&](std::uint64_t i, std::size_t slot, int w) { return blocks.Make(i, slot, w); }, nullptr,
             starter.Starter());
         std::uint64_t next = 0;
         while (const std::optional<std::size_t> slot = ahead.Next()) {
@@ -118,7 +119,7 @@ TEST(ReadAhead, AFailureAtBlockKComesAfterTheBlocksBeforeIt) {
               held[slot] = i;
               return true;
             },
-            starter.Starter());
+            nullptr, starter.Starter());
         try {
           while (const std::optional<std::size_t> slot = ahead.Next()) seen.push_back(held[*slot]);
           ADD_FAILURE() << "no failure";
@@ -153,7 +154,7 @@ TEST(ReadAhead, ACallerThatStopsEarlyLeavesNoThreadBehind) {
               std::this_thread::sleep_for(std::chrono::microseconds(30));
               return true;
             },
-            starter.Starter());
+            nullptr, starter.Starter());
         for (int i = 0; i < taken; ++i) ASSERT_TRUE(ahead.Next());
       }
       gone = true;
@@ -178,7 +179,8 @@ TEST(ReadAhead, ThreadsThatCannotStartAreDoneWithout) {
       blocks.count = 60;
       {
         ReadAhead ahead(
-            3, 5, [&](std::uint64_t i, std::size_t slot, int w) { return blocks.Make(i, slot, w); }, starter.Starter());
+            3, 5, [&](std::uint64_t i, std::size_t slot, int w) { return blocks.Make(i, slot, w); }, nullptr,
+            starter.Starter());
         std::uint64_t next = 0;
         while (const std::optional<std::size_t> slot = ahead.Next()) EXPECT_EQ(blocks.held[*slot], next++);
         EXPECT_EQ(next, 60u);
@@ -188,6 +190,55 @@ TEST(ReadAhead, ThreadsThatCannotStartAreDoneWithout) {
     }
   }
   ::alarm(0);
+}
+
+// The step in order sees every block once, in order, one at a time and
+// before the caller does; a block whose making threw is not stepped, and
+// its failure still comes out in its place.
+TEST(ReadAhead, TheStepInOrderSeesEveryBlockBeforeTheCaller) {
+  for (int threads : {0, 1, 2, 3, 8, 16}) {
+    for (std::uint64_t failing : {std::uint64_t{1000}, std::uint64_t{0}, std::uint64_t{9}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, failing block " + std::to_string(failing));
+      CountingStarter starter;
+      const std::size_t slots = static_cast<std::size_t>(threads) + 2;
+      Blocks blocks(slots);
+      blocks.count = 40;
+      std::vector<std::uint64_t> stepped(slots, 1u << 30);
+      std::vector<std::uint64_t> order;
+      std::atomic<int> inStep{0};
+      std::vector<std::uint64_t> seen;
+      {
+        ReadAhead ahead(
+            threads, slots,
+            [&](std::uint64_t i, std::size_t slot, int w) {
+              if (i == failing) throw Failure(kDeviceIoError);
+              return blocks.Make(i, slot, w);
+            },
+            [&](std::uint64_t i, std::size_t slot) {
+              EXPECT_EQ(inStep++, 0);
+              EXPECT_EQ(blocks.held[slot], i);
+              std::this_thread::sleep_for(std::chrono::microseconds(i % 4 * 40));
+              order.push_back(i);
+              stepped[slot] = i;
+              --inStep;
+            },
+            starter.Starter());
+        try {
+          while (const std::optional<std::size_t> slot = ahead.Next()) {
+            EXPECT_EQ(stepped[*slot], blocks.held[*slot]);
+            seen.push_back(blocks.held[*slot]);
+          }
+        } catch (const Failure& failure) {
+          EXPECT_EQ(failure.code, kDeviceIoError);
+        }
+      }
+      std::vector<std::uint64_t> expected;
+      for (std::uint64_t i = 0; i < std::min<std::uint64_t>(failing, 40); ++i) expected.push_back(i);
+      EXPECT_EQ(seen, expected);
+      EXPECT_EQ(order, expected);
+      EXPECT_EQ(starter.running, 0);
+    }
+  }
 }
 
 // Each worker number is on one thread at a time, so that state kept by
