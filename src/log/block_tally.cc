@@ -77,6 +77,7 @@ void BlockTally::Clear() {
   for (std::vector<Key>& list : keys_) list.clear();
   for (std::vector<Bytes>& column : bytes_) column.clear();
   events_.clear();
+  eventText_.clear();
   marks_.clear();
   carriedDupes_ = 0;
   lastEcho_ = lastInbound_ = lastOutbound_ = kNoKey;
@@ -90,7 +91,10 @@ std::uint32_t BlockTally::AddKey(std::uint32_t id, Table table) {
   return static_cast<std::uint32_t>(keys_[table].size() - 1);
 }
 
-void BlockTally::AddEvent(Selector kind, std::string_view text) { events_.push_back(Event{text, marks_.size(), kind}); }
+void BlockTally::AddEvent(Selector kind, std::string_view text) {
+  events_.push_back(Event{eventText_.size(), text.size(), marks_.size(), kind});
+  eventText_.append(text);
+}
 
 bool BlockTally::AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t>& rows, std::uint64_t lineBase) {
   DayTables& day = sink.tally.tables;
@@ -149,7 +153,10 @@ bool BlockTally::AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t
   // letters before its line are shown first, as line by line.
   std::size_t event = 0;
   try {
-    for (; event < events_.size(); ++event) DispatchEventLine(sink, events_[event].kind, events_[event].text);
+    for (; event < events_.size(); ++event) {
+      const Event& e = events_[event];
+      DispatchEventLine(sink, e.kind, std::string_view(eventText_).substr(e.at, e.size));
+    }
   } catch (...) {
     sink.screen.Marks(std::string_view(marks_).substr(0, events_[event].marksBefore), MarkBackground);
     throw;

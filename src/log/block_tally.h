@@ -45,7 +45,6 @@ class BlockTally {
   // the place of the line's key, unused when the line is malformed. Inline:
   // it runs for every traffic line.
   void AddTraffic(Selector kind, const TrafficCounts& counts, std::uint32_t key, std::uint32_t line);
-  // `text` must stay valid until the block is added.
   void AddEvent(Selector kind, std::string_view text);
 
   bool exact() const { return exact_; }
@@ -74,8 +73,11 @@ class BlockTally {
     std::uint32_t amount;
   };
   enum Column : std::uint8_t { kPacketBytesIn, kArchiveBytesIn, kPacketBytesOut, kColumns };
+  // The texts of the event lines are kept together, where the thread that
+  // tallies reads them in one stream.
   struct Event {
-    std::string_view text;
+    std::size_t at;
+    std::size_t size;
     std::size_t marksBefore;  // the progress letters of the block before it
     Selector kind;
   };
@@ -111,6 +113,7 @@ class BlockTally {
   PerTable<std::vector<Key>> keys_;
   std::vector<Bytes> bytes_[kColumns];
   std::vector<Event> events_;
+  std::string eventText_;
   std::string marks_;
   PerTable<std::vector<std::uint32_t>> blockRows_;  // AddTo's row of each key
   std::uint32_t carriedDupes_ = 0;                  // before the block's first inbound row
