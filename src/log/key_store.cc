@@ -87,31 +87,40 @@ bool SameShort(const char* a, const char* b, std::size_t n) {
   return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
-std::size_t HomeOf(std::uint64_t hash, Table table, std::size_t mask) {
-  return (hash + static_cast<std::uint64_t>(table) * 0x9E3779B97F4A7C15ull) & mask;
-}
-
 }  // namespace
 
+void KeyCache::StartBlock() {
+  stamp_ = (stamp_ + 1) & 0xFFF;
+  if (stamp_ != 0) return;
+  // Once every 4095 blocks the stamps begin again, and the old ones go.
+  for (Entry& entry : slots_) entry.mark = 0;
+  stamp_ = 1;
+}
+
 KeyCache::Entry& KeyCache::Find(KeyStore& store, const TrafficKey& key, Table table) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
   const std::size_t mask = slots_.size() - 1;
   const std::size_t n = key.text.size();
+  const bool isLong = n > kHead;
+  const auto size = static_cast<std::uint16_t>(isLong ? kLong : n);
   for (std::size_t i = HomeOf(key.hash, table, mask);; i = (i + 1) & mask) {
     Entry& entry = slots_[i];
-    if (entry.text == nullptr) {
+    if (!entry.used) {
       TrafficKey kept;
       entry.id = store.Intern(key, table, &kept);
-      entry.text = kept.text.data();
-      entry.size = static_cast<std::uint32_t>(n);
       entry.hash = key.hash;
+      entry.size = size;
       entry.table = table;
+      entry.used = true;
+      entry.mark = 0;
       std::memcpy(entry.head, key.text.data(), std::min(n, kHead));
+      if (isLong) long_[i] = Long{kept.text.data(), n};
       ++used_;
       return entry;
     }
-    if (entry.hash == key.hash && entry.size == n && entry.table == table &&
-        (n <= kHead ? SameShort(entry.head, key.text.data(), n) : std::memcmp(entry.text, key.text.data(), n) == 0)) {
+    if (entry.hash == key.hash && entry.size == size && entry.table == table &&
+        (isLong ? long_[i].size == n && std::memcmp(long_[i].text, key.text.data(), n) == 0
+                : SameShort(entry.head, key.text.data(), n))) {
       return entry;
     }
   }
@@ -119,20 +128,25 @@ KeyCache::Entry& KeyCache::Find(KeyStore& store, const TrafficKey& key, Table ta
 
 void KeyCache::Grow() {
   std::vector<Entry> old;
+  std::vector<Long> oldLong;
   old.swap(slots_);
+  oldLong.swap(long_);
   slots_.resize(old.empty() ? 1024 : old.size() * 2);
+  long_.resize(slots_.size());
   const std::size_t mask = slots_.size() - 1;
-  for (const Entry& entry : old) {
-    if (entry.text == nullptr) continue;
-    std::size_t i = HomeOf(entry.hash, entry.table, mask);
-    while (slots_[i].text != nullptr) i = (i + 1) & mask;
-    slots_[i] = entry;
+  for (std::size_t k = 0; k < old.size(); ++k) {
+    if (!old[k].used) continue;
+    std::size_t i = HomeOf(old[k].hash, old[k].table, mask);
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = old[k];
+    long_[i] = oldLong[k];
   }
 }
 
 void KeyCache::Trim(std::size_t most) {
   if (used_ <= most) return;
   slots_.clear();
+  long_.clear();
   used_ = 0;
 }
 

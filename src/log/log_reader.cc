@@ -22,6 +22,8 @@ constexpr std::size_t kPad = 64;
 constexpr std::size_t kNoEnd = ~std::size_t{0};
 // A thread forgets the keys it has met beyond this many.
 constexpr std::size_t kCachedKeys = std::size_t{1} << 16;
+constexpr std::size_t kMostBlock = std::size_t{4} << 20;
+static_assert(kMostBlock / 8 < KeyCache::kPlaces, "a traffic line with its key takes more than 8 bytes");
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -99,25 +101,25 @@ struct LogReader::Block {
 
 struct LogReader::Worker {
   KeyCache cache;
-  std::uint64_t blocks = 0;
 };
 
 LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t block, const LogStart& start,
                      ThreadStarter starter)
     : fs_(fs),
       file_(file),
-      block_(std::max<std::size_t>(block, 1)),
+      // At most a few megabytes, so that a block names fewer keys than
+      // KeyCache has places for.
+      block_(std::clamp<std::size_t>(block, 1, kMostBlock)),
       start_(start),
       ahead_(
           threads, SlotsFor(threads),
           [this](std::uint64_t index, std::size_t slot, int worker) {
             return Make(index, *blocks_[slot], *workers_[static_cast<std::size_t>(worker)]);
           },
-          start.hash == nullptr
-              ? ReadAhead::Step()
-              : [this](std::uint64_t,
-                       std::size_t
-                           slot) { start_.hash->Update(std::string_view(blocks_[slot]->data, blocks_[slot]->size)); },
+          start.hash == nullptr ? ReadAhead::Step()
+                                : [this](std::uint64_t, std::size_t slot) {
+                                    start_.hash->Update(std::string_view(blocks_[slot]->data, blocks_[slot]->size));
+                                  },
           std::move(starter)),
       lines_(start.lineBase) {
   for (std::size_t i = 0; i < SlotsFor(threads); ++i) blocks_.push_back(std::make_unique<Block>());
@@ -172,7 +174,7 @@ void LogReader::Scan(Block& b, Worker& worker) {
   tally.Clear();
   b.cleaned.clear();
   worker.cache.Trim(kCachedKeys);
-  const std::uint64_t stamp = ++worker.blocks;
+  worker.cache.StartBlock();
   const char* p = b.data + b.linesBegin;
   const char* const end = b.data + b.linesEnd;
   std::uint32_t line = 0;
@@ -202,11 +204,10 @@ void LogReader::Scan(Block& b, Worker& worker) {
       if (!fields.counts.malformed) {
         const Table table = TableOf(kind);
         KeyCache::Entry& entry = worker.cache.Find(keys_, fields.key, table);
-        if (entry.block != stamp) {
-          entry.block = stamp;
-          entry.place = tally.AddKey(entry.id, table);
+        if (!worker.cache.Placed(entry, &place)) {
+          place = tally.AddKey(entry.id, table);
+          worker.cache.Place(entry, place);
         }
-        place = entry.place;
       }
       tally.AddTraffic(kind, fields.counts, place, line);
       if (!tally.exact()) return;

@@ -58,9 +58,10 @@ std::string InBlocks(const std::vector<std::string>& lines, const std::vector<st
   std::vector<std::uint32_t> rows;
   BlockTally block;
   std::size_t from = 0;
-  for (std::uint64_t stamp = 1; from < lines.size(); ++stamp) {
-    const std::size_t to = std::min(stamp - 1 < cuts.size() ? cuts[stamp - 1] : lines.size(), lines.size());
+  for (std::size_t n = 0; from < lines.size(); ++n) {
+    const std::size_t to = std::min(n < cuts.size() ? cuts[n] : lines.size(), lines.size());
     block.Clear();
+    cache.StartBlock();
     for (std::size_t i = from; i < to; ++i) {
       const Selector kind = Classify(lines[i]);
       if (!IsTraffic(kind)) {
@@ -71,11 +72,10 @@ std::string InBlocks(const std::vector<std::string>& lines, const std::vector<st
       std::uint32_t place = 0;
       if (!fields.counts.malformed) {
         KeyCache::Entry& entry = cache.Find(store, fields.key, TableOf(kind));
-        if (entry.block != stamp) {
-          entry.block = stamp;
-          entry.place = block.AddKey(entry.id, TableOf(kind));
+        if (!cache.Placed(entry, &place)) {
+          place = block.AddKey(entry.id, TableOf(kind));
+          cache.Place(entry, place);
         }
-        place = entry.place;
       }
       block.AddTraffic(kind, fields.counts, place, static_cast<std::uint32_t>(i - from + 1));
     }
