@@ -17,22 +17,29 @@ namespace vantomir {
 // Every form of numeral.
 double LeadingNumberInFull(std::string_view text);
 
+// Four characters of digits and blanks, the width of a log's count fields,
+// as LeadingNumber reads them: the digits in turn, the blanks passed over.
+// Without a branch, which the varying leading blanks would mislead; false
+// when another character stands among them.
+inline bool FourDigitsAndBlanks(const char* text, unsigned* value) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  unsigned v = 0;
+  unsigned other = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned digit = p[i] - unsigned{'0'};
+    const unsigned isDigit = digit <= 9;
+    other |= (isDigit | (p[i] == ' ')) ^ 1u;
+    v = isDigit ? v * 10 + digit : v;
+  }
+  *value = v;
+  return other == 0;
+}
+
 // Digits and blanks alone, the numbers of a log's fields, are read here in
 // one walk; the rest goes to LeadingNumberInFull.
 inline double LeadingNumber(std::string_view text) {
-  if (text.size() == 4) {
-    // The width of a log's count fields: digits and blanks summed up
-    // without a branch, which the varying leading blanks would mislead.
-    unsigned value = 0;
-    unsigned other = 0;
-    for (const char c : text) {
-      const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
-      const unsigned isDigit = digit <= 9;
-      other |= (isDigit | (c == ' ')) ^ 1u;
-      value = value * (isDigit ? 10 : 1) + (isDigit ? digit : 0);
-    }
-    if (other == 0) return value;
-  }
+  unsigned four;
+  if (text.size() == 4 && FourDigitsAndBlanks(text.data(), &four)) return four;
   std::uint64_t whole = 0;
   int digits = 0;
   for (const char c : text) {

@@ -1,6 +1,7 @@
 #include "log/traffic_lines.h"
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -155,10 +156,32 @@ TrafficFields ReadPacketOutLine(std::string_view line) {
   return WithBytes(node, bytes);
 }
 
+// The usual echo line, of full width with counts of digits and blanks and
+// not both 0, read without the general steps: as ReadEchoLine reads it.
+bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
+  if (line.size() < 60) return false;
+  const std::size_t blank = LineInBlock::FindByte(line.data(), 12, line.size(), ' ');
+  unsigned received;
+  unsigned sent;
+  if (blank == line.size() || !FourDigitsAndBlanks(line.data() + 44, &received) ||
+      !FourDigitsAndBlanks(line.data() + 56, &sent) || (received | sent) == 0) {
+    return false;
+  }
+  fields->counts.received = static_cast<float>(received);
+  fields->counts.sent = static_cast<float>(sent);
+  const std::string_view tag = line.substr(12, blank - 11);
+  fields->key = TrafficKey{tag, HashKey(tag)};
+  return true;
+}
+
 template <typename L>
 TrafficFields Read(Selector kind, std::string_view line) {
   switch (kind) {
     case Selector::kEcho:
+      if constexpr (std::is_same_v<L, LineInBlock>) {
+        TrafficFields fields;
+        if (QuickEchoLine(line, &fields)) return fields;
+      }
       return ReadEchoLine<L>(line);
     case Selector::kPacketIn:
       return ReadPacketInLine<L>(line);

@@ -45,5 +45,31 @@ TEST(TrafficLineInBlock, ReadsAsThePlainReading) {
   EXPECT_GT(sound, 20000);
 }
 
+// Echo lines of every width around their count fields, with tags that end
+// anywhere and counts of digits, blanks and other characters.
+TEST(TrafficLineInBlock, ReadsEchoLinesAsThePlainReading) {
+  const std::string chars = "0000123456789          +-.Ex";
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 100000; ++i) {
+    std::string line = "+ ECHO      ";
+    const int tag = static_cast<int>(random() % 50);
+    for (int k = 0; k < tag; ++k) line += "AREA.1"[random() % 6];
+    const auto width = static_cast<std::size_t>(40 + random() % 30);
+    while (line.size() < width) line += chars[random() % chars.size()];
+    if (random() % 4 == 0) line += "Dupes=" + std::to_string(random() % 20);
+    const std::string block = line + "\r\n" + std::string(16, ' ');
+    const TrafficFields plain = ReadTrafficLine(Selector::kEcho, line);
+    const TrafficFields inBlock = ReadTrafficLineInBlock(Selector::kEcho, std::string_view(block.data(), line.size()));
+    ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
+    if (plain.counts.malformed) continue;
+    ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
+    ASSERT_EQ(inBlock.counts.received, plain.counts.received) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.counts.sent, plain.counts.sent) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.counts.amount, plain.counts.amount);
+    ASSERT_EQ(inBlock.counts.hasDupes, plain.counts.hasDupes);
+  }
+}
+
 }  // namespace
 }  // namespace vantomir
