@@ -111,8 +111,8 @@ bool BlockTally::AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t
   const std::size_t carriedRow = day.inbound.currentRow;
   bool exact = StaysExact(day.inbound.dupes[carriedRow], carriedDupes_);
   for (std::size_t i = 0; i < echoKeys.size(); ++i) {
-    exact &= StaysExact(Cell(day.echo.received, echoRows[i]), echoKeys[i].first) &
-             StaysExact(Cell(day.echo.sent, echoRows[i]), echoKeys[i].second);
+    exact &= StaysExact(Cell(day.echo.received, echoRows[i]), echoKeys[i].first);
+    exact &= StaysExact(Cell(day.echo.sent, echoRows[i]), echoKeys[i].second);
   }
   for (std::size_t i = 0; i < inboundKeys.size(); ++i) {
     const std::uint32_t row = inboundRows[i];
