@@ -23,6 +23,9 @@ constexpr std::size_t kNoEnd = ~std::size_t{0};
 // A thread forgets the keys it has met beyond this many.
 constexpr std::size_t kCachedKeys = std::size_t{1} << 16;
 constexpr std::size_t kMostBlock = std::size_t{4} << 20;
+// The blocks held at once take at most this much memory: on a machine of
+// many CPUs they are smaller, not more memory.
+constexpr std::size_t kBlockMemory = std::size_t{16} << 20;
 static_assert(kMostBlock / 8 < KeyCache::kPlaces, "a traffic line with its key takes more than 8 bytes");
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -74,6 +77,21 @@ std::string_view TakeLine(const char* data, std::size_t* at, std::size_t end, st
 // Room for every thread's block, the one being tallied and two made ahead.
 std::size_t SlotsFor(int threads) { return threads > 0 ? static_cast<std::size_t>(threads) + 3 : 2; }
 
+// At most a few megabytes, so that a block names fewer keys than KeyCache has
+// places for, and smaller on a machine of many CPUs.
+std::size_t BlockFor(std::size_t block, int threads) {
+  return std::clamp<std::size_t>(std::min(block, kBlockMemory / SlotsFor(threads)), 1, kMostBlock);
+}
+
+// No more threads than blocks after the first, where the log's size is known.
+int ThreadsFor(FileSystem& fs, FileHandle file, int threads, std::size_t block, std::uint64_t offset) {
+  if (threads <= 0) return 0;
+  const std::optional<std::uint64_t> size = fs.SizeHint(file);
+  if (!size) return threads;
+  const std::uint64_t blocks = (*size > offset ? *size - offset : 0) / BlockFor(block, threads);
+  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(threads), blocks));
+}
+
 }  // namespace
 
 int DefaultReaderThreads() { return std::max(UsableCpus() - 1, 0); }
@@ -107,23 +125,23 @@ LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t b
                      ThreadStarter starter)
     : fs_(fs),
       file_(file),
-      // At most a few megabytes, so that a block names fewer keys than
-      // KeyCache has places for.
-      block_(std::clamp<std::size_t>(block, 1, kMostBlock)),
+      threads_(ThreadsFor(fs, file, threads, block, start.offset)),
+      block_(BlockFor(block, threads)),
       start_(start),
       ahead_(
-          threads, SlotsFor(threads),
+          threads_, SlotsFor(threads_),
           [this](std::uint64_t index, std::size_t slot, int worker) {
             return Make(index, *blocks_[slot], *workers_[static_cast<std::size_t>(worker)]);
           },
-          start.hash == nullptr ? ReadAhead::Step()
-                                : [this](std::uint64_t, std::size_t slot) {
-                                    start_.hash->Update(std::string_view(blocks_[slot]->data, blocks_[slot]->size));
-                                  },
+          start.hash == nullptr
+              ? ReadAhead::Step()
+              : [this](std::uint64_t,
+                       std::size_t
+                           slot) { start_.hash->Update(std::string_view(blocks_[slot]->data, blocks_[slot]->size)); },
           std::move(starter)),
       lines_(start.lineBase) {
-  for (std::size_t i = 0; i < SlotsFor(threads); ++i) blocks_.push_back(std::make_unique<Block>());
-  for (int i = 0; i <= std::max(threads, 0); ++i) workers_.push_back(std::make_unique<Worker>());
+  for (std::size_t i = 0; i < SlotsFor(threads_); ++i) blocks_.push_back(std::make_unique<Block>());
+  for (int i = 0; i <= threads_; ++i) workers_.push_back(std::make_unique<Worker>());
 }
 
 LogReader::~LogReader() = default;

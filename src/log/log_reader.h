@@ -45,7 +45,9 @@ class LogReader {
  public:
   static constexpr std::size_t kBlock = std::size_t{512} * 1024;
 
-  // A log of one block is read on the caller's thread alone.
+  // A log of one block is read on the caller's thread alone, and no more
+  // threads start than the log's size has blocks after the first. The
+  // blocks are smaller where many threads would hold too much memory.
   LogReader(FileSystem& fs, FileHandle file, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
             const LogStart& start = {}, ThreadStarter starter = nullptr);
   ~LogReader();
@@ -83,6 +85,7 @@ class LogReader {
 
   FileSystem& fs_;
   const FileHandle file_;
+  const int threads_;
   const std::size_t block_;
   const LogStart start_;
   KeyStore keys_;
