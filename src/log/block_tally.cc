@@ -96,7 +96,8 @@ void BlockTally::AddEvent(Selector kind, std::string_view text) {
   eventText_.append(text);
 }
 
-bool BlockTally::AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t>& rows, std::uint64_t lineBase) {
+bool BlockTally::AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t>& rows, std::uint64_t lineBase,
+                       bool withoutFirstEvent) {
   DayTables& day = sink.tally.tables;
   std::vector<std::uint32_t>& echoRows = blockRows_[Table::kEcho];
   std::vector<std::uint32_t>& inboundRows = blockRows_[Table::kInbound];
@@ -151,7 +152,7 @@ bool BlockTally::AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t
   // The progress letters go to the screen at once; only a side file that
   // fails could show where the event lines fell among them, and then the
   // letters before its line are shown first, as line by line.
-  std::size_t event = 0;
+  std::size_t event = withoutFirstEvent && !events_.empty() ? 1 : 0;
   try {
     for (; event < events_.size(); ++event) {
       const Event& e = events_[event];

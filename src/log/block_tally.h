@@ -51,9 +51,11 @@ class BlockTally {
 
   // Adds the block to the tally; the line before the block's first is
   // `lineBase`, the keys are those of `keys`. `rows` holds the row of each
-  // key number found so far and is filled in. False, with nothing changed,
-  // when a sum would not come out as line by line.
-  bool AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t>& rows, std::uint64_t lineBase);
+  // key number found so far and is filled in. With `withoutFirstEvent`, the
+  // block's first event line is left out. False, with nothing changed, when
+  // a sum would not come out as line by line.
+  bool AddTo(LineSink& sink, KeyStore& keys, std::vector<std::uint32_t>& rows, std::uint64_t lineBase,
+             bool withoutFirstEvent = false);
 
  private:
   // The keys of each table apart, in the order met: only the order of a

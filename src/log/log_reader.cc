@@ -110,6 +110,8 @@ struct LogReader::Block {
   std::size_t linesBegin = 0;
   std::size_t linesEnd = 0;
   std::uint64_t lines = 0;
+  std::size_t secondLine = 0;  // where its second line begins
+  Selector firstKind = Selector::kNone;
   bool exact = false;              // `tally` holds its lines, and `lines` counts them
   bool nuls = false;               // some of its lines hold NULs
   std::exception_ptr readFailure;  // after data[0, size)
@@ -216,6 +218,10 @@ void LogReader::Scan(Block& b, Worker& worker) {
     }
     p = stop + 1;
     if (*stop == '\r' && p < end && *p == '\n') ++p;
+    if (line == 1) {
+      b.secondLine = static_cast<std::size_t>(p - b.data);
+      b.firstKind = kind;
+    }
     if (IsTraffic(kind)) {
       const TrafficFields fields = inBlock ? ReadTrafficLineInBlock(kind, text) : ReadTrafficLine(kind, text);
       std::uint32_t place = 0;
@@ -277,7 +283,11 @@ bool LogReader::Walk(OnLine onLine, OnBlock onBlock) {
       pendingCr_ = false;
     }
     if (step_ == Step::kLines) {
-      if (at_ == b.linesBegin && b.linesBegin < b.linesEnd && onBlock(b)) at_ = b.linesEnd;
+      // Whole, or after its first line, as when that one was the BEGIN line.
+      if (b.linesBegin < b.linesEnd &&
+          ((at_ == b.linesBegin && onBlock(b, false)) || (b.exact && at_ == b.secondLine && onBlock(b, true)))) {
+        at_ = b.linesEnd;
+      }
       while (at_ < b.linesEnd) {
         const std::string_view text = TakeLine(b.data, &at_, b.linesEnd, scratch_);
         ++lines_;
@@ -306,9 +316,9 @@ bool LogReader::FindBegin(std::string* line, std::uint64_t* number) {
         *number = lines_;
         return true;
       },
-      [&](const Block& b) {
+      [&](const Block& b, bool afterFirst) {
         // A block whose lines hold neither the word nor a NUL is passed over whole.
-        if (!b.exact || b.nuls) return false;
+        if (afterFirst || !b.exact || b.nuls) return false;
         if (Contains(std::string_view(b.data + b.linesBegin, b.linesEnd - b.linesBegin), "BEGIN")) return false;
         lines_ += b.lines;
         return true;
@@ -322,9 +332,13 @@ void LogReader::TallyRest(LineSink& sink) {
         DispatchLine(sink, text);
         return false;
       },
-      [&](Block& b) {
-        if (!b.exact || !b.tally.AddTo(sink, keys_, rows_, lines_)) return false;
-        lines_ += b.lines;
+      [&](Block& b, bool afterFirst) {
+        // After its first line the block's sums still hold, where that line
+        // added none to them: it held no traffic.
+        if (!b.exact || (afterFirst && IsTraffic(b.firstKind))) return false;
+        const std::uint64_t before = afterFirst ? lines_ - 1 : lines_;
+        if (!b.tally.AddTo(sink, keys_, rows_, before, afterFirst && b.firstKind != Selector::kNone)) return false;
+        lines_ = before + b.lines;
         sink.tally.lineNumber = lines_;
         return true;
       });

@@ -78,8 +78,9 @@ class LogReader {
   bool Make(std::uint64_t index, Block& block, Worker& worker);
   void Scan(Block& block, Worker& worker);
   // Goes through the lines in file order from where the last walk stopped:
-  // each line to `line` until it returns true, or a whole block's lines to
-  // `block` where it takes them (true). False at the end of the log.
+  // each line to `line` until it returns true, or a block's lines, all or
+  // all after its first, to `block` where it takes them (true). False at the
+  // end of the log.
   template <typename OnLine, typename OnBlock>
   bool Walk(OnLine line, OnBlock block);
 

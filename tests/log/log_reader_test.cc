@@ -197,6 +197,8 @@ std::vector<std::string> Samples() {
       TrafficSample(),
       TrafficSample() + "BEGIN without an end",
       "noise\r\nBEGIN at the very end",
+      // The first line holds the word and is a traffic line: its counts are not tallied.
+      DosLines({testing::Echo("BEGIN.AREA", 5, 1), testing::Echo("BEGIN.AREA", 7, 2), testing::PacketIn("5000/1", 3)}),
       // Runs of NULs longer than a block, inside lines and between them, and
       // a CR and an LF with NULs between them (two line ends) on any edge.
       "BEGIN a\r" + std::string(70, '\0') + "\nBEGIN b",
