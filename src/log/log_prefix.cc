@@ -15,9 +15,9 @@ namespace {
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 // Below this the bytes are read and hashed on the calling thread alone.
 constexpr std::uint64_t kReadAheadBytes = std::uint64_t{16} << 20;
-// The hash, in order on a thread of its own, is the slower part: two
-// threads that read keep it busy.
-constexpr int kReaders = 2;
+// The hash on the calling thread is the slower part: a few threads that
+// read keep it busy, with room for two pieces each so that they seldom wait.
+constexpr int kReaders = 4;
 
 // Fills `buffer` with `want` bytes from `offset`; fewer at the end of the file.
 std::size_t ReadPiece(FileSystem& fs, FileHandle log, std::uint64_t offset, char* buffer, std::size_t want) {
@@ -44,7 +44,7 @@ PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, 
     std::size_t size = 0;
   };
   const int threads = bytes < kReadAheadBytes ? 0 : std::min(DefaultReaderThreads(), kReaders);
-  std::vector<Piece> ring(static_cast<std::size_t>(threads) + 2);
+  std::vector<Piece> ring(2 * static_cast<std::size_t>(threads) + 2);
   bool whole = true;
   char last = '\0';
   if (pieces > 0) {
