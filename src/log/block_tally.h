@@ -64,7 +64,9 @@ class BlockTally {
   struct Key {
     std::uint32_t id;
     // Echo keys: messages received and sent; inbound keys: duplicates.
-    // Beyond kExactLimit a block is not exact, so they stop at kSumLimit.
+    // Beyond kExactLimit a block is not exact; they stay below 2^32, since
+    // counts that are not small stop at kSumLimit and a block has too few
+    // lines for small ones to reach it.
     std::uint32_t first = 0;
     std::uint32_t second = 0;
   };
@@ -137,6 +139,12 @@ inline void BlockTally::AddTraffic(Selector kind, const TrafficCounts& f, std::u
       if (f.received == 0 && f.sent == 0) {
         if (f.hasDupes)
           Count(f.amount, lastInbound_ == kNoKey ? carriedDupes_ : keys_[Table::kInbound][lastInbound_].first);
+        return;
+      }
+      if (f.smallCounts) {
+        // Whole and small: exact, and no block's lines sum them past 2^32.
+        keys_[Table::kEcho][key].first += static_cast<std::uint32_t>(f.received);
+        keys_[Table::kEcho][key].second += static_cast<std::uint32_t>(f.sent);
         return;
       }
       Count(f.received, keys_[Table::kEcho][key].first);

@@ -169,6 +169,7 @@ bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
   }
   fields->counts.received = static_cast<float>(received);
   fields->counts.sent = static_cast<float>(sent);
+  fields->counts.smallCounts = true;
   const std::string_view tag = line.substr(12, blank - 11);
   fields->key = TrafficKey{tag, HashKey(tag)};
   return true;

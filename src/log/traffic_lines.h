@@ -27,6 +27,8 @@ struct TrafficCounts {
   double amount = 0;
   bool malformed = false;
   bool hasDupes = false;
+  // The two echo counts are whole numbers below 10000, read from digits.
+  bool smallCounts = false;
 };
 
 // The tag or node a traffic line counts for.
