@@ -175,20 +175,103 @@ bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
   return true;
 }
 
+// The byte amount that LeadingNumber reads in line[from, end) of a line in a
+// block: eight digits or fewer up to `to`, ended there by a character that
+// ends a numeral, at once; else through LeadingNumber. False when it does
+// not fit single precision.
+bool QuickBytes(std::string_view line, std::size_t from, std::size_t to, std::size_t end, double* amount) {
+  const std::size_t n = to - from;
+  if (n >= 1 && n <= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + from, 8);
+    // Digits become 0 to 9; the bytes after the n digits are moved out.
+    word = (word ^ 0x3030303030303030ull) << (8 * (8 - n));
+    if ((((word + 0x7676767676767676ull) | word) & 0x8080808080808080ull) == 0) {
+      word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+      word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+      word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
+      *amount = static_cast<double>(word);
+      return true;
+    }
+  }
+  *amount = LeadingNumber(line.substr(from, end - from));
+  return FitsSingle(*amount);
+}
+
+bool Keep(std::string_view node, double amount, TrafficFields* fields) {
+  fields->counts.amount = amount;
+  fields->key = TrafficKey{node, HashKey(node)};
+  return true;
+}
+
+// The usual packet line, "   @ O=zone:node S=bytesb", read without the
+// general steps: as ReadPacketInLine reads it.
+bool QuickPacketInLine(std::string_view line, TrafficFields* fields) {
+  const std::size_t n = line.size();
+  // No "O=" can stand before this one.
+  if (n < 8 || std::memcmp(line.data(), "   @ O=", 7) != 0) return false;
+  const std::size_t colon = LineInBlock::FindByte(line.data(), 7, n, ':');
+  if (colon == n) return false;
+  const std::size_t k = colon + 1;
+  const std::size_t blank = LineInBlock::FindByte(line.data(), k, n, ' ');
+  if (blank == n) return false;
+  const std::size_t e = LineInBlock::FindByte(line.data(), k, blank, '@');
+  std::string_view node = line.substr(k, e - k);
+  if (node.size() >= 2 && node.substr(node.size() - 2) == ".0") node.remove_suffix(2);
+  std::size_t s = e;
+  for (;; ++s) {
+    s = LineInBlock::FindByte(line.data(), s, n, 'S');
+    if (s + 1 >= n) return false;
+    if (line[s + 1] == '=') break;
+  }
+  const std::size_t b = LineInBlock::FindByte(line.data(), s + 2, n, 'b');
+  double amount;
+  if (b == n || !QuickBytes(line, s + 2, b, b, &amount)) return false;
+  return Keep(node, amount, fields);
+}
+
+// The usual archive line, "&  Unpacking from node; bytesb": as
+// ReadArchiveInLine reads it.
+bool QuickArchiveInLine(std::string_view line, TrafficFields* fields) {
+  const std::size_t n = line.size();
+  if (n < 19 || std::memcmp(line.data(), "&  Unpacking from ", 18) != 0) return false;
+  const std::size_t semicolon = LineInBlock::FindByte(line.data(), 18, n, ';');
+  if (semicolon == n) return false;
+  const std::size_t b = LineInBlock::FindByte(line.data(), semicolon + 2, n, 'b');
+  double amount;
+  if (b == n || !QuickBytes(line, semicolon + 2, b, b, &amount)) return false;
+  return Keep(line.substr(18, semicolon - 18), amount, fields);
+}
+
+// The usual packed packet line, ">  Packing     node (bytesb)": as
+// ReadPacketOutLine reads it, the amount's text ending with its "b".
+bool QuickPacketOutLine(std::string_view line, TrafficFields* fields) {
+  const std::size_t n = line.size();
+  const std::size_t blank = LineInBlock::FindByte(line.data(), 15, n, ' ');
+  const std::size_t paren = LineInBlock::FindByte(line.data(), 0, n, '(');
+  if (n < 16 || blank == n || paren == n) return false;
+  const std::size_t b = LineInBlock::FindByte(line.data(), paren, n, 'b');
+  double amount;
+  if (b == n || !QuickBytes(line, paren + 1, b, b + 1, &amount)) return false;
+  return Keep(line.substr(15, blank - 14), amount, fields);
+}
+
 template <typename L>
 TrafficFields Read(Selector kind, std::string_view line) {
+  constexpr bool kInBlock = std::is_same_v<L, LineInBlock>;
+  TrafficFields fields;
   switch (kind) {
     case Selector::kEcho:
-      if constexpr (std::is_same_v<L, LineInBlock>) {
-        TrafficFields fields;
-        if (QuickEchoLine(line, &fields)) return fields;
-      }
+      if (kInBlock && QuickEchoLine(line, &fields)) return fields;
       return ReadEchoLine<L>(line);
     case Selector::kPacketIn:
+      if (kInBlock && QuickPacketInLine(line, &fields)) return fields;
       return ReadPacketInLine<L>(line);
     case Selector::kArchiveIn:
+      if (kInBlock && QuickArchiveInLine(line, &fields)) return fields;
       return ReadArchiveInLine<L>(line);
     case Selector::kPacketOut:
+      if (kInBlock && QuickPacketOutLine(line, &fields)) return fields;
       return ReadPacketOutLine<L>(line);
     default:
       return ReadNetmailLine(line);

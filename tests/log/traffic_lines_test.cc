@@ -71,5 +71,48 @@ TEST(TrafficLineInBlock, ReadsEchoLinesAsThePlainReading) {
   }
 }
 
+// Packet, archive and packed packet lines as the log writes them and bent
+// every way: nodes with and without a zone, "@" and ".0" in them, byte
+// amounts of up to eleven digits, with blanks, signs, hexadecimal, or none.
+TEST(TrafficLineInBlock, ReadsPacketLinesAsThePlainReading) {
+  const std::vector<std::string> amounts = {"0",   "7",   "675299",   "12345678", "123456789", "99999999999",
+                                            "",    "1 2", "&H1",      "&H1F",     "-5",        "1e3",
+                                            "0.5", "b",   "00000042", "2048 ",    " 99"};
+  const std::vector<std::string> nodes = {
+      "2:5001/26.0", "2:5001/26", "5001/7", "2:5000/1.0@fidonet", "1:2/3.01", "", ":", "a b", "2:5000/9.0.0"};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const std::string& node = nodes[random() % nodes.size()];
+    const std::string& amount = amounts[random() % amounts.size()];
+    const std::string tail = random() % 4 == 0 ? "" : random() % 2 == 0 ? "b packet" : "b";
+    std::string line;
+    Selector kind;
+    switch (random() % 3) {
+      case 0:
+        kind = Selector::kPacketIn;
+        line = "   @ O=" + node + (random() % 5 == 0 ? "" : " ") + (random() % 6 == 0 ? "X=" : "S=") + amount + tail;
+        break;
+      case 1:
+        kind = Selector::kArchiveIn;
+        line = "&  Unpacking from " + node + (random() % 5 == 0 ? "" : ";") + (random() % 2 == 0 ? " " : "") + amount +
+               tail;
+        break;
+      default:
+        kind = Selector::kPacketOut;
+        line = ">  Packing     " + node + (random() % 5 == 0 ? "" : " ") + (random() % 5 == 0 ? "" : "(") + amount +
+               tail + (random() % 2 == 0 ? ")" : "");
+        break;
+    }
+    const std::string block = line + "\r\nb:;(@ S=" + std::string(16, ' ');
+    const TrafficFields plain = ReadTrafficLine(kind, line);
+    const TrafficFields inBlock = ReadTrafficLineInBlock(kind, std::string_view(block.data(), line.size()));
+    ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
+    if (plain.counts.malformed) continue;
+    ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
+    ASSERT_EQ(inBlock.counts.amount, plain.counts.amount) << "line \"" << line << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace vantomir
