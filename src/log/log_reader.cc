@@ -6,6 +6,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/text_ops.h"
 #include "log/block_tally.h"
 #include "platform/cpus.h"
@@ -39,7 +43,20 @@ std::size_t FirstEnd(const char* data, std::size_t from, std::size_t to) {
 }
 
 std::size_t LastEnd(const char* data, std::size_t from, std::size_t to) {
-  for (std::size_t i = to; i > from; --i) {
+  std::size_t i = to;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time from the end: a block that a long line fills
+  // is passed over quickly.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i - from >= 16; i -= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 16));
+    const auto ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (ends != 0) return i - 16 + static_cast<std::size_t>(31 - __builtin_clz(ends));
+  }
+#endif
+  for (; i > from; --i) {
     if (IsLineEnd(data[i - 1])) return i - 1;
   }
   return kNoEnd;

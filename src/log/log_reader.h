@@ -8,7 +8,8 @@
 // Lines end as LineReader ends them: CR, LF or CR LF; NUL bytes are dropped.
 // The few lines handled one by one on the tallying thread are those that run
 // from one block into the next, those of a block that is not exact, and the
-// rest of the block that holds the first line containing "BEGIN".
+// rest of the block that holds the first line containing "BEGIN", unless
+// that line is the block's first and holds no traffic.
 #pragma once
 
 #include <cstddef>
@@ -66,9 +67,6 @@ class LogReader {
   // Once the log is read to its end: the line ends in the bytes read (a CR,
   // an LF or a CR LF pair each count once; a skipped leading LF does not).
   std::uint64_t LineEnds() const;
-
-  // The threads that read ahead, once the log proved longer than a block.
-  int Threads() const { return ahead_.Threads(); }
 
  private:
   struct Block;
