@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """Measures vantomir against the machine's own limits, side by side in one run.
 
-Every figure is a ratio to a reference measured in the same run (the machines
-are shared and noisy): the 1 GiB log against `wc -l` on it, a typical day
-against `cat KELDO.LOG > /dev/null`, the history merge against itself at
-a tenth of the size, a re-run of the 1 GiB log (as it is, and with 1 MiB
-appended) against its full first run, and a run that also writes the web
-page (--html) against one that does not, on the 1 GiB log and on a typical
-day. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N]
+Every figure is a ratio of two commands timed in turns, A B B A A B ..., for
+at least seven rounds: on a shared machine only a pair taken one right after
+the other means anything, so each round gives a ratio and the figure is the
+median of the rounds' ratios, with their least and greatest. The pairs: the
+1 GiB log against `wc -l` on it, on all the CPUs the run may use and on one
+and two of them (taskset); a typical day against `cat KELDO.LOG > /dev/null`;
+a re-run of the 1 GiB log (as it is, and with 1 MiB appended) against its
+full first run; a run that also writes the web page (--html) against one
+that does not. The history merge is timed against itself at a tenth of the
+size. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N] [--rounds N]
 """
 import argparse
 import os
 import random
-import resource
 import shutil
+import statistics
 import struct
 import subprocess
 import sys
@@ -26,19 +29,44 @@ JOURNAL = "VANTOMIR.JNL"
 SERIES = "VANTOMIR.DAY"
 
 
-def timed(command, cwd, repeats, shell=False):
-    """Best wall time of several runs, and the peak resident set in KiB."""
-    best = None
-    peak = 0
-    for _ in range(repeats):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        start = time.perf_counter()
-        with open(os.devnull, "wb") as sink:
-            subprocess.run(command, cwd=cwd, stdout=sink, stderr=sink, check=True, shell=shell)
-        elapsed = time.perf_counter() - start
-        peak = max(peak, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, before)
-        best = elapsed if best is None else min(best, elapsed)
-    return best, peak
+def run_once(command, cwd, shell=False):
+    """Wall time of one run, its output thrown away."""
+    start = time.perf_counter()
+    with open(os.devnull, "wb") as sink:
+        subprocess.run(command, cwd=cwd, stdout=sink, stderr=sink, check=True, shell=shell)
+    return time.perf_counter() - start
+
+
+class Pair:
+    """Two commands timed in turns, each after its own preparation."""
+
+    def __init__(self, rounds):
+        self.rounds = rounds
+
+    def measure(self, a, b):
+        """`a` and `b` are functions that run once and return the time; the
+        order swaps every round (A B, B A, ...). Returns the times of each and
+        the rounds' ratios a/b."""
+        times = {0: [], 1: []}
+        ratios = []
+        for turn in range(self.rounds):
+            order = (0, 1) if turn % 2 == 0 else (1, 0)
+            got = {}
+            for which in order:
+                got[which] = (a, b)[which]()
+                times[which].append(got[which])
+            ratios.append(got[0] / got[1])
+        return times[0], times[1], ratios
+
+
+def best_of(command, cwd, runs):
+    """The least wall time of `runs` runs: for the figures that are times of
+    their own, not ratios."""
+    return min(run_once(command, cwd) for _ in range(max(runs, 1)))
+
+
+def spread(ratios):
+    return "%.2f (%.2f-%.2f)" % (statistics.median(ratios), min(ratios), max(ratios))
 
 
 def peak_rss_kib(command, cwd):
@@ -89,22 +117,11 @@ def day_log(path, rows, history_rows):
         out.write(("\r\n".join(lines) + "\r\n").encode())
 
 
-def with_and_without_html(vantomir, directory, repeats, prepare):
-    """Best times of runs without and with --html, taken in turns, each after
-    `prepare()`; the page is written beside the log. The order swaps every
-    turn, so that neither kind always runs in the wake of the other's
-    writes."""
-    best = {False: None, True: None}
-    page = 0
-    for turn in range(repeats):
-        for html in ((False, True) if turn % 2 == 0 else (True, False)):
-            prepare()
-            command = [vantomir] + (["--html=page.html"] if html else [])
-            elapsed = timed(command, directory, 1)[0]
-            best[html] = elapsed if best[html] is None else min(best[html], elapsed)
-            if html:
-                page = os.path.getsize(os.path.join(directory, "page.html"))
-    return best[False], best[True], page
+def remove(directory, names):
+    for name in names:
+        path = os.path.join(directory, name)
+        if os.path.exists(path):
+            os.remove(path)
 
 
 def fresh(directory, log, rows):
@@ -157,7 +174,7 @@ def export_figures(vantomir, directory, repeats):
     figures = {}
     for form in ("csv", "json"):
         command = [vantomir, "--export=" + form]
-        best, _ = timed(command, directory, repeats)
+        best = best_of(command, directory, repeats)
         peak = export_peak_kib(command, directory)
         size = 0
         with subprocess.Popen(command, cwd=directory, stdout=subprocess.PIPE) as p:
@@ -186,7 +203,7 @@ def bench_export(vantomir, make_log, scratch, repeats, report):
     # period's, the history read again for its quiet rows, every day shown.
     for form in ("csv", "json"):
         command = [vantomir, "--export=" + form, "--days=3650"]
-        best, _ = timed(command, years, repeats)
+        best = best_of(command, years, repeats)
         peak = export_peak_kib(command, years)
         print("export of the period of 3,650 days, %s: %.3f s, %.1f MiB peak" % (form, best, peak / 1024))
         report("7. --export=%s --days=3650, peak RSS" % form, "%.1f MiB (%.3f s)" % (peak / 1024, best),
@@ -276,73 +293,101 @@ def main():
     parser.add_argument("vantomir")
     parser.add_argument("make_log")
     parser.add_argument("--log-bytes", type=int, default=1 << 30)
-    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=7)
     args = parser.parse_args()
+    rounds = max(args.rounds, 7)
+    pair = Pair(rounds)
     vantomir = os.path.abspath(args.vantomir)
     scratch = tempfile.mkdtemp(prefix="vantomir-bench-")
+    cpus = sorted(os.sched_getaffinity(0))
     results = []
 
     def report(name, value, target, met):
         results.append(met)
-        print("%-44s %-28s %-22s %s" % (name, value, target, "met" if met else "NOT MET"))
+        print("%-46s %-26s %-14s %s" % (name, value, target, "met" if met else "NOT MET"))
 
+    def note(name, value):
+        print("%-46s %-26s %s" % (name, value, "(no target)"))
+
+    print("CPUs this run may use: %d of the machine's %d; %d rounds for each pair, median (least-greatest)" %
+          (len(cpus), os.cpu_count(), rounds))
     try:
-        # 1 and 3: a big log, page cache warm for both.
+        # A big log, page cache warm for both; no history before each run.
         big = os.path.join(scratch, "big")
         os.mkdir(big)
         with open(os.path.join(big, "KELDO.LOG"), "wb") as out:
             subprocess.run([args.make_log, str(args.log_bytes), "400", "300", "1"], stdout=out, check=True)
         size = os.path.getsize(os.path.join(big, "KELDO.LOG"))
+        subprocess.run(["sync"], check=True)
         subprocess.run(["cat", "KELDO.LOG"], cwd=big, stdout=subprocess.DEVNULL, check=True)
-        wc, _ = timed(["wc", "-l", "KELDO.LOG"], big, args.repeats)
-        runs = []
-        for _ in range(args.repeats):
-            for name in HISTORY + (JOURNAL,):
-                if os.path.exists(os.path.join(big, name)):
-                    os.remove(os.path.join(big, name))
-            runs.append(timed([vantomir], big, 1)[0])
-        run = min(runs)
-        print("log of %.0f MiB: vantomir %.3f s (%.0f MB/s), wc -l %.3f s" % (size / 2**20, run, size / run / 1e6, wc))
-        report("1. whole run / wc -l on the big log", "%.2f" % (run / wc), "<= 4", run / wc <= 4)
 
-        # 6: the same with the web page, runs in turns from no history.
-        def no_history():
-            for name in HISTORY + (JOURNAL, SERIES, "page.html"):
-                if os.path.exists(os.path.join(big, name)):
-                    os.remove(os.path.join(big, name))
+        def on(cpu_list, command):
+            return (["taskset", "-c", ",".join(str(c) for c in cpu_list)] if cpu_list else []) + command
 
-        plain, html, _ = with_and_without_html(vantomir, big, max(args.repeats, 7), no_history)
-        print("big log: %.3f s, with --html %.3f s" % (plain, html))
-        report("6. big log with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
+        def first_run(cpu_list=None, extra=()):
+            def go():
+                remove(big, HISTORY + (JOURNAL, SERIES, "page.html"))
+                return run_once(on(cpu_list, [vantomir] + list(extra)), big)
+            return go
 
-        for name in HISTORY + (JOURNAL,):
-            if os.path.exists(os.path.join(big, name)):
-                os.remove(os.path.join(big, name))
+        def wc(cpu_list=None):
+            return lambda: run_once(on(cpu_list, ["wc", "-l", "KELDO.LOG"]), big)
+
+        mib = size / 2**20
+        full, wcs, ratios = pair.measure(first_run(), wc())
+        print("log of %.0f MiB, %d CPUs: vantomir %.3f s, wc -l %.3f s (medians)" %
+              (mib, len(cpus), statistics.median(full), statistics.median(wcs)))
+        report("1. big log / wc -l, all %d CPUs" % len(cpus), spread(ratios), "<= 4", statistics.median(ratios) <= 4)
+        report("1. the same, the read path's target", spread(ratios), "<= 2", statistics.median(ratios) <= 2)
+        if shutil.which("taskset") and len(cpus) >= 2:
+            one, one_wc, ratios = pair.measure(first_run(cpus[:1]), wc(cpus[:1]))
+            print("one CPU: vantomir %.3f s, wc -l %.3f s" % (statistics.median(one), statistics.median(one_wc)))
+            report("1. big log / wc -l, one CPU", spread(ratios), "<= 8", statistics.median(ratios) <= 8)
+            two, two_wc, ratios = pair.measure(first_run(cpus[:2]), wc(cpus[:2]))
+            print("two CPUs: vantomir %.3f s, wc -l %.3f s" % (statistics.median(two), statistics.median(two_wc)))
+            note("1. big log / wc -l, two CPUs", spread(ratios))
+            _, _, ratios = pair.measure(first_run(cpus[:2]), first_run(cpus[:1]))
+            report("1. big log on two CPUs / on one", spread(ratios), "<= 1", statistics.median(ratios) <= 1)
+
+        # 6: the same with the web page, from no history.
+        _, _, ratios = pair.measure(first_run(extra=["--html=page.html"]), first_run())
+        report("6. big log with --html / without", spread(ratios), "<= 1.10", statistics.median(ratios) <= 1.10)
+
+        remove(big, HISTORY + (JOURNAL, SERIES))
         rss_big = peak_rss_kib([vantomir], big)
-        # 5: the same log again (nothing merged), and with a day appended
-        # (only the new part merged), against the full first run above.
-        merged_again, _ = timed([vantomir], big, args.repeats)
-        kept = {name: open(os.path.join(big, name), "rb").read() for name in HISTORY + (JOURNAL,)}
-        tail = os.path.join(scratch, "tail.log")
-        with open(tail, "wb") as out:
-            subprocess.run([args.make_log, str(1 << 20), "400", "300", "2"], stdout=out, check=True)
-        appended = None
-        for _ in range(args.repeats):
+        kept = {name: open(os.path.join(big, name), "rb").read() for name in HISTORY + (JOURNAL, SERIES)}
+
+        def restore():
             for name, data in kept.items():
                 with open(os.path.join(big, name), "wb") as out:
                     out.write(data)
+
+        # 5: the same log again (nothing merged), and with a day appended
+        # (only the new part merged), each against the full first run.
+        def again():
+            restore()
+            return run_once([vantomir], big)
+
+        _, _, ratios = pair.measure(again, first_run())
+        note("5. big log again / its full first run", spread(ratios))
+        tail = os.path.join(scratch, "tail.log")
+        with open(tail, "wb") as out:
+            subprocess.run([args.make_log, str(1 << 20), "400", "300", "2"], stdout=out, check=True)
+
+        def appended():
+            restore()
             with open(os.path.join(big, "KELDO.LOG"), "r+b") as out:
                 out.truncate(size)
                 out.seek(size)
                 with open(tail, "rb") as more:
                     shutil.copyfileobj(more, out)
-            elapsed = timed([vantomir], big, 1)[0]
-            appended = elapsed if appended is None else min(appended, elapsed)
-        with open(os.path.join(big, "KELDO.LOG"), "r+b") as out:
-            out.truncate(size)
-        print("big log again: %.3f s; with 1 MiB appended: %.3f s; full first run %.3f s" % (merged_again, appended, run))
-        print("%-44s %-28s %s" % ("5. big log again / its full first run", "%.2f" % (merged_again / run), "(no target)"))
-        report("5. big log + 1 MiB / its full first run", "%.2f" % (appended / run), "<= 1/3", appended / run <= 1 / 3)
+            elapsed = run_once([vantomir], big)
+            with open(os.path.join(big, "KELDO.LOG"), "r+b") as out:
+                out.truncate(size)
+            return elapsed
+
+        _, _, ratios = pair.measure(appended, first_run())
+        report("5. big log + 1 MiB / its full first run", spread(ratios), "<= 1/3", statistics.median(ratios) <= 1 / 3)
         small = os.path.join(scratch, "quarter")
         os.mkdir(small)
         with open(os.path.join(small, "KELDO.LOG"), "wb") as out:
@@ -354,7 +399,7 @@ def main():
         shutil.rmtree(big)
         shutil.rmtree(small)
 
-        # 2: history scaling.
+        # 2: history scaling, the best of a few runs of each size.
         times = {}
         for rows, history in ((10000, 100000), (100000, 1000000)):
             work = os.path.join(scratch, "history%d" % rows)
@@ -362,9 +407,9 @@ def main():
             log = os.path.join(scratch, "day%d.log" % rows)
             day_log(log, rows, history)
             best = None
-            for _ in range(args.repeats):
+            for _ in range(3):
                 fresh(work, log, history)
-                elapsed = timed([vantomir], work, 1)[0]
+                elapsed = run_once([vantomir], work)
                 best = elapsed if best is None else min(best, elapsed)
             times[rows] = best
             shutil.rmtree(work)
@@ -373,26 +418,31 @@ def main():
         report("2. ten times the rows / the time", "%.2f" % (times[100000] / times[10000]), "<= 12",
                times[100000] / times[10000] <= 12)
 
-        # 4: a typical day.
+        # 4: a typical day against cat, and with the web page; runs of
+        # milliseconds, so three times the rounds.
         typical = os.path.join(scratch, "typical")
         os.mkdir(typical)
         log = os.path.join(scratch, "typical.log")
         with open(log, "wb") as out:
             subprocess.run([args.make_log, "400000", "300", "150", "5"], stdout=out, check=True)
-        best = None
-        for _ in range(max(args.repeats, 5)):
-            fresh(typical, log, 3000)
-            elapsed = timed([vantomir], typical, 1)[0]
-            best = elapsed if best is None else min(best, elapsed)
-        cat, _ = timed("cat KELDO.LOG > /dev/null", typical, max(args.repeats, 5), shell=True)
-        print("typical day: vantomir %.4f s, cat %.4f s" % (best, cat))
-        report("4. typical day / cat KELDO.LOG", "%.2f" % (best / cat), "<= 4", best / cat <= 4)
-        plain, html, page = with_and_without_html(vantomir, typical, max(args.repeats, 30),
-                                                  lambda: fresh(typical, log, 3000))
-        print("typical day: %.4f s, with --html %.4f s (page of %d bytes)" % (plain, html, page))
-        report("6. typical day with --html / without", "%.3f" % (html / plain), "<= 1.10", html / plain <= 1.10)
+        many = Pair(3 * rounds)
 
-        bench_export(vantomir, os.path.abspath(args.make_log), scratch, args.repeats, report)
+        def day(extra=()):
+            def go():
+                fresh(typical, log, 3000)
+                return run_once([vantomir] + list(extra), typical)
+            return go
+
+        def cat():
+            return run_once("cat KELDO.LOG > /dev/null", typical, shell=True)
+
+        day_times, cat_times, ratios = many.measure(day(), cat)
+        print("typical day: vantomir %.4f s, cat %.4f s" % (statistics.median(day_times), statistics.median(cat_times)))
+        report("4. typical day / cat KELDO.LOG", spread(ratios), "<= 4", statistics.median(ratios) <= 4)
+        _, _, ratios = many.measure(day(["--html=page.html"]), day())
+        report("6. typical day with --html / without", spread(ratios), "<= 1.10", statistics.median(ratios) <= 1.10)
+
+        bench_export(vantomir, os.path.abspath(args.make_log), scratch, rounds, report)
         page_memory(vantomir, scratch, report)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

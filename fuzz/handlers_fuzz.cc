@@ -1,8 +1,8 @@
 // Fuzzes the line reader and the twelve line handlers: any bytes, read as a
 // log, must be classified and handled without a crash or undefined
 // behaviour; the only failure allowed is an overflow of a running sum. The
-// log reader that reads ahead must keep the same lines, with the same
-// selectors and fields, wherever its blocks end.
+// log reader that reads ahead must tally the same as line by line, wherever
+// its blocks end.
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,64 +28,75 @@ std::string& ScratchDirectory() {
   return dir;
 }
 
-struct Kept {
-  std::uint64_t number;
-  vantomir::Selector kind;
-  std::string text;  // the line, or the key of a sound traffic line
-  vantomir::TrafficCounts counts;
-};
-
-bool Same(const Kept& a, const Kept& b) {
-  return a.number == b.number && a.kind == b.kind && a.text == b.text && a.counts.malformed == b.counts.malformed &&
-         (a.counts.malformed || (a.counts.received == b.counts.received && a.counts.sent == b.counts.sent &&
-                                 a.counts.amount == b.counts.amount && a.counts.hasDupes == b.counts.hasDupes));
+// What a read left: the tables cell by cell, the kept texts, the skipped
+// lines, the screen and the side files (written under `prefix`).
+std::string Describe(vantomir::FileSystem& fs, const vantomir::LogTally& tally,
+                     const vantomir::RecordingConsole& screen, const std::string& prefix) {
+  std::string out;
+  auto cells = [&](const std::vector<float>& column) {
+    for (float value : column) out.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  const vantomir::DayTables& t = tally.tables;
+  for (const auto* keys : {&t.echo.tag, &t.inbound.node, &t.outbound.node}) {
+    for (const std::string& key : *keys) out += key + '\n';
+  }
+  for (const auto* column : {&t.echo.received, &t.echo.sent, &t.inbound.packetBytes, &t.inbound.archiveBytes,
+                             &t.inbound.dupes, &t.outbound.packetBytes}) {
+    cells(*column);
+  }
+  out += std::to_string(t.echo.currentRow) + ' ' + std::to_string(t.inbound.currentRow) + ' ' +
+         std::to_string(t.outbound.currentRow) + ' ' + std::to_string(tally.skippedLines) + ' ' +
+         std::to_string(tally.firstSkippedLine) + '\n' + tally.lastBeginLine + '\n' + tally.lastEndLine + '\n' +
+         screen.text();
+  for (vantomir::SideFile side : vantomir::kSideFiles) {
+    out += vantomir::ReadWholeFile(fs, prefix + vantomir::SideFileName(side));
+  }
+  return out;
 }
 
-Kept Keep(std::uint64_t number, vantomir::Selector kind, std::string_view text, const vantomir::TrafficCounts& counts,
-          std::string_view key) {
-  const bool keyed = vantomir::IsTraffic(kind);
-  return Kept{number, kind, std::string(keyed ? (counts.malformed ? "" : key) : text), counts};
-}
-
-void CompareReaders(vantomir::FileSystem& fs, std::size_t block, std::size_t limit) {
-  std::vector<Kept> expected;
-  {
+// The log read line by line (up to the first line containing "BEGIN", then
+// every later line to its handler) and through the log reader that reads
+// ahead must tally the same, wherever its blocks end.
+void CompareReaders(vantomir::FileSystem& fs, std::size_t block) {
+  std::string described[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::string prefix = pass == 0 ? "A." : "B.";
+    vantomir::RecordingConsole screen;
+    vantomir::LogTally tally;
+    vantomir::SideFiles sides;
+    vantomir::LineSink sink{tally, sides, screen};
+    for (vantomir::SideFile side : vantomir::kSideFiles) sides[side].Create(fs, prefix + vantomir::SideFileName(side));
     vantomir::FileHandle log = fs.OpenRead("KELDO.LOG");
-    vantomir::LineReader reader(fs, log);
-    std::string_view line;
-    std::uint64_t number = 0;
-    while (reader.Next(&line)) {
-      ++number;
-      const vantomir::Selector kind = vantomir::Classify(line);
-      if (kind == vantomir::Selector::kNone && !vantomir::Contains(line, "BEGIN")) continue;
-      vantomir::TrafficFields fields;
-      if (vantomir::IsTraffic(kind)) fields = vantomir::ReadTrafficLine(kind, line);
-      expected.push_back(Keep(number, kind, line, fields.counts, fields.key.text));
+    std::string begin;
+    std::uint64_t number = 0;  // of the BEGIN line
+    std::string failed;
+    try {
+      if (pass == 0) {
+        vantomir::LineReader reader(fs, log);
+        std::string_view line;
+        for (std::uint64_t read = 1; reader.Next(&line); ++read) {
+          if (vantomir::Contains(line, "BEGIN")) {
+            begin = line;
+            number = read;
+            while (reader.Next(&line)) {
+              tally.lineNumber = ++read;
+              vantomir::DispatchLine(sink, line);
+            }
+            break;
+          }
+        }
+      } else {
+        vantomir::LogReader reader(fs, log, 0, block);
+        if (reader.FindBegin(&begin, &number)) reader.TallyRest(sink);
+      }
+    } catch (const vantomir::Failure& failure) {
+      failed = std::to_string(failure.code);
     }
     fs.Close(log);
+    for (auto& side : sides.files) side.Close();
+    described[pass] = begin + '\n' + std::to_string(number) + ' ' + failed + '\n' + Describe(fs, tally, screen, prefix);
   }
-  vantomir::FileHandle log = fs.OpenRead("KELDO.LOG");
-  std::size_t at = 0;
-  {
-    vantomir::LogReader reader(fs, log, 0, block, limit);
-    vantomir::LineBatch batch;
-    while (reader.Next(&batch)) {
-      if (batch.lines.empty() || batch.lines.size() > limit) std::abort();
-      for (const vantomir::ReadLine& line : batch.lines) {
-        std::string_view key;
-        if (vantomir::IsTraffic(line.kind) && !line.malformed) {
-          vantomir::Table table;
-          key = reader.Key(line.keyId, &table).text;
-        }
-        if (at == expected.size() ||
-            !Same(expected[at++], Keep(batch.lineBase + line.number, line.kind, line.Text(), line.Counts(), key))) {
-          std::abort();
-        }
-      }
-    }
-  }
-  fs.Close(log);
-  if (at != expected.size()) std::abort();
+  if (described[0] != described[1]) std::abort();
 }
 
 }  // namespace
@@ -117,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.Close(log);
   for (auto& side : sides.files) side.Close();
   if (tally.skippedLines > tally.lineNumber) std::abort();
-  CompareReaders(fs, 1 + size % 61, 1 + size % 7);
+  CompareReaders(fs, 1 + size % 61);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "base/content_hash.h"
 
+#include <cstddef>
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -10,6 +12,11 @@ namespace {
 Hash128 FromXxh(XXH128_hash_t h) { return Hash128{h.low64, h.high64}; }
 
 }  // namespace
+
+#if defined(VANTOMIR_HASH_AVX2)
+// content_hash_avx2.cc: the same update on the same state, for AVX2.
+void HashUpdateAvx2(void* state, const void* data, std::size_t size);
+#endif
 
 struct ContentHash::State {
   XXH3_state_t xxh;
@@ -23,6 +30,17 @@ ContentHash::ContentHash() : state_(new State) { XXH3_128bits_reset(&state_->xxh
 ContentHash::~ContentHash() = default;
 
 void ContentHash::Update(std::string_view bytes) {
+#if defined(VANTOMIR_HASH_AVX2)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (avx2) {
+    HashUpdateAvx2(&state_->xxh, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    return;
+  }
+#endif
   XXH3_128bits_update(&state_->xxh, bytes.data(), bytes.size());
   size_ += bytes.size();
 }

@@ -99,7 +99,7 @@ bool ShortWholeNumber(std::string_view text, double* value) {
 
 }  // namespace
 
-double LeadingNumber(std::string_view text) {
+double LeadingNumberInFull(std::string_view text) {
   double quick;
   if (ShortWholeNumber(text, &quick)) return quick;
   Cursor in(text);

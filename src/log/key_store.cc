@@ -1,5 +1,8 @@
 #include "log/key_store.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vantomir {
 
 namespace {
@@ -58,16 +61,93 @@ TrafficKey KeyStore::Get(std::uint32_t id, Table* table) {
   return entry.key();
 }
 
-std::uint32_t KeyCache::IdOf(KeyStore& store, const TrafficKey& key, Table table) {
-  Grow(slots_, entries_);
-  const std::size_t slot = Probe(slots_, entries_, key, table);
-  if (slots_[slot] == 0) {
-    TrafficKey kept;
-    const std::uint32_t id = store.Intern(key, table, &kept);
-    entries_.push_back(Entry{kept, table, id});
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+namespace {
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+std::uint32_t Load4(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Whether the n bytes at a and b agree, n at most KeyCache::kHead, reading
+// no byte of b past them.
+bool SameShort(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (Load8(a + i) != Load8(b + i)) return false;
+    }
+    return Load8(a + n - 8) == Load8(b + n - 8);
   }
-  return entries_[slots_[slot] - 1].id;
+  if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+}  // namespace
+
+void KeyCache::StartBlock() {
+  stamp_ = (stamp_ + 1) & 0xFFF;
+  if (stamp_ != 0) return;
+  // Once every 4095 blocks the stamps begin again, and the old ones go.
+  for (Entry& entry : slots_) entry.mark = 0;
+  stamp_ = 1;
+}
+
+KeyCache::Entry& KeyCache::Find(KeyStore& store, const TrafficKey& key, Table table) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t n = key.text.size();
+  const bool isLong = n > kHead;
+  const auto size = static_cast<std::uint16_t>(isLong ? kLong : n);
+  for (std::size_t i = HomeOf(key.hash, table, mask);; i = (i + 1) & mask) {
+    Entry& entry = slots_[i];
+    if (!entry.used) {
+      TrafficKey kept;
+      entry.id = store.Intern(key, table, &kept);
+      entry.hash = key.hash;
+      entry.size = size;
+      entry.table = table;
+      entry.used = true;
+      entry.mark = 0;
+      std::memcpy(entry.head, key.text.data(), std::min(n, kHead));
+      if (isLong) long_[i] = Long{kept.text.data(), n};
+      ++used_;
+      return entry;
+    }
+    if (entry.hash == key.hash && entry.size == size && entry.table == table &&
+        (isLong ? long_[i].size == n && std::memcmp(long_[i].text, key.text.data(), n) == 0
+                : SameShort(entry.head, key.text.data(), n))) {
+      return entry;
+    }
+  }
+}
+
+void KeyCache::Grow() {
+  std::vector<Entry> old;
+  std::vector<Long> oldLong;
+  old.swap(slots_);
+  oldLong.swap(long_);
+  slots_.resize(old.empty() ? 1024 : old.size() * 2);
+  long_.resize(slots_.size());
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = 0; k < old.size(); ++k) {
+    if (!old[k].used) continue;
+    std::size_t i = HomeOf(old[k].hash, old[k].table, mask);
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = old[k];
+    long_[i] = oldLong[k];
+  }
+}
+
+void KeyCache::Trim(std::size_t most) {
+  if (used_ <= most) return;
+  slots_.clear();
+  long_.clear();
+  used_ = 0;
 }
 
 }  // namespace vantomir

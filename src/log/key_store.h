@@ -42,21 +42,56 @@ class KeyStore {
 };
 
 // One thread's memory of the keys it has met, so that it takes the store's
-// lock only for keys new to it.
+// lock only for keys new to it. An entry is 32 bytes and holds a short key's
+// bytes, so that a log's keys are found in a table that stays in the cache
+// beside the blocks streaming through it.
 class KeyCache {
  public:
-  std::uint32_t IdOf(KeyStore& store, const TrafficKey& key, Table table);
+  static constexpr std::size_t kHead = 12;
+  // A key's place in a block: a block has far fewer keys.
+  static constexpr std::uint32_t kPlaces = 1u << 20;
 
- private:
-  struct Entry {
-    TrafficKey kept;  // the text is the store's copy
-    Table table = Table::kEcho;
+  struct alignas(32) Entry {
+    std::uint64_t hash = 0;
     std::uint32_t id = 0;
-    TrafficKey key() const { return kept; }
+    std::uint32_t mark = 0;  // the block that last named the key, and the key's place there
+    std::uint16_t size = 0;  // kLong: longer than kHead, see long_
+    Table table = Table::kEcho;
+    bool used = false;
+    char head[kHead] = {};
   };
 
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // open addressing: entry + 1, 0 free
+  // Starts a block: every key's place is forgotten.
+  void StartBlock();
+  // The entry of `key` in `table`, made when new. It stays in place until
+  // the next call.
+  Entry& Find(KeyStore& store, const TrafficKey& key, Table table);
+  // The key's place in this block, if it was given one.
+  bool Placed(const Entry& entry, std::uint32_t* place) const {
+    *place = entry.mark & (kPlaces - 1);
+    return entry.mark >> 20 == stamp_;
+  }
+  void Place(Entry& entry, std::uint32_t place) const { entry.mark = stamp_ << 20 | place; }
+  // Forgets every key once more than `most` are held, so that a log of very
+  // many keys does not keep a copy of them all on every thread.
+  void Trim(std::size_t most);
+
+ private:
+  static constexpr std::uint16_t kLong = 0xFFFF;
+  static std::size_t HomeOf(std::uint64_t hash, Table table, std::size_t mask) {
+    return (hash + static_cast<std::uint64_t>(table) * 0x9E3779B97F4A7C15ull) & mask;
+  }
+  struct Long {
+    const char* text = nullptr;  // the store's copy
+    std::size_t size = 0;
+  };
+
+  void Grow();
+
+  std::vector<Entry> slots_;  // open addressing, at most three quarters full
+  std::vector<Long> long_;    // beside each slot, for a long key
+  std::size_t used_ = 0;
+  std::uint32_t stamp_ = 0;  // 12 bits, never 0 in a block
 };
 
 }  // namespace vantomir

@@ -1,59 +1,34 @@
-// Reads KELDO.LOG ahead of the main loop: splits it into lines, picks each
-// line's selector and reads the fields of traffic lines. On a log larger
-// than one block this runs on worker threads; the batches still come back in
-// file order, so tallying them one after the other gives the same result as
-// handling the log line by line.
+// Reads KELDO.LOG in blocks, ahead of the tally and on as many threads as
+// the machine gives (ReadAhead): each block is split into lines, each line's
+// selector picked and the traffic lines read and summed for the block
+// (BlockTally). The blocks are then added to the run's tally one after the
+// other in file order, which comes out the same as handling the log line by
+// line.
 //
 // Lines end as LineReader ends them: CR, LF or CR LF; NUL bytes are dropped.
-// Lines that no selector takes and that do not contain "BEGIN" carry nothing
-// for the run, so they are counted but not handed out.
+// The few lines handled one by one on the tallying thread are those that run
+// from one block into the next, those of a block that is not exact, and the
+// rest of the block that holds the first line containing "BEGIN", unless
+// that line is the block's first and holds no traffic.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <span>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/content_hash.h"
 #include "log/key_store.h"
-#include "log/selectors.h"
-#include "log/traffic_lines.h"
+#include "log/line_tally.h"
 #include "platform/file_system.h"
+#include "platform/read_ahead.h"
 
 namespace vantomir {
 
-// Laid out small: the lines are written on one core and read on another.
-struct ReadLine {
-  const char* data = nullptr;  // the text; of traffic lines only until the next batch
-  std::uint32_t size = 0;
-  std::uint32_t number = 0;  // counted from 1 after the batch's line base
-  double amount = 0;         // the counts of traffic lines (see TrafficCounts)
-  float received = 0;
-  float sent = 0;
-  std::uint32_t keyId = 0;  // sound traffic lines: the number of their key (LogReader::Key)
-  Selector kind = Selector::kNone;
-  bool malformed = false;
-  bool hasDupes = false;
-
-  std::string_view Text() const { return std::string_view(data, size); }
-  TrafficCounts Counts() const { return TrafficCounts{received, sent, amount, malformed, hasDupes}; }
-};
-
-struct LineBatch {
-  std::span<const ReadLine> lines;
-  std::uint64_t lineBase = 0;  // the number of the line before the first
-};
-
-// How many threads read ahead on this machine (0: the caller's thread reads).
+// How many threads read ahead on this machine besides the caller's: one for
+// each CPU the process may run on, less the one that tallies.
 int DefaultReaderThreads();
 
 // Where a read starts: at byte `offset` of the file, as the line after
@@ -67,90 +42,79 @@ struct LogStart {
   ContentHash* hash = nullptr;
 };
 
-// Starts a thread that runs `body`, or throws as std::thread does when the
-// system has no thread (or no memory) to give; tests pass one that fails.
-using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
-
-// Aligned to whole cache lines: a neighbour written often would make every
-// thread's reads of it miss.
-class alignas(64) LogReader {
+class LogReader {
  public:
   static constexpr std::size_t kBlock = std::size_t{512} * 1024;
-  static constexpr std::size_t kBatchLimit = 16384;
 
-  // Threads that cannot be started are done without; with none at all, the
-  // caller's thread reads the whole log.
+  // A log of one block is read on the caller's thread alone, and no more
+  // threads start than the log's size has blocks after the first. The
+  // blocks are smaller where many threads would hold too much memory.
   LogReader(FileSystem& fs, FileHandle file, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
-            std::size_t batchLimit = kBatchLimit, const LogStart& start = {}, ThreadStarter starter = nullptr);
+            const LogStart& start = {}, ThreadStarter starter = nullptr);
   ~LogReader();
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
-  // The next lines in file order; false at the end of the log. They stay
-  // valid until the next call. A failure to read the file, or one met while
-  // reading a line (memory running out included, on whichever thread),
-  // comes out of the call after the lines before it.
-  bool Next(LineBatch* batch);
+  // The next line that contains "BEGIN", and its number; false when no
+  // line does. The lines before it are passed over.
+  bool FindBegin(std::string* line, std::uint64_t* number);
 
-  // The key of a number that ReadLine::keyId holds, and its table.
-  TrafficKey Key(std::uint32_t id, Table* table);
+  // The next line and its number, one at a time: for the few lines a read
+  // that goes on looks at before it knows how to open. False at the end.
+  bool NextLine(std::string* line, std::uint64_t* number);
+  // The line NextLine gave last goes to its handler after all, first of
+  // those TallyRest hands on.
+  void KeepForTally();
 
-  // Once Next has returned false: the line ends in the bytes read (a CR, an
-  // LF or a CR LF pair each count once; a skipped leading LF does not).
+  // Hands every line after the last one read to its handler. A failure to
+  // read the file, or one met on another thread, comes out after the lines
+  // before it.
+  void TallyRest(LineSink& sink);
+
+  // Once the log is read to its end: the line ends in the bytes read (a CR,
+  // an LF or a CR LF pair each count once; a skipped leading LF does not).
   std::uint64_t LineEnds() const;
 
  private:
-  struct Job;
+  struct Block;
+  struct Worker;
+  enum class Step : std::uint8_t { kHead, kLines, kTail };
 
-  Job& JobAt(std::uint64_t seq) { return *jobs_[seq % jobs_.size()]; }
-  // Reads the next block into job `seq`; true when it is the last. A
-  // failure is kept in the job, after its whole lines.
-  bool Fill(std::uint64_t seq) noexcept;
-  // A failure is kept in the job, after the lines before it.
-  void ReadLines(Job& job, KeyCache& cache) noexcept;
-  std::thread Start(std::function<void()> body);
-  void StartThreads();
-  void StopThreads();
-  void Feed();  // the thread that reads the file
-  void Work();  // a thread that reads lines
-  // Waits on `cv` until `ready()`, spinning a little first: a thread put to
-  // sleep takes long to wake, and the jobs come quickly.
-  template <typename Ready>
-  void WaitUntil(std::condition_variable& cv, Ready ready);
+  bool Make(std::uint64_t index, Block& block, Worker& worker);
+  void Scan(Block& block, Worker& worker);
+  // Goes through the lines in file order from where the last walk stopped:
+  // each line to `line` until it returns true, or a block's lines, all or
+  // all after its first, to `block` where it takes them (true). False at the
+  // end of the log.
+  template <typename OnLine, typename OnBlock>
+  bool Walk(OnLine line, OnBlock block);
 
   FileSystem& fs_;
+  const FileHandle file_;
+  const int threads_;
   const std::size_t block_;
-  const std::size_t batchLimit_;
-  std::vector<std::unique_ptr<Job>> jobs_;  // a ring: job `seq` is jobs_[seq % size]
-  std::uint64_t lineBase_ = 0;              // lines of the jobs before consumed_
+  const LogStart start_;
   KeyStore keys_;
-  KeyCache cache_;  // this thread's, when it reads lines itself
+  std::vector<std::unique_ptr<Block>> blocks_;  // one for each slot
+  std::vector<std::unique_ptr<Worker>> workers_;
+  ReadAhead ahead_;  // after the blocks and workers, whose threads it ends first
 
-  std::thread feeder_;
-  std::vector<std::thread> workers_;
-  // Changed under the mutex while the threads run, so that a thread about
-  // to sleep sees every change; read without it while a thread spins.
-  std::mutex mutex_;
-  std::condition_variable workReady_;        // a job was filled
-  std::condition_variable workDone_;         // a job was read, or the file ended
-  std::condition_variable slotFree_;         // a job was handed out
-  std::atomic<std::uint64_t> filled_ = 0;    // jobs filled
-  std::atomic<std::uint64_t> claimed_ = 0;   // jobs a thread took
-  std::atomic<std::uint64_t> consumed_ = 0;  // jobs handed out; the next one is being
-  ThreadStarter start_;
-
-  FileHandle file_;
-  const int wantedThreads_;
-  const std::uint64_t startBase_;
-  bool skipLeadingLf_;
-  ContentHash* const hash_;
-  std::uint64_t offset_;         // where Fill reads next, on one thread at a time
-  std::uint64_t bytesRead_ = 0;  // by Fill
-  char lastByte_ = '\n';
-  bool active_ = false;  // job consumed_ is being handed out
-  bool fullFirstBlock_ = false;
-  std::atomic<bool> eof_ = false;  // the last job is filled
-  std::atomic<bool> stop_ = false;
+  // The thread that tallies: where it stands.
+  std::optional<std::size_t> slot_;  // the block it reads
+  Step step_ = Step::kHead;
+  std::size_t at_ = 0;           // in its lines, where the next one starts
+  std::string carry_;            // a line that runs on into the next block, without its NULs
+  bool carried_ = false;         // such a line has begun (perhaps with NULs only)
+  bool pendingCr_ = false;       // the block before ended with a CR, whose LF may come next
+  bool afterLf_ = false;         // the block before ended with an LF
+  bool blockStartLine_ = false;  // the line carried began a block after an LF, or the read
+  bool ended_ = false;
+  bool unended_ = false;             // the last line ends with the file
+  std::uint64_t lines_ = 0;          // lines so far, counted from start_.lineBase
+  std::vector<std::uint32_t> rows_;  // the row of each key number
+  std::string scratch_;              // a line without its NULs
+  std::string lastLine_;             // the line NextLine gave last
+  bool kept_ = false;                // it goes to TallyRest
 };
 
 }  // namespace vantomir

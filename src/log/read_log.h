@@ -57,9 +57,7 @@ class LogPass {
 
  private:
   LogReader reader_;
-  std::uint64_t startBase_;  // the lines before the read's first
-  LineBatch batch_;
-  std::size_t next_ = 0;  // the batch's line to take next
+  const std::uint64_t startBase_;  // the lines before the read's first
 };
 
 }  // namespace vantomir

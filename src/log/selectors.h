@@ -26,6 +26,16 @@ enum class Selector : std::uint8_t {
 // The same answer as testing the selectors one after the other, in one pass.
 Selector Classify(std::string_view line);
 
+// One pass over a line held in a buffer that can be read at least 16 bytes
+// past the line's end: where it stops (at its CR or LF, or at a NUL, which
+// must be dropped first) and, when it stops at its end, its selector as
+// Classify gives it.
+struct ScannedLine {
+  const char* stop;
+  Selector kind;
+};
+ScannedLine ScanLine(const char* line);
+
 // The plain form, one search per selector in order; kept as the reference.
 Selector ClassifyInOrder(std::string_view line);
 

@@ -14,8 +14,8 @@ void Skip(LogTally& tally) {
   if (tally.skippedLines++ == 0) tally.firstSkippedLine = tally.lineNumber;
 }
 
-void ShowMark(Console& screen, char mark, int background) {
-  screen.SetColours(kBrightWhite, background);
+void ShowMark(Console& screen, char mark) {
+  screen.SetColours(kBrightWhite, MarkBackground(mark));
   screen.Mark(mark);
 }
 
@@ -43,6 +43,8 @@ bool Fits(const Column& column, std::size_t row, double amount) {
 }
 
 }  // namespace
+
+int MarkBackground(char letter) { return letter == 'u' ? kCyan : letter == 'a' ? kGreen : kRed; }
 
 // A line whose amount would take a cell beyond single precision is skipped
 // like a malformed one, before it adds a row or a count anywhere.
@@ -83,7 +85,7 @@ void TallyTrafficLine(LineSink& sink, Selector kind, const TrafficCounts& f, con
     case Selector::kPacketIn:
     case Selector::kArchiveIn: {
       const bool packet = kind == Selector::kPacketIn;
-      ShowMark(sink.screen, packet ? 'u' : 'a', packet ? kCyan : kGreen);
+      ShowMark(sink.screen, packet ? 'u' : 'a');
       if (f.malformed) return Skip(sink.tally);
       std::vector<float>& column = packet ? day.inbound.packetBytes : day.inbound.archiveBytes;
       if (!Fits(column, Existing(day.inbound, key, row), f.amount)) return Skip(sink.tally);
@@ -92,7 +94,7 @@ void TallyTrafficLine(LineSink& sink, Selector kind, const TrafficCounts& f, con
       return;
     }
     default: {
-      ShowMark(sink.screen, 'p', kRed);
+      ShowMark(sink.screen, 'p');
       if (f.malformed) return Skip(sink.tally);
       if (!Fits(day.outbound.packetBytes, Existing(day.outbound, key, row), f.amount)) return Skip(sink.tally);
       RowOf(day.outbound, key, row);

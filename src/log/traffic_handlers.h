@@ -13,6 +13,10 @@
 
 namespace vantomir {
 
+// The background of a progress letter: 'u' an unpacked packet, 'a' an
+// unpacked archive, 'p' a packed packet.
+int MarkBackground(char letter);
+
 // Tallies a line that ReadTrafficLine read. `row` is the key's row in its
 // table when known, else 0; it is filled in, so that later lines with the
 // same key can skip the lookup.

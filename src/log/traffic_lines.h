@@ -27,6 +27,8 @@ struct TrafficCounts {
   double amount = 0;
   bool malformed = false;
   bool hasDupes = false;
+  // The two echo counts are whole numbers below 10000, read from digits.
+  bool smallCounts = false;
 };
 
 // The tag or node a traffic line counts for.
@@ -69,5 +71,8 @@ inline Table TableOf(Selector kind) {
 
 // `kind` is one of the six traffic selectors.
 TrafficFields ReadTrafficLine(Selector kind, std::string_view line);
+// The same for a line that may be read 16 bytes past its end, as in a
+// block of the log, so that its searches take sixteen bytes at a time.
+TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line);
 
 }  // namespace vantomir

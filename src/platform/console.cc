@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,13 @@
 #include "platform/terminal_io.h"
 
 namespace vantomir {
+
+void Console::Marks(std::string_view letters, int (*background)(char letter)) {
+  for (const char letter : letters) {
+    SetColours(kBrightWhite, background(letter));
+    Mark(letter);
+  }
+}
 
 void RecordingConsole::WriteLogText(std::string_view bytes) { AppendAsUtf8(bytes, codePage(), &text_); }
 
@@ -54,6 +62,20 @@ class HostTerminal : public Console {
     buffer_.push_back(letter);
     if (wrap_) ++letters_;
     if (buffer_.size() >= kCapacity) Flush();
+  }
+
+  void Marks(std::string_view letters, int (*background)(char letter)) override {
+    // Without colours only the letters and the wrapping remain to be done.
+    if (smart_) return Console::Marks(letters, background);
+    while (!letters.empty()) {
+      EndFullLine();
+      const std::size_t take =
+          wrap_ ? std::min(letters.size(), static_cast<std::size_t>(kScreenWidth - letters_)) : letters.size();
+      buffer_.append(letters.substr(0, take));
+      if (wrap_) letters_ += static_cast<int>(take);
+      letters.remove_prefix(take);
+      if (buffer_.size() >= kCapacity) Flush();
+    }
   }
 
   void Alert(std::string_view line) override {

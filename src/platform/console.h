@@ -35,6 +35,9 @@ class Console {
   virtual void LineEnd() = 0;
   // One progress letter of the log's traffic lines.
   virtual void Mark(char letter) { Write(std::string_view(&letter, 1)); }
+  // Progress letters one after the other, each in bright white on the
+  // background that `background` gives it: SetColours and Mark for each.
+  virtual void Marks(std::string_view letters, int (*background)(char letter));
   // A line that needs the operator's attention, also when nobody watches the
   // screen: it goes to standard error as well, with its line end.
   virtual void Alert(std::string_view line) = 0;

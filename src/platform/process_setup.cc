@@ -2,10 +2,12 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #endif
 
 namespace vantomir {
@@ -17,6 +19,17 @@ void PrepareProcess() {}
 #else
 
 void PrepareProcess() {
+#if defined(__GLIBC__)
+  // The log's reading threads need little stack; reserved at the default
+  // 8 MiB each, those of a machine of many CPUs would take much of the
+  // address space a memory limit (ulimit -v) leaves the run.
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) == 0) {
+    (void)::pthread_attr_setstacksize(&attributes, std::size_t{1} << 20);
+    (void)::pthread_setattr_default_np(&attributes);
+    (void)::pthread_attr_destroy(&attributes);
+  }
+#endif
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -8,7 +8,8 @@ namespace vantomir {
 // device, so that no file of the run can take their numbers and receive the
 // screen's text. A broken screen (a pipe closed early) no longer ends the
 // process: its writes fail and are dropped. A write beyond a file-size
-// limit fails as on a full disk instead of ending the process.
+// limit fails as on a full disk instead of ending the process. Threads
+// started later get a stack of 1 MiB, not the system's default.
 void PrepareProcess();
 
 }  // namespace vantomir

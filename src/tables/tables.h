@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -61,7 +62,40 @@ class KeyIndex {
   std::size_t used_ = 0;
 };
 
-std::uint64_t HashKey(std::string_view key);
+// Inline: it is worked out for every traffic line of a log.
+inline std::uint64_t HashKey(std::string_view key) {
+  // Eight bytes at a time, multiplied and folded; keys are short texts. The
+  // last word overlaps the one before it instead of being assembled byte by
+  // byte, which would stall the load that follows.
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  std::uint64_t h = (n + 1) * kMul;
+  auto mix = [&](std::uint64_t w) {
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  };
+  std::uint64_t w;
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      mix(w);
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    mix(w);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    mix((static_cast<std::uint64_t>(a) << 32) | b);
+  } else if (n > 0) {
+    mix(static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+        (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16));
+  }
+  h *= kMul;
+  return h ^ (h >> 32);
+}
 
 // Each table names its columns once, key first: every operation on whole
 // rows (resize, append, permute) goes through Columns().

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vantomir {
 namespace {
@@ -110,6 +112,27 @@ INSTANTIATE_TEST_SUITE_P(HugeExponents, LeadingNumberOf,
                                            NumberCase{"1D99999999999999999999",
                                                       std::numeric_limits<double>::infinity()},
                                            NumberCase{"1E39", 1e39}, NumberCase{"1E-400", 0}));
+
+// The quick walk of the inline LeadingNumber against the full conversion on
+// every text of up to four characters drawn from digits, blanks, signs,
+// points, exponents, "&H" and others, to the bit.
+TEST(LeadingNumberQuickPath, AgreesWithTheFullConversion) {
+  const std::string alphabet = " 0159+-.Ee&Hb\tx";
+  std::string text;
+  for (int length = 0; length <= 4; ++length) {
+    std::vector<std::size_t> at(static_cast<std::size_t>(length), 0);
+    for (;;) {
+      text.clear();
+      for (std::size_t i : at) text.push_back(alphabet[i]);
+      const double quick = LeadingNumber(text);
+      const double full = LeadingNumberInFull(text);
+      ASSERT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << "text \"" << text << "\"";
+      std::size_t k = 0;
+      while (k < at.size() && ++at[k] == alphabet.size()) at[k++] = 0;
+      if (k == at.size()) break;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vantomir

@@ -20,12 +20,26 @@ void PrintTo(const SelectorCase& c, std::ostream* os) {
   *os << '"' << c.line << "\" -> " << static_cast<int>(c.expected);
 }
 
+// ScanLine on the line as a block holds it: ended by `end` and followed by
+// the next line's bytes, which must not count. The line ends at `end` where
+// it holds no NUL.
+Selector Scanned(const std::string& line, const std::string& end = "\r\n") {
+  const std::string block = line + end + "+ EC &  Unpa" + std::string(16, 'x');
+  const ScannedLine scanned = ScanLine(block.data());
+  const auto at = static_cast<std::size_t>(scanned.stop - block.data());
+  const std::size_t nul = line.find('\0');
+  EXPECT_EQ(at, nul != std::string::npos ? nul : line.size()) << "line \"" << line << "\"";
+  return nul != std::string::npos ? Classify(line) : scanned.kind;
+}
+
 class ClassifyLine : public ::testing::TestWithParam<SelectorCase> {};
 
 TEST_P(ClassifyLine, PicksTheFirstSelectorInOrder) {
   const SelectorCase& c = GetParam();
   EXPECT_EQ(Classify(c.line), c.expected);
   EXPECT_EQ(ClassifyInOrder(c.line), c.expected);
+  EXPECT_EQ(Scanned(c.line), c.expected);
+  EXPECT_EQ(Scanned(c.line, "\n"), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectorCase{"   @" + std::string(13, ' ') + "+ EC", Selector::kEcho},
         SelectorCase{"BE" + std::string(14, ' ') + "* AF", Selector::kAreafix}));
 
-// The one-pass Classify against the plain tests in order, on lines built from
+// The one-pass Classify and ScanLine against the plain tests in order, on lines built from
 // the selector texts, pieces of them and noise, at every length and offset.
 TEST(SelectorOrder, OnePassAgreesWithTestsInOrderOnRandomLines) {
   const std::vector<std::string> pieces = {
@@ -99,6 +113,7 @@ TEST(SelectorOrder, OnePassAgreesWithTestsInOrderOnRandomLines) {
     const Selector expected = ClassifyInOrder(line);
     if (expected != Selector::kNone) ++matched;
     ASSERT_EQ(Classify(line), expected) << "line \"" << line << "\"";
+    ASSERT_EQ(Scanned(line, random() % 2 == 0 ? "\r" : "\n"), expected) << "line \"" << line << "\"";
   }
   // The lines must exercise the selectors, not only miss them.
   EXPECT_GT(matched, 50000);

@@ -1,0 +1,118 @@
+#include "log/traffic_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vantomir {
+namespace {
+
+// The reading of a line in a block, whose searches look past the line's
+// end, against the plain one, on lines made of the pieces the searches look
+// for, followed by bytes that would be found if the searches ran on.
+TEST(TrafficLineInBlock, ReadsAsThePlainReading) {
+  const std::vector<std::string> pieces = {"+ ECHO", "   @", "O=",   "S=",  ":",      " ",  "  ",   "@", "b",
+                                           "from",   ";",    "(",    ")",   "Dupes=", ".0", "12",   "7", "300",
+                                           "2:5000", "/1",   "AREA", "1E3", "-4",     "&H", "    ", "x"};
+  // What a search would take for the rest of its text or for its hit.
+  const std::vector<std::string> tails = {"=", "upes=", "rom", "b", " ", ":", ";", "@", "(", "12"};
+  const std::vector<Selector> kinds = {Selector::kEcho,      Selector::kPacketIn,  Selector::kArchiveIn,
+                                       Selector::kPacketOut, Selector::kNetmailIn, Selector::kNetmailOut};
+  std::mt19937_64 random(424242);
+  int sound = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    const int parts = static_cast<int>(random() % 16);
+    for (int p = 0; p < parts; ++p) line += pieces[random() % pieces.size()];
+    const Selector kind = kinds[random() % kinds.size()];
+    std::string block = line;
+    while (block.size() < line.size() + 16) block += tails[random() % tails.size()];
+    const TrafficFields plain = ReadTrafficLine(kind, line);
+    const TrafficFields inBlock = ReadTrafficLineInBlock(kind, std::string_view(block.data(), line.size()));
+    ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
+    if (plain.counts.malformed) continue;
+    ++sound;
+    ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
+    ASSERT_EQ(inBlock.counts.received, plain.counts.received);
+    ASSERT_EQ(inBlock.counts.sent, plain.counts.sent);
+    ASSERT_EQ(inBlock.counts.amount, plain.counts.amount);
+    ASSERT_EQ(inBlock.counts.hasDupes, plain.counts.hasDupes);
+  }
+  // The lines must be read whole often, not only turned away.
+  EXPECT_GT(sound, 20000);
+}
+
+// Echo lines of every width around their count fields, with tags that end
+// anywhere and counts of digits, blanks and other characters.
+TEST(TrafficLineInBlock, ReadsEchoLinesAsThePlainReading) {
+  const std::string chars = "0000123456789          +-.Ex";
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 100000; ++i) {
+    std::string line = "+ ECHO      ";
+    const int tag = static_cast<int>(random() % 50);
+    for (int k = 0; k < tag; ++k) line += "AREA.1"[random() % 6];
+    const auto width = static_cast<std::size_t>(40 + random() % 30);
+    while (line.size() < width) line += chars[random() % chars.size()];
+    if (random() % 4 == 0) line += "Dupes=" + std::to_string(random() % 20);
+    const std::string block = line + "\r\n" + std::string(16, ' ');
+    const TrafficFields plain = ReadTrafficLine(Selector::kEcho, line);
+    const TrafficFields inBlock = ReadTrafficLineInBlock(Selector::kEcho, std::string_view(block.data(), line.size()));
+    ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
+    if (plain.counts.malformed) continue;
+    ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
+    ASSERT_EQ(inBlock.counts.received, plain.counts.received) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.counts.sent, plain.counts.sent) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.counts.amount, plain.counts.amount);
+    ASSERT_EQ(inBlock.counts.hasDupes, plain.counts.hasDupes);
+  }
+}
+
+// Packet, archive and packed packet lines as the log writes them and bent
+// every way: nodes with and without a zone, "@" and ".0" in them, byte
+// amounts of up to eleven digits, with blanks, signs, hexadecimal, or none.
+TEST(TrafficLineInBlock, ReadsPacketLinesAsThePlainReading) {
+  const std::vector<std::string> amounts = {"0",   "7",   "675299",   "12345678", "123456789", "99999999999",
+                                            "",    "1 2", "&H1",      "&H1F",     "-5",        "1e3",
+                                            "0.5", "b",   "00000042", "2048 ",    " 99"};
+  const std::vector<std::string> nodes = {
+      "2:5001/26.0", "2:5001/26", "5001/7", "2:5000/1.0@fidonet", "1:2/3.01", "", ":", "a b", "2:5000/9.0.0"};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const std::string& node = nodes[random() % nodes.size()];
+    const std::string& amount = amounts[random() % amounts.size()];
+    const std::string tail = random() % 4 == 0 ? "" : random() % 2 == 0 ? "b packet" : "b";
+    std::string line;
+    Selector kind;
+    switch (random() % 3) {
+      case 0:
+        kind = Selector::kPacketIn;
+        line = "   @ O=" + node + (random() % 5 == 0 ? "" : " ") + (random() % 6 == 0 ? "X=" : "S=") + amount + tail;
+        break;
+      case 1:
+        kind = Selector::kArchiveIn;
+        line = "&  Unpacking from " + node + (random() % 5 == 0 ? "" : ";") + (random() % 2 == 0 ? " " : "") + amount +
+               tail;
+        break;
+      default:
+        kind = Selector::kPacketOut;
+        line = ">  Packing     " + node + (random() % 5 == 0 ? "" : " ") + (random() % 5 == 0 ? "" : "(") + amount +
+               tail + (random() % 2 == 0 ? ")" : "");
+        break;
+    }
+    const std::string block = line + "\r\nb:;(@ S=" + std::string(16, ' ');
+    const TrafficFields plain = ReadTrafficLine(kind, line);
+    const TrafficFields inBlock = ReadTrafficLineInBlock(kind, std::string_view(block.data(), line.size()));
+    ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
+    if (plain.counts.malformed) continue;
+    ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
+    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
+    ASSERT_EQ(inBlock.counts.amount, plain.counts.amount) << "line \"" << line << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace vantomir
