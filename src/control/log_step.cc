@@ -51,6 +51,9 @@ struct Place {
   LogStart start;
   std::uint64_t lineEndsBefore = 0;
   bool alreadyMerged = false;
+  // The log is as long as the bytes merged: whether it is those bytes is
+  // known from the hash at the end of the one read.
+  std::optional<MergedLog> sameLength;
   std::optional<ReadingState> carried;  // a read that goes on
   CutPlace cut;
 };
@@ -64,6 +67,14 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, Cont
   place.start = LogStart{0, 0, false, hash};
   if (!history.journal) return place;
   const MergedLog& known = history.journal->log;
+  // A log run again as it is: read once, not hashed first and read again.
+  // The read stops at the length merged, should the log grow meanwhile: what
+  // comes after goes to the next run, which goes on from there.
+  if (known.bytes > 0 && fs.SizeHint(log) == known.bytes) {
+    place.sameLength = known;
+    place.start.end = known.bytes;
+    return place;
+  }
   const PrefixCheck check = CheckLogPrefix(fs, log, known.bytes, known.hash, hash);
   if (check.same && check.goesOn && known.bytes > 0) {
     place.lineEndsBefore = known.lineEnds;
@@ -134,6 +145,9 @@ LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History&
     }
     read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + pass.LineEnds(),
                             StateLeft(day, opening != Opening::kNoBegin, carried)};
+  }
+  if (place.sameLength) {
+    read.alreadyMerged = hash.size() == place.sameLength->bytes && hash.Digest() == place.sameLength->hash;
   }
   open.log.Close();
   return read;

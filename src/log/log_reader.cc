@@ -101,11 +101,12 @@ std::size_t BlockFor(std::size_t block, int threads) {
 }
 
 // No more threads than blocks after the first, where the log's size is known.
-int ThreadsFor(FileSystem& fs, FileHandle file, int threads, std::size_t block, std::uint64_t offset) {
+int ThreadsFor(FileSystem& fs, FileHandle file, int threads, std::size_t block, const LogStart& start) {
   if (threads <= 0) return 0;
-  const std::optional<std::uint64_t> size = fs.SizeHint(file);
+  std::optional<std::uint64_t> size = fs.SizeHint(file);
   if (!size) return threads;
-  const std::uint64_t blocks = (*size > offset ? *size - offset : 0) / BlockFor(block, threads);
+  size = std::min(*size, start.end);
+  const std::uint64_t blocks = (*size > start.offset ? *size - start.offset : 0) / BlockFor(block, threads);
   return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(threads), blocks));
 }
 
@@ -144,7 +145,7 @@ LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t b
                      ThreadStarter starter)
     : fs_(fs),
       file_(file),
-      threads_(ThreadsFor(fs, file, threads, block, start.offset)),
+      threads_(ThreadsFor(fs, file, threads, block, start)),
       block_(BlockFor(block, threads)),
       start_(start),
       ahead_(
@@ -174,9 +175,11 @@ bool LogReader::Make(std::uint64_t index, Block& b, Worker& worker) {
   b.lines = 0;
   b.readFailure = nullptr;
   const std::uint64_t offset = start_.offset + index * block_;
+  const std::size_t want =
+      offset >= start_.end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(block_, start_.end - offset));
   try {
-    while (b.size < block_) {
-      const std::size_t n = fs_.ReadAt(file_, offset + b.size, b.data + b.size, block_ - b.size);
+    while (b.size < want) {
+      const std::size_t n = fs_.ReadAt(file_, offset + b.size, b.data + b.size, want - b.size);
       if (n == 0) break;
       b.size += n;
     }

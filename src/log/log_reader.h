@@ -34,12 +34,14 @@ int DefaultReaderThreads();
 // Where a read starts: at byte `offset` of the file, as the line after
 // `lineBase` lines. With `skipLeadingLf`, an LF as its first byte ends no
 // line (it belongs to a CR just before). `hash`, when given, takes every
-// byte read, in file order.
+// byte read, in file order. The read ends at byte `end` at the latest, as
+// it would at the end of the file.
 struct LogStart {
   std::uint64_t offset = 0;
   std::uint64_t lineBase = 0;
   bool skipLeadingLf = false;
   ContentHash* hash = nullptr;
+  std::uint64_t end = ~std::uint64_t{0};
 };
 
 class LogReader {

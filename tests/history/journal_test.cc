@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,72 @@ TEST_F(Rerun, ALargeMergedPartIsCheckedWholeWhereverItDiffers) {
   EXPECT_EQ(RunProgram(faulty, console, {}), 1);
   EXPECT_NE(console.text().find("An error of type  57 "), std::string::npos);
   EXPECT_EQ(History(), once);
+}
+
+// The log's reads counted, and its size as the run sees it when it starts
+// (a mail processor may append just after).
+class LogWatch : public testing::FaultInjectingFileSystem {
+ public:
+  LogWatch() : FaultInjectingFileSystem(HostFileSystem()) {}
+  FileHandle OpenRead(const std::string& name) override {
+    const FileHandle file = FaultInjectingFileSystem::OpenRead(name);
+    if (name == "KELDO.LOG") log_ = file;
+    return file;
+  }
+  std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override {
+    const std::size_t got = FaultInjectingFileSystem::ReadAt(file, offset, buffer, n);
+    if (file == log_) logBytesRead += got;
+    return got;
+  }
+  std::optional<std::uint64_t> SizeHint(FileHandle file) override {
+    if (file == log_ && sizeSeen) return sizeSeen;
+    return FaultInjectingFileSystem::SizeHint(file);
+  }
+
+  std::uint64_t logBytesRead = 0;
+  std::optional<std::uint64_t> sizeSeen;
+
+ private:
+  FileHandle log_{};
+};
+
+// A log as long as the part merged is read once, hashed as it is read, and
+// only its end tells whether it is that part.
+TEST_F(Rerun, ALogOfTheMergedLengthIsReadOnceAndDecidedAtItsEnd) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  const std::vector<std::string> once = History();
+  {
+    LogWatch fs;
+    RecordingConsole console;
+    ASSERT_EQ(RunProgram(fs, console, {}), 0);
+    EXPECT_NE(console.text().find(kNothingAdded), std::string::npos);
+    EXPECT_EQ(fs.logBytesRead, kDay1.size());
+    EXPECT_EQ(History(), once);
+  }
+  // The same length, a byte changed: a log of its own, merged in full.
+  std::string changed = kDay1;
+  changed[changed.find("FIDONEWS")] = 'X';
+  ASSERT_EQ(changed.size(), kDay1.size());
+  const Outcome run = Run(changed);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen.find(kNothingAdded), std::string::npos);
+  EXPECT_EQ(History(), SeparateDays({kDay1, changed}));
+}
+
+TEST_F(Rerun, WhatIsAppendedWhileALogOfTheMergedLengthIsReadGoesToTheNextRun) {
+  ASSERT_EQ(Run(kDay1).status, 0);
+  WriteFile("KELDO.LOG", kDay1 + kDay2);
+  LogWatch fs;
+  fs.sizeSeen = kDay1.size();
+  RecordingConsole console;
+  ASSERT_EQ(RunProgram(fs, console, {}), 0);
+  EXPECT_NE(console.text().find(kNothingAdded), std::string::npos);
+  EXPECT_EQ(fs.logBytesRead, kDay1.size());
+
+  const Outcome next = Run(kDay1 + kDay2);
+  ASSERT_EQ(next.status, 0);
+  EXPECT_NE(next.screen.find(ReadFrom(7)), std::string::npos) << next.screen;
+  EXPECT_EQ(History(), SeparateDays({kDay1, kDay2}));
 }
 
 TEST_F(Rerun, ALogWithoutBeginIsRecordedToo) {
