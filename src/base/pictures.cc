@@ -166,6 +166,26 @@ std::string FormatNumber(std::string_view picture, double value) {
   return out;
 }
 
+char* PutFullNumber(char* out, double value) {
+  double whole = std::round(value);  // halves away from zero
+  if (whole == 0 || std::isnan(whole)) whole = 0;
+  if (whole < 0) *out++ = '-';
+  char buffer[400];
+  const std::size_t digits = WholeDigits(std::fabs(whole), buffer);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) *out++ = ',';
+    *out++ = buffer[i];
+  }
+  return out;
+}
+
+void AppendFullNumber(std::string* out, double value) {
+  const std::size_t at = out->size();
+  out->resize(at + kFullNumberRoom);
+  char* const end = PutFullNumber(out->data() + at, value);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
 char* PutTextField(char* out, std::size_t width, std::string_view text) {
   const std::size_t kept = std::min(text.size(), width);
   std::copy_n(text.begin(), kept, out);

@@ -88,7 +88,7 @@ void PutBarChart(PageText& out, std::string_view caption, Legend first, Legend s
     out.Put("\" y=\"");
     out.Coordinate(y + 15);
     out.Put("\">");
-    out.Figure(kWide, bar.Sum());
+    out.Number(bar.Sum());
     out.Put("</text>\n");
     y += kRow;
   }
@@ -137,7 +137,7 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
     out.Put("\" y=\"");
     out.Coordinate(y + 4);
     out.Put("\">");
-    out.Figure(kWide, step * g);
+    out.Number(step * g);
     out.Put("</text>\n");
   }
   for (const auto& [before, label] : {std::pair{89, "-89"}, {60, "-60"}, {30, "-30"}, {0, "latest"}}) {

@@ -31,9 +31,9 @@ void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
   PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"},
                   ReportRows(t));
   for (std::size_t i : order) {
-    table.Row(KeyField(t.tag[i], kTagField)).Number("#######,", t.received[i]).Number("#######,", t.sent[i]).End();
+    table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).End();
   }
-  if (f.rows) table.Totals("[Total Traffic]").Number("#######,", f.received).Number("#######,", f.sent).End();
+  if (f.rows) table.Totals("[Total Traffic]").Number(f.received).Number(f.sent).End();
   table.Close();
 }
 
@@ -42,9 +42,9 @@ void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundToda
   PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"},
                   ReportRows(t));
   for (std::size_t i : order) {
-    table.Row(KeyField(t.node[i], kOutboundField)).Number("###########,", t.packetBytes[i]).End();
+    table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).End();
   }
-  if (f.rows) table.Totals("[Total Out]").Number("###########,", f.packets).End();
+  if (f.rows) table.Totals("[Total Out]").Number(f.packets).End();
   table.Close();
 }
 
@@ -54,17 +54,13 @@ void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFi
                   {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ReportRows(t));
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kTodayInboundField))
-        .Number("##########,", t.packetBytes[i])
-        .Number("##########,", t.archiveBytes[i])
-        .Number("######,", t.dupes[i])
+        .Number(t.packetBytes[i])
+        .Number(t.archiveBytes[i])
+        .Number(t.dupes[i])
         .End();
   }
   if (f.rows) {
-    table.Totals("[Total Bytes]")
-        .Number("#############,", f.packets)
-        .Number("#############,", f.archives)
-        .Blank()
-        .End();
+    table.Totals("[Total Bytes]").Number(f.packets).Number(f.archives).Blank().End();
   }
   table.Close();
 }
@@ -76,17 +72,9 @@ void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f
   PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
                   {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ReportRows(t));
   for (std::size_t i : order) {
-    table.Row(KeyField(t.tag[i], kTagField))
-        .Number("#######,", t.received[i])
-        .Number("#######,", t.sent[i])
-        .Number("#####,", f.average[i])
-        .End();
+    table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).Number(f.average[i]).End();
   }
-  table.Totals("[Echo Totals]")
-      .Number("#######,", f.received)
-      .Number("#######,", f.sent)
-      .Number("#####,", f.totalsAverage)
-      .End();
+  table.Totals("[Echo Totals]").Number(f.received).Number(f.sent).Number(f.totalsAverage).End();
   table.Close();
 }
 
@@ -95,12 +83,9 @@ void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDa
   PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
                   ReportRows(t));
   for (std::size_t i : order) {
-    table.Row(KeyField(t.node[i], kOutboundField))
-        .Number("############,", t.packetBytes[i])
-        .Number("############,", f.average[i])
-        .End();
+    table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).Number(f.average[i]).End();
   }
-  table.Totals("[Total Bytes]").Number("#############,", f.packets).Number("############,", f.totalsAverage).End();
+  table.Totals("[Total Bytes]").Number(f.packets).Number(f.totalsAverage).End();
   table.Close();
 }
 
@@ -110,18 +95,13 @@ void PutToDateInbound(PageText& out, const InboundTable& t, const InboundToDateF
                   {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ReportRows(t));
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kToDateInboundField))
-        .Number("############,", t.packetBytes[i])
-        .Number("##########,", f.average[i])
-        .Number("############,", t.archiveBytes[i])
-        .Number("######,", t.dupes[i])
+        .Number(t.packetBytes[i])
+        .Number(f.average[i])
+        .Number(t.archiveBytes[i])
+        .Number(t.dupes[i])
         .End();
   }
-  table.Totals("[Total Bytes]")
-      .Number("############,", f.packets)
-      .Number("##########,", f.totalsAverage)
-      .Number("############,", f.archives)
-      .Blank()
-      .End();
+  table.Totals("[Total Bytes]").Number(f.packets).Number(f.totalsAverage).Number(f.archives).Blank().End();
   table.Close();
 }
 
@@ -213,7 +193,7 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   }
   if (toDate) {
     out.Put("<p class=\"days\">Total Reporting Days = ");
-    out.Figure("####", figures->reportingDays);
+    out.Number(figures->reportingDays);
     out.Put("</p>\n");
   }
   out.Put("</header>\n");

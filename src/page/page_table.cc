@@ -26,9 +26,9 @@ PageTable& PageTable::Row(std::string_view key) {
   return *this;
 }
 
-PageTable& PageTable::Number(std::string_view picture, double value) {
+PageTable& PageTable::Number(double value) {
   out_.Put("<td>");
-  out_.Figure(picture, value);
+  out_.Number(value);
   return *this;
 }
 
@@ -52,7 +52,7 @@ void PageTable::Close() {
     out_.Put("<p class=\"more\">The ");
     out_.Count(kPageRows);
     out_.Put(" busiest of ");
-    out_.Figure(kWide, static_cast<double>(rows_));
+    out_.Number(static_cast<double>(rows_));
     out_.Put(" rows; KELDO.RPT holds them all.</p>\n");
   }
   out_.Put("</div>\n");

@@ -22,7 +22,7 @@ class PageTable {
   PageTable(PageText& out, std::string_view id, std::string_view caption,
             std::initializer_list<std::string_view> headings, std::size_t rows);
   PageTable& Row(std::string_view key);
-  PageTable& Number(std::string_view picture, double value);
+  PageTable& Number(double value);
   PageTable& Blank();
   void End();
   // The totals line of the report, below the rows and outside the sorting.

@@ -18,17 +18,11 @@ void PageText::Escaped(std::string_view cp437) {
   HandOn();
 }
 
-// Laid out in place at the end of the text, then moved over the blanks
-// before it.
-void PageText::Figure(std::string_view picture, double value) {
+void PageText::Number(double value) {
   const std::size_t at = text_.size();
-  text_.resize(at + picture.size() + kNumberRoom);
+  text_.resize(at + kFullNumberRoom);
   char* const start = text_.data() + at;
-  const char* const end = PutNumber(start, picture, value);
-  const char* first = start;
-  while (first < end && *first == ' ') ++first;
-  std::copy(first, end, start);
-  text_.resize(at + static_cast<std::size_t>(end - first));
+  text_.resize(at + static_cast<std::size_t>(PutFullNumber(start, value) - start));
   HandOn();
 }
 

@@ -29,8 +29,9 @@ class PageText {
   }
   // A text from the log, escaped (AppendEscaped).
   void Escaped(std::string_view cp437);
-  // A value laid out by the report's picture, its blanks left out.
-  void Figure(std::string_view picture, double value);
+  // A figure in full (PutFullNumber): whole, its digits grouped, never cut
+  // to the report's field.
+  void Number(double value);
   // A coordinate of the SVG, to a tenth.
   void Coordinate(double value);
   void Count(std::uint64_t count);
@@ -45,9 +46,6 @@ class PageText {
   PageSink sink_;
   std::string text_;
 };
-
-// A picture wide enough for any figure the page adds to the report's.
-inline constexpr std::string_view kWide = "##################,";
 
 // The report's widths of the key fields, so that a key reads as it does there.
 inline constexpr std::size_t kTagField = 25, kOutboundField = 15, kTodayInboundField = 20, kToDateInboundField = 16;

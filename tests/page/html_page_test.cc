@@ -258,20 +258,23 @@ TEST(HtmlPage, RowsAreBusiestFirstAndTheTotalsStayBelowThem) {
   EXPECT_EQ(Keys(tables.at("TODAY'S Report by Outbound Node")), (std::vector<std::string>{"1:1/2", "1:1/1"}));
 }
 
-TEST(HtmlPage, FiguresAreTheReportsFieldsAndKeysTheirCut) {
+TEST(HtmlPage, FiguresAreWholeAndKeysTheReportsCut) {
   DayTables day;
   AddEcho(day.echo, "A.VERY.LONG.ECHO.TAG.OF.THIRTY", 12345678, 0.5f);
-  AddInbound(day.inbound, "2:5020/1234.5678901234", 1234567, 2.5f, 3);
+  AddInbound(day.inbound, "2:5020/1234.5678901234", 35960078336.0f, 2.5f, 3);
   PageInput page;
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const auto tables = PageTables(HtmlPageOf(page));
-  // "#######," overflows to the % form; 0.5 and 2.5 round half away from zero.
+  const std::string html = HtmlPageOf(page);
+  const auto tables = PageTables(html);
+  // The report's fields show these as "%12,345,678" and "%35,960,078,336";
+  // the page shows them whole. 0.5 and 2.5 round half away from zero there
+  // and here.
   EXPECT_EQ(tables.at("TODAY'S Report by Echo Message Count").rows.at(0),
-            (std::vector<std::string>{"A.VERY.LONG.ECHO.TAG.OF.T", "%12,345,678", "1"}));
+            (std::vector<std::string>{"A.VERY.LONG.ECHO.TAG.OF.T", "12,345,678", "1"}));
   EXPECT_EQ(tables.at("TODAY'S Report by Inbound Node").rows.at(0),
-            (std::vector<std::string>{"2:5020/1234.56789012", "1,234,567", "3", "3"}));
+            (std::vector<std::string>{"2:5020/1234.56789012", "35,960,078,336", "3", "3"}));
 }
 
 TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
