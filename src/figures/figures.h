@@ -121,7 +121,8 @@ struct Bar {
 // One part of the page, today's or to date: the rows each table shows,
 // busiest first (at most `top`, of equal traffic in key order), and the
 // bars of its ten busiest echo areas and links, the links joined from the
-// inbound and outbound tables by their node.
+// inbound and outbound tables by their node, the blanks after a key left
+// out of it (the rows themselves keep their keys).
 struct PagePart {
   std::vector<std::size_t> echo;
   std::vector<std::size_t> outbound;

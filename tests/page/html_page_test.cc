@@ -433,16 +433,18 @@ std::string LinksChart(const DayTables& day) {
   return html.substr(chart, html.find("</svg>", chart) - chart);
 }
 
+// A node is its key without the blanks after it: "1:1/1" in one table and
+// "1:1/1 " in the other is one link.
 TEST(HtmlPage, LinksChartJoinsTheTwoTablesByNodeInAnyRowOrder) {
   DayTables sorted, unsorted;
   AddInbound(sorted.inbound, "1:1/1", 60, 40, 0);
   AddInbound(sorted.inbound, "1:1/2", 50, 0, 0);
-  AddOutbound(sorted.outbound, "1:1/1", 30);
+  AddOutbound(sorted.outbound, "1:1/1 ", 30);
   AddOutbound(sorted.outbound, "1:1/3", 200);
   AddInbound(unsorted.inbound, "1:1/2", 50, 0, 0);
   AddInbound(unsorted.inbound, "1:1/1", 60, 40, 0);
   AddOutbound(unsorted.outbound, "1:1/3", 200);
-  AddOutbound(unsorted.outbound, "1:1/1", 30);
+  AddOutbound(unsorted.outbound, "1:1/1 ", 30);
   const std::string chart = LinksChart(sorted);
   EXPECT_EQ(LinksChart(unsorted), chart);
   EXPECT_LT(chart.find(">1:1/3<"), chart.find(">200<"));
