@@ -131,29 +131,31 @@ void PutEvents(PageText& out, std::string_view id, std::string_view heading, con
   out.Put("</section>\n");
 }
 
-void PutDayByDay(PageText& out, const ReportSwitches& on, const std::vector<DayTotals>& days) {
-  out.Put("<section id=\"day-by-day\"><h3>Day by day, the last 90 days</h3>\n");
+// The day-by-day charts of `days` over `span`, the days the series holds of
+// those the part shows.
+void PutDayByDay(PageText& out, const ReportSwitches& on, const std::vector<DayTotals>& days, const Period& span) {
+  out.Put("<section id=\"day-by-day\"><h3>Day by day</h3>\n");
   if (days.empty()) {
     out.Put("<p class=\"none\">No day in the series yet.</p></section>\n");
     return;
   }
   out.Put("<div class=\"pair\">\n");
   if (on.echo) {
-    PutLineChart(out, "Echo messages a day", days,
+    PutLineChart(out, "Echo messages a day", days, span,
                  {{"received", "in", &DayTotals::echoIn}, {"sent", "out", &DayTotals::echoOut}});
   }
   if (on.inbound && on.outbound) {
-    PutLineChart(out, "Bytes a day", days,
+    PutLineChart(out, "Bytes a day", days, span,
                  {{"packets in", "in", &DayTotals::packetBytesIn},
                   {"archives in", "arc", &DayTotals::archiveBytesIn},
                   {"out", "out", &DayTotals::bytesOut}});
   } else if (on.inbound) {
-    PutLineChart(out, "Bytes in a day", days,
+    PutLineChart(out, "Bytes in a day", days, span,
                  {{"packets in", "in", &DayTotals::packetBytesIn}, {"archives in", "arc", &DayTotals::archiveBytesIn}});
   } else if (on.outbound) {
-    PutLineChart(out, "Bytes out a day", days, {{"out", "out", &DayTotals::bytesOut}});
+    PutLineChart(out, "Bytes out a day", days, span, {{"out", "out", &DayTotals::bytesOut}});
   }
-  if (on.inbound) PutLineChart(out, "Duplicates a day", days, {{"duplicates", "dup", &DayTotals::dupes}});
+  if (on.inbound) PutLineChart(out, "Duplicates a day", days, span, {{"duplicates", "dup", &DayTotals::dupes}});
   out.Put("</div></section>\n");
 }
 
@@ -277,7 +279,12 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
       PutLinkChart(out, "The ten busiest links to date", page.toDatePart.linkBars);
       out.Put("</div>\n");
     }
-    if (dayByDay) PutDayByDay(out, on, page.days);
+    if (dayByDay) {
+      // The days the series holds, up to kChartDays.
+      const Period span =
+          page.days.empty() ? Period{} : Period{page.days.front().dayNumber, page.days.back().dayNumber};
+      PutDayByDay(out, on, page.days, span);
+    }
     out.Put("</section>\n");
   }
 

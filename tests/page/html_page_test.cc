@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/calendar.h"
 #include "page/escape.h"
 #include "support/page_tables.h"
 #include "support/test_support.h"
@@ -420,6 +421,52 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
   EXPECT_EQ(html.find("<polyline"), std::string::npos);
   EXPECT_EQ(testing::Count(html, "<circle"), dots);
   EXPECT_EQ(html.find("damaged"), std::string::npos);
+}
+
+// The echo chart's polyline of received messages and its axis' labels.
+struct EchoChart {
+  std::vector<std::string> points;
+  std::vector<std::string> labels;
+  std::string dates;
+};
+
+EchoChart EchoChartOf(const std::string& html) {
+  const std::size_t at = html.find("Echo messages a day");
+  const std::string chart = html.substr(at, html.find("</svg>", at) - at);
+  EchoChart c;
+  std::smatch line;
+  if (std::regex_search(chart, line, std::regex("<polyline class=\"in\" points=\"([^\"]*)\""))) {
+    c.points = testing::SplitOn(line[1].str(), " ");
+  }
+  static const std::regex label("text-anchor=\"middle\" x=\"[0-9.]+\" y=\"212.0\">([^<]*)<");
+  for (std::sregex_iterator i(chart.begin(), chart.end(), label), end; i != end; ++i) c.labels.push_back((*i)[1]);
+  std::smatch dates;
+  if (std::regex_search(chart, dates, std::regex("y=\"228.0\">([^<]*)<"))) c.dates = dates[1];
+  return c;
+}
+
+// The time axis spans the days the series holds, up to kChartDays, from the
+// left end of the plot to its right end.
+TEST(HtmlPage, LineChartsSpanTheDaysTheSeriesHolds) {
+  const DayTables t = TablesKeyed({"K1"});
+  PageInput page = PageOf(t, t, "x");
+  const float first = DayNumber(2024, 12, 15);
+  page.series.clear();
+  for (float day = first; day < first + 10; ++day) page.series.push_back({day, 5, 1, 100, 200, 50, 1});
+  EchoChart chart = EchoChartOf(HtmlPageOf(page));
+  ASSERT_EQ(chart.points.size(), 10u);
+  EXPECT_TRUE(chart.points.front().starts_with("110.0,")) << chart.points.front();
+  EXPECT_TRUE(chart.points.back().starts_with("630.0,")) << chart.points.back();
+  EXPECT_EQ(chart.labels, (std::vector<std::string>{"12-15", "12-17", "12-18", "12-20", "12-21", "12-23", "12-24"}));
+  EXPECT_EQ(chart.dates, "2024-12-15 to 2024-12-24");
+
+  // A longer series: its last 90 days (the calendar of the history gives
+  // 2024-12-31 the number of the next day).
+  for (float day = first + 10; day < first + 200; ++day) page.series.push_back({day, 5, 1, 100, 200, 50, 1});
+  chart = EchoChartOf(HtmlPageOf(page));
+  ASSERT_EQ(chart.points.size(), 90u);
+  EXPECT_TRUE(chart.points.front().starts_with("110.0,"));
+  EXPECT_EQ(chart.dates, "2025-04-05 to 2025-07-03");
 }
 
 // The links chart of a page of the day's inbound and outbound tables.
