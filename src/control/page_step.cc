@@ -74,6 +74,7 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
     page.days = LastDays(sources.seriesTotals, kChartDays);
   }
   page.events = &sources.events;
+  page.errorsBeforeHeader = sources.read.day.errorsBeforeHeader;
   // Not flushed: every run writes the page anew, as it does KELDO.RPT, and
   // the flush would cost a typical day more than the rest of the page.
   Replacement out(fs, file, Replacement::Durability::kLeftToTheSystem);

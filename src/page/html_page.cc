@@ -1,6 +1,8 @@
 #include "page/html_page.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "page/page_assets.h"
@@ -105,30 +107,54 @@ void PutToDateInbound(PageText& out, const InboundTable& t, const InboundToDateF
   table.Close();
 }
 
-void PutEvents(PageText& out, std::string_view id, std::string_view heading, const EventLines& events) {
+// An event box, folded, its count in its summary: the lines kept of it, and
+// how many more KELDO.RPT holds. The error box holds a begin header before
+// each error but the first `beforeHeader`; each header is shown once, over
+// the errors that follow it.
+void PutEvents(PageText& out, std::string_view id, std::string_view title, const EventLines& events,
+               std::optional<std::uint64_t> beforeHeader) {
   const std::vector<std::string>& lines = events.lines;
-  out.Put("<section id=\"");
+  const std::uint64_t boxLines = lines.size() + events.more;
+  const std::uint64_t unheaded = beforeHeader ? std::min(*beforeHeader, boxLines) : boxLines;
+  const std::uint64_t count = unheaded + (boxLines - unheaded) / 2;
+  auto noun = [&](std::uint64_t n) {
+    return beforeHeader ? (n == 1 ? " error" : " errors") : (n == 1 ? " line" : " lines");
+  };
+  out.Put("<details class=\"events\" id=\"");
   out.Put(id);
-  out.Put("\"><h4>");
-  out.Put(heading);
-  out.Put("</h4>\n");
-  if (lines.empty()) {
-    out.Put("<p class=\"none\">None.</p>");
-  } else {
-    out.Put("<pre class=\"events\">");
-    for (const std::string& line : lines) {
-      out.Escaped(line);
+  out.Put("\"><summary>");
+  out.Put(title);
+  out.Put(" <span class=\"count\">");
+  out.Number(static_cast<double>(count));
+  out.Put(noun(count));
+  out.Put("</span></summary>\n");
+  if (lines.empty()) out.Put("<p class=\"none\">None.</p>");
+  std::uint64_t shown = 0;
+  if (!lines.empty()) {
+    out.Put("<pre>");
+    std::optional<std::string_view> header;  // the one shown last
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i >= unheaded && (i - unheaded) % 2 == 0) continue;  // a header, shown with its error
+      if (i >= unheaded && lines[i - 1] != header) {
+        header = lines[i - 1];
+        out.Put("<span class=\"date\">");
+        out.Escaped(*header);
+        out.Put("</span>\n");
+      }
+      out.Escaped(lines[i]);
       out.Put("\n");
+      ++shown;
     }
     out.Put("</pre>");
   }
-  if (events.more > 0) {
+  if (count > shown) {
     out.Put("<p class=\"none\">and ");
-    out.Count(events.more);
-    out.Put(events.more == 1 ? " more line" : " more lines");
+    out.Number(static_cast<double>(count - shown));
+    out.Put(" more");
+    out.Put(noun(count - shown));
     out.Put(" in KELDO.RPT</p>");
   }
-  out.Put("</section>\n");
+  out.Put("</details>\n");
 }
 
 // The day-by-day charts of `days` over `span`, the days the series holds of
@@ -257,7 +283,10 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
       const std::string_view titles[4] = {"TODAY'S Error Log Information", "TODAY'S Forwarding Information",
                                           "TODAY'S Remapping Information", "TODAY'S AREAFIX Information"};
       for (std::size_t i = 0; i < 4; ++i) {
-        if (shown[i]) PutEvents(out, ids[i], titles[i], events[i]);
+        if (shown[i]) {
+          PutEvents(out, ids[i], titles[i], events[i],
+                    i == 0 ? std::optional<std::uint64_t>(page.errorsBeforeHeader) : std::nullopt);
+        }
       }
     }
     out.Put("</section>\n");

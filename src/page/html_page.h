@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct PageData {
   PagePart toDatePart;
   // The event lines: errors, forwarding, remapping, AREAFIX.
   const std::array<EventLines, 4>* events = nullptr;
+  // Of the error box's lines, the errors before its first begin header
+  // (LogTally::errorsBeforeHeader).
+  std::uint64_t errorsBeforeHeader = 0;
   // The days of the day-by-day charts (LastDays with kChartDays).
   std::vector<DayTotals> days;
 };

@@ -195,10 +195,10 @@ TEST(HtmlBrowser, HostileLogShowsItsTextsAsTextRunsNothingAndLoadsNothing) {
   EXPECT_EQ(HtmlText(title[1].str()), "Vantomir report: BEGIN 12/14/1994 <i>'&amp;");
   // Only the page's own elements, one script, no handler, nothing to load.
   const std::set<std::string> own = {
-      "html",    "head",  "meta",  "title", "style",    "body",   "header", "h1",      "h2",     "h3",
-      "h4",      "p",     "nav",   "ul",    "li",       "a",      "main",   "section", "div",    "table",
-      "caption", "thead", "tbody", "tfoot", "tr",       "th",     "td",     "button",  "figure", "figcaption",
-      "svg",     "rect",  "text",  "line",  "polyline", "circle", "pre",    "footer",  "script"};
+      "html",  "head",     "meta",   "title", "style",  "body",   "header",  "h1",         "h2",    "h3",      "h4",
+      "p",     "nav",      "ul",     "li",    "a",      "main",   "section", "div",        "table", "caption", "thead",
+      "tbody", "tfoot",    "tr",     "th",    "td",     "button", "figure",  "figcaption", "svg",   "rect",    "text",
+      "line",  "polyline", "circle", "pre",   "footer", "script", "details", "summary",    "span"};
   static const std::regex element("<([a-zA-Z][a-zA-Z0-9-]*)");
   for (std::sregex_iterator i(dom.begin(), dom.end(), element), end; i != end; ++i) {
     EXPECT_TRUE(own.contains((*i)[1].str())) << (*i)[1].str();

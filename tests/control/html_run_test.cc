@@ -154,16 +154,25 @@ TEST(HtmlRun, DamagedSeriesIsShownOnceAndTheLostDayLeftOutOfTheCharts) {
   EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
 }
 
-TEST(HtmlRun, EventLinesBeyondTheFirstThousandAreCounted) {
+// 600 errors before the second session's BEGIN line, which KELDO.ERR holds
+// without a header, then 700 after it, each after its header: the first
+// 1000 lines of the box are 800 errors.
+TEST(HtmlRun, ErrorsStandUnderTheirBeginHeaderAndThoseBeyondTheKeptLinesAreCounted) {
   ScopedTempDir dir;
   std::vector<std::string> lines;
-  for (int i = 1; i <= 1234; ++i) lines.push_back("! error " + std::to_string(i));
+  for (int i = 1; i <= 600; ++i) lines.push_back("! error " + std::to_string(i));
+  lines.push_back("BEGIN 12/14/1994 15:00:00 Keldo toss");
+  for (int i = 601; i <= 1300; ++i) lines.push_back("! error " + std::to_string(i));
   WriteFile("KELDO.LOG", Day("12/14/1994", lines));
   ASSERT_EQ(RunVantomir(dir.path(), {"--html=page.html"}).status, 0);
   const std::string page = ReadFile("page.html");
-  EXPECT_NE(page.find("! error 1000\n</pre><p class=\"none\">and 234 more lines in KELDO.RPT</p>"), std::string::npos);
-  EXPECT_EQ(page.find("! error 1001"), std::string::npos);
-  EXPECT_NE(ReadFile("KELDO.RPT").find("! error 1234"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"count\">1,300 errors</span>"), std::string::npos);
+  EXPECT_NE(page.find("! error 600\n<span class=\"date\">12/14/1994 15:00:00 </span>\n! error 601\n"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "12/14/1994 15:00:00 <"), 1u);
+  EXPECT_NE(page.find("! error 800\n</pre><p class=\"none\">and 500 more errors in KELDO.RPT</p>"), std::string::npos);
+  EXPECT_EQ(page.find("! error 801"), std::string::npos);
+  EXPECT_NE(ReadFile("KELDO.RPT").find("! error 1300"), std::string::npos);
 }
 
 TEST(HtmlRun, PageThatCannotBeWrittenFailsTheRunAfterTheDayCounted) {

@@ -84,6 +84,7 @@ struct PageInput {
   float todayNumber = 0;
   float reportingDays = 0;
   std::array<EventLines, 4> events;
+  std::uint64_t errorsBeforeHeader = 0;
   std::vector<DayTotals> series;
 };
 
@@ -110,6 +111,7 @@ std::vector<std::string> PiecesOf(const PageInput& in) {
     page.days = LastDays(in.series, kChartDays);
   }
   page.events = &in.events;
+  page.errorsBeforeHeader = in.errorsBeforeHeader;
   std::vector<std::string> pieces;
   WriteHtmlPage(page, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
   return pieces;
@@ -137,7 +139,7 @@ PageInput PageOf(const DayTables& day, const DayTables& history, const std::stri
   page.history = &history;
   page.todayNumber = 10;
   page.reportingDays = 10;
-  page.events = {{{{"! " + text}}, {{text + "b"}}, {{text + "]"}}, {{"* AF " + text}}}};
+  page.events = {{{{"12/14/1994 " + text, "! " + text}}, {{text + "b"}}, {{text + "]"}}, {{"* AF " + text}}}};
   page.series = std::vector<DayTotals>{{9, 5, 1, 100, 200, 50, 1}, {10, 7, 2, 300, 0, 80, 0}};
   return page;
 }
@@ -190,6 +192,7 @@ TEST(HtmlPage, PageIsHandedOnInPiecesNeverWhole) {
   PageInput page = PageOf(t, t, "x");
   const std::string line = "! " + std::string(300, 'e');
   for (EventLines& events : page.events) events.lines.assign(kKeptEventLines, line);
+  page.errorsBeforeHeader = kKeptEventLines;
   const std::vector<std::string> pieces = PiecesOf(page);
   std::string whole;
   for (const std::string& piece : pieces) whole += piece;
@@ -370,26 +373,53 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Forwarding", "Remapping", "The ten busiest", "Day by day"}}),
     [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
 
-TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
+// The sections, folded, in the report's order, each with its count.
+TEST(HtmlPage, EventSectionsAreFoldedWithTheirCountsAndTheRestCounted) {
   const DayTables t;
   PageInput page = PageOf(t, t, "x");
   const std::string longLine = "! " + std::string(200, 'e');
-  page.events = {{{{"header", longLine}, 0}, {}, {{"remapped]"}, 1}, {{"* AF +AREA"}, 4321}}};
+  page.events = {{{{longLine}, 0}, {}, {{"remapped]"}, 1}, {{"* AF +AREA"}, 4321}}};
+  page.errorsBeforeHeader = 1;
   const std::string html = HtmlPageOf(page);
-  const std::size_t errors = html.find("TODAY'S Error Log Information");
-  const std::size_t forwarding = html.find("TODAY'S Forwarding Information");
-  const std::size_t remapping = html.find("TODAY'S Remapping Information");
-  const std::size_t areafix = html.find("TODAY'S AREAFIX Information");
+  const std::size_t errors = html.find(
+      "<details class=\"events\" id=\"errors\"><summary>TODAY'S Error Log Information <span class=\"count\">1 "
+      "error</span></summary>\n<pre>" +
+      longLine + "\n</pre></details>");
+  const std::size_t forwarding = html.find(
+      "<details class=\"events\" id=\"forwarding\"><summary>TODAY'S Forwarding Information <span "
+      "class=\"count\">0 lines</span></summary>\n<p class=\"none\">None.</p></details>");
+  const std::size_t remapping = html.find("TODAY'S Remapping Information <span class=\"count\">2 lines</span>");
+  const std::size_t areafix = html.find("TODAY'S AREAFIX Information <span class=\"count\">4,322 lines</span>");
   EXPECT_LT(errors, forwarding);
   EXPECT_LT(forwarding, remapping);
   EXPECT_LT(remapping, areafix);
-  EXPECT_NE(html.find("<pre class=\"events\">header\n" + longLine + "\n</pre>"), std::string::npos);
-  EXPECT_NE(html.find("None.", forwarding), std::string::npos);
-  EXPECT_LT(html.find("None.", forwarding), remapping);
+  EXPECT_NE(areafix, std::string::npos);
+  EXPECT_EQ(html.find("<details open"), std::string::npos);
   // Lines past those kept are counted.
   EXPECT_NE(html.find("remapped]\n</pre><p class=\"none\">and 1 more line in KELDO.RPT</p>"), std::string::npos);
-  EXPECT_NE(html.find("and 4321 more lines in KELDO.RPT"), std::string::npos);
-  EXPECT_EQ(testing::Count(html, "more line"), 2u);
+  EXPECT_NE(html.find("and 4,321 more lines in KELDO.RPT"), std::string::npos);
+  EXPECT_EQ(testing::Count(html, " more line"), 2u);
+}
+
+// The error box holds the begin header of its session before each error
+// after those before the first one: on the page each header stands once
+// over the errors that follow it, and a header kept without its error is
+// left to the count of the rest.
+TEST(HtmlPage, ErrorsStandUnderTheirBeginHeaderOnce) {
+  const DayTables t;
+  PageInput page = PageOf(t, t, "x");
+  page.events[0] = {{"! a", "! b", "12/14/1994 03:00:00", "! c", "12/14/1994 03:00:00", "! d", "12/14/1994 15:00:00",
+                     "! e", "12/14/1994 03:00:00", "! f", "12/14/1994 03:00:00"},
+                    3};
+  page.errorsBeforeHeader = 2;
+  const std::string html = HtmlPageOf(page);
+  EXPECT_NE(html.find("<span class=\"count\">8 errors</span></summary>\n<pre>! a\n! b\n"
+                      "<span class=\"date\">12/14/1994 03:00:00</span>\n! c\n! d\n"
+                      "<span class=\"date\">12/14/1994 15:00:00</span>\n! e\n"
+                      "<span class=\"date\">12/14/1994 03:00:00</span>\n! f\n</pre>"
+                      "<p class=\"none\">and 2 more errors in KELDO.RPT</p>"),
+            std::string::npos)
+      << html;
 }
 
 TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
