@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/text_ops.h"
+#include "fido/packet.h"
 #include "history/day_series.h"
 #include "history/journal.h"
 #include "history/record_files.h"
 #include "log/line_tally.h"
-#include "page/html_page.h"
 #include "platform/replacement.h"
 
 namespace vantomir {
@@ -58,19 +58,29 @@ std::string RefusePageTarget(FileSystem& fs, const std::string& file) {
   return {};
 }
 
+PageTime ReadClock() {
+  const PostTime now = CurrentPostTime();
+  return PageTime{now.unixSeconds, now.utcOffsetMinutes};
+}
+
 void WritePage(FileSystem& fs, const std::string& file, const PageSources& sources) {
   const ReportSwitches& on = sources.switches;
+  const Options& options = sources.options;
   PageData page;
   page.switches = on;
+  page.title = options.title.value_or("");
+  page.codePage = options.codePage;
+  page.made = sources.clock();
+  page.top = options.top.value_or(kPageRows);
   if (sources.read.beginFound) page.beginText = Left(sources.read.scanBeginLine, 26);
   page.endText = sources.read.day.lastEndLine;
   page.day = &sources.read.day.tables;
   page.today = &sources.today;
-  page.todayPart = WorkOutPagePart(on, sources.read.day.tables, kPageRows);
+  page.todayPart = WorkOutPagePart(on, sources.read.day.tables, page.top);
   if (sources.toDate) {
     page.history = &sources.toDate->history;
     page.toDate = &sources.toDate->figures;
-    page.toDatePart = WorkOutPagePart(on, sources.toDate->history, kPageRows);
+    page.toDatePart = WorkOutPagePart(on, sources.toDate->history, page.top);
     page.days = LastDays(sources.seriesTotals, kChartDays);
   }
   page.events = &sources.events;

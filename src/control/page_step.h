@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "control/run_state.h"
+#include "control/switches.h"
+#include "page/html_page.h"
 
 namespace vantomir {
 
@@ -17,7 +19,11 @@ namespace vantomir {
 // is opened, so that a refused page leaves every file as it was.
 std::string RefusePageTarget(FileSystem& fs, const std::string& file);
 
-// What the page lays out: the run's products, as the steps made them.
+// The host's clock and time zone now, as the page shows when it was made.
+PageTime ReadClock();
+
+// What the page lays out: the run's products, as the steps made them, and
+// the options that shape it.
 struct PageSources {
   const ReportSwitches& switches;
   const LogRead& read;
@@ -26,6 +32,8 @@ struct PageSources {
   const std::optional<ToDate>& toDate;
   // The day series' days, with the day just added.
   const std::vector<DayTotals>& seriesTotals;
+  const Options& options;  // --title, --top and --charset
+  PageTime (*clock)() = ReadClock;
 };
 
 // After the history step: the page of what the report holds, written piece

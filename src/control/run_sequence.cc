@@ -100,8 +100,9 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   run.toDate = RunHistoryStep(run.files, screen, open.report, run.switches, run.read, run.dayFiles, &run.history,
                               &run.committed);
   if (page) {
-    WritePage(run.files, run.htmlFile,
-              PageSources{run.switches, run.read, run.today, run.events, run.toDate, *run.history.seriesTotals});
+    WritePage(
+        run.files, run.htmlFile,
+        PageSources{run.switches, run.read, run.today, run.events, run.toDate, *run.history.seriesTotals, options});
   }
   // 7. The clean-up.
   CleanUp(run.files, open);

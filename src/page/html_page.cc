@@ -1,7 +1,10 @@
 #include "page/html_page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -31,7 +34,7 @@ void PutLinkChart(PageText& out, std::string_view caption, const std::vector<Bar
 void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
                    const std::vector<std::size_t>& order) {
   PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"},
-                  ReportRows(t));
+                  ReportRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).End();
   }
@@ -42,7 +45,7 @@ void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
 void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundTodayFigures& f,
                        const std::vector<std::size_t>& order) {
   PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"},
-                  ReportRows(t));
+                  ReportRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).End();
   }
@@ -53,7 +56,7 @@ void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundToda
 void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFigures& f,
                       const std::vector<std::size_t>& order) {
   PageTable table(out, "today-inbound", "TODAY'S Report by Inbound Node",
-                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ReportRows(t));
+                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ReportRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kTodayInboundField))
         .Number(t.packetBytes[i])
@@ -72,7 +75,7 @@ void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFi
 void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f,
                    const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
-                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ReportRows(t));
+                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ReportRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).Number(f.average[i]).End();
   }
@@ -83,7 +86,7 @@ void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f
 void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDateFigures& f,
                        const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
-                  ReportRows(t));
+                  ReportRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).Number(f.average[i]).End();
   }
@@ -94,7 +97,7 @@ void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDa
 void PutToDateInbound(PageText& out, const InboundTable& t, const InboundToDateFigures& f,
                       const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-inbound", "TO DATE Report by Inbound Node",
-                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ReportRows(t));
+                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ReportRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kToDateInboundField))
         .Number(t.packetBytes[i])
@@ -185,6 +188,23 @@ void PutDayByDay(PageText& out, const ReportSwitches& on, const std::vector<DayT
   out.Put("</div></section>\n");
 }
 
+// The local date and time to the minute and the offset from UTC, as
+// "2026-12-24 06:15 +0100".
+void PutLocalTime(PageText& out, const PageTime& time) {
+  using namespace std::chrono;
+  const sys_seconds local{seconds{time.unixSeconds + std::int64_t{time.utcOffsetMinutes} * 60}};
+  const sys_days day = floor<days>(local);
+  const year_month_day date{day};
+  const hh_mm_ss<seconds> clock{local - day};
+  char text[32];
+  const int offset = std::abs(time.utcOffsetMinutes);
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d %c%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  out.Put(text);
+}
+
 struct Link {
   std::string_view id;
   std::string_view text;
@@ -199,20 +219,35 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   const ToDateFigures* figures = page.toDate;
   static const std::array<EventLines, 4> kNoEvents;
   const std::array<EventLines, 4>& events = page.events != nullptr ? *page.events : kNoEvents;
-  PageText out(sink);
+  PageText out(sink, page.codePage);
   out.Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
   out.Put("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; ");
   out.Put("script-src '");
   out.Put(kPageScriptHash);
   out.Put("'; base-uri 'none'; form-action 'none'\">\n");
-  out.Put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Vantomir report");
+  out.Put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
+  out.Put("<meta name=\"color-scheme\" content=\"light dark\">\n<title>");
+  auto putTitle = [&] {
+    if (page.title.empty()) {
+      out.Put("Vantomir report");
+    } else {
+      out.Escaped(page.title);
+    }
+  };
+  putTitle();
   if (!page.beginText.empty()) {
     out.Put(": ");
     out.Escaped(TrimBlanks(page.beginText));
   }
   out.Put("</title>\n<style>");
   out.Put(kPageStyle);
-  out.Put("</style>\n</head>\n<body>\n<header><h1>Vantomir report</h1>\n");
+  out.Put("</style>\n</head>\n<body>\n<header><h1>");
+  putTitle();
+  out.Put("</h1>\n<p class=\"made\">");
+  if (!page.title.empty()) out.Put("Vantomir report, ");
+  out.Put("made ");
+  PutLocalTime(out, page.made);
+  out.Put("</p>\n");
   for (const std::string* text : {&page.beginText, &page.endText}) {
     if (text->empty()) continue;
     out.Put("<p class=\"dates\">");

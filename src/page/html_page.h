@@ -7,8 +7,9 @@
 // The page is one self-contained UTF-8 file: inline CSS, inline SVG and a
 // small sorting script (page.css and page.js, built in), and a content
 // security policy that lets it load nothing and run no script but that one.
-// Every text from the log is converted from code page 437 and escaped, so it
-// is only ever text; it goes into no attribute and no script. Without
+// Every text from the log, and the title, is converted from the log's code
+// page and escaped, so it is only ever text; it goes into no attribute and
+// no script. Without
 // JavaScript the page reads the same, in its first order.
 #pragma once
 
@@ -23,16 +24,31 @@
 #include "page/charts.h"
 #include "page/page_table.h"
 #include "page/page_text.h"
+#include "platform/code_page.h"
 #include "tables/tables.h"
 
 namespace vantomir {
 
+// A moment of the clock: seconds since 1970 in UTC, and the local time's
+// offset from UTC.
+struct PageTime {
+  std::int64_t unixSeconds = 0;
+  int utcOffsetMinutes = 0;  // local time less UTC: +60 in Berlin in winter
+};
+
 struct PageData {
   ReportSwitches switches;  // the parts the report holds
-  std::string beginText;    // the report's heading; empty without a BEGIN line
-  std::string endText;      // the END text of its closing lines
+  // --title=TEXT, the page's title and heading; empty without one.
+  std::string title;
+  // The code page of the log's texts and of the title.
+  CodePage codePage = CodePage::kCp437;
+  PageTime made;          // when the page was made
+  std::string beginText;  // the report's heading; empty without a BEGIN line
+  std::string endText;    // the END text of its closing lines
+  // The rows each table shows at most (--top=N).
+  std::size_t top = kPageRows;
   // The day's tables in key order, their figures and what the page adds
-  // (WorkOutPagePart with kPageRows).
+  // (WorkOutPagePart with `top`).
   const DayTables* day = nullptr;
   const TodayFigures* today = nullptr;
   PagePart todayPart;

@@ -3,9 +3,11 @@
 namespace vantomir {
 
 PageTable::PageTable(PageText& out, std::string_view id, std::string_view caption,
-                     std::initializer_list<std::string_view> headings, std::size_t rows)
-    : out_(out), rows_(rows) {
-  out_.Put("<div><table class=\"sortable\" id=\"");
+                     std::initializer_list<std::string_view> headings, std::size_t rows, std::size_t shown,
+                     std::string_view where)
+    : out_(out), rows_(rows), shown_(shown), where_(where) {
+  // The box scrolls sideways on its own when the table is wider than the page.
+  out_.Put("<div class=\"table\"><div class=\"scroll\"><table class=\"sortable\" id=\"");
   out_.Put(id);
   out_.Put("\"><caption>");
   out_.Put(caption);
@@ -47,13 +49,15 @@ PageTable& PageTable::Totals(std::string_view label) {
 }
 
 void PageTable::Close() {
-  out_.Put(totals_ ? "</tfoot></table>\n" : "</tbody></table>\n");
-  if (rows_ > kPageRows) {
+  out_.Put(totals_ ? "</tfoot></table></div>\n" : "</tbody></table></div>\n");
+  if (rows_ > shown_) {
     out_.Put("<p class=\"more\">The ");
-    out_.Count(kPageRows);
+    out_.Number(static_cast<double>(shown_));
     out_.Put(" busiest of ");
     out_.Number(static_cast<double>(rows_));
-    out_.Put(" rows; KELDO.RPT holds them all.</p>\n");
+    out_.Put(" rows; ");
+    out_.Put(where_);
+    out_.Put("</p>\n");
   }
   out_.Put("</div>\n");
 }

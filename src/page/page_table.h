@@ -10,17 +10,20 @@
 
 namespace vantomir {
 
-// The rows a table shows at most, its busiest: a page of a long history stays
-// quick to write and to read, and KELDO.RPT holds every row.
+// The rows a table shows at most unless --top=N says otherwise, its
+// busiest: a page of a long history stays quick to write and to read, and
+// KELDO.RPT holds every row.
 inline constexpr std::size_t kPageRows = 100;
 
 // A row is kept short: the cells' end tags, which HTML implies, are left
 // out, and the sorting script reads the figures from their text.
 class PageTable {
  public:
-  // `rows`: the rows of the report's box, of which the page shows kPageRows.
+  // `rows`: the rows of the table, of which the page shows the `shown`
+  // busiest; `where` says where to find them all.
   PageTable(PageText& out, std::string_view id, std::string_view caption,
-            std::initializer_list<std::string_view> headings, std::size_t rows);
+            std::initializer_list<std::string_view> headings, std::size_t rows, std::size_t shown,
+            std::string_view where = "KELDO.RPT holds them all.");
   PageTable& Row(std::string_view key);
   PageTable& Number(double value);
   PageTable& Blank();
@@ -32,6 +35,8 @@ class PageTable {
  private:
   PageText& out_;
   std::size_t rows_;
+  std::size_t shown_;
+  std::string_view where_;
   bool totals_ = false;
 };
 

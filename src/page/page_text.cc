@@ -8,13 +8,13 @@
 
 namespace vantomir {
 
-PageText::PageText(PageSink sink) : sink_(std::move(sink)) {
+PageText::PageText(PageSink sink, CodePage codePage) : sink_(std::move(sink)), codePage_(codePage) {
   // Room for a piece and the longest text that one call may add past it.
   text_.reserve(2 * kPiece);
 }
 
-void PageText::Escaped(std::string_view cp437) {
-  AppendEscaped(cp437, &text_);
+void PageText::Escaped(std::string_view text) {
+  AppendEscaped(text, codePage_, &text_);
   HandOn();
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace vantomir {
 
 // Takes the page, piece by piece, in order.
@@ -19,7 +21,8 @@ class PageText {
  public:
   static constexpr std::size_t kPiece = 1 << 16;
 
-  explicit PageText(PageSink sink);
+  // `codePage`: that of the log's texts.
+  PageText(PageSink sink, CodePage codePage);
   PageText(const PageText&) = delete;
   PageText& operator=(const PageText&) = delete;
 
@@ -27,8 +30,8 @@ class PageText {
     text_.append(text);
     HandOn();
   }
-  // A text from the log, escaped (AppendEscaped).
-  void Escaped(std::string_view cp437);
+  // A text from the log, or of the command line, escaped (AppendEscaped).
+  void Escaped(std::string_view text);
   // A figure in full (PutFullNumber): whole, its digits grouped, never cut
   // to the report's field.
   void Number(double value);
@@ -44,6 +47,7 @@ class PageText {
   }
 
   PageSink sink_;
+  CodePage codePage_;
   std::string text_;
 };
 

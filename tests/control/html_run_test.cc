@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,24 @@ TEST(HtmlRun, EveryOtherFileTheScreenAndTheStatusStayAsWithoutIt) {
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.output.find("in the history already"), std::string::npos);
   EXPECT_NE(ReadFile("page/page.html").find("Total Reporting Days = 3<"), std::string::npos);
+}
+
+TEST(HtmlRun, TitleRowsAndCodePageComeFromTheCommandLine) {
+  ScopedTempDir dir;
+  for (int day = 1; day <= 3; ++day) {
+    PutDay(".", day);
+    ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
+  }
+  ASSERT_EQ(RunVantomir(dir.path(), {"--html=page.html", "--title=Node <2:5020/1> \xA8", "--top=2", "--charset=cp866"})
+                .status,
+            0);
+  const std::string page = ReadFile("page.html");
+  EXPECT_NE(page.find("<h1>Node &lt;2:5020/1&gt; \xD0\xB8</h1>"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(page, std::regex("<p class=\"made\">Vantomir report, made "
+                                                 "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} [+-][0-9]{4}</p>")));
+  const auto tables = PageTables(page);
+  EXPECT_EQ(tables.at("TO DATE Report by Echo Message Count").rows.size(), 2u);
+  EXPECT_NE(page.find("The 2 busiest of 5 rows"), std::string::npos);
 }
 
 // The figures a table is sorted by: its columns of traffic.

@@ -26,15 +26,16 @@ using testing::PageTables;
 
 struct EscapeCase {
   const char* name;
-  std::string cp437;
+  std::string text;
   std::string html;
+  CodePage codePage = CodePage::kCp437;
 };
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeTest, TextBecomesUtf8WithEveryMarkupCharacterAReference) {
   std::string out = "kept";
-  AppendEscaped(GetParam().cp437, &out);
+  AppendEscaped(GetParam().text, GetParam().codePage, &out);
   EXPECT_EQ(out, "kept" + GetParam().html);
 }
 
@@ -47,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"CodePage437", "\x82t\x82 \x9A\xE1", "\xC3\xA9t\xC3\xA9 \xC3\x9C\xC3\x9F"},
                       EscapeCase{"ControlBytesAsGlyphs", std::string("a\x01\x1B\x7F", 4) + std::string(1, '\0'),
                                  "a\xE2\x98\xBA\xE2\x86\x90\xE2\x8C\x82 "},
+                      EscapeCase{"CodePage866", "\x8F\xE0\xA8\xA2\xA5\xE2 <b>",
+                                 "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 &lt;b&gt;", CodePage::kCp866},
                       EscapeCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
@@ -77,6 +80,10 @@ void AddOutbound(OutboundTable& t, const std::string& node, float packets) {
 // What a run hands the page, before its figures are worked out.
 struct PageInput {
   ReportSwitches switches;
+  std::string title;
+  CodePage codePage = CodePage::kCp437;
+  PageTime made;
+  std::size_t top = kPageRows;
   std::string beginText;
   std::string endText;
   const DayTables* day = nullptr;
@@ -93,6 +100,10 @@ struct PageInput {
 std::vector<std::string> PiecesOf(const PageInput& in) {
   PageData page;
   page.switches = in.switches;
+  page.title = in.title;
+  page.codePage = in.codePage;
+  page.made = in.made;
+  page.top = in.top;
   page.beginText = in.beginText;
   page.endText = in.endText;
   TodayFigures today;
@@ -101,13 +112,13 @@ std::vector<std::string> PiecesOf(const PageInput& in) {
     today = WorkOutToday(*in.day);
     page.day = in.day;
     page.today = &today;
-    page.todayPart = WorkOutPagePart(in.switches, *in.day, kPageRows);
+    page.todayPart = WorkOutPagePart(in.switches, *in.day, in.top);
   }
   if (in.history != nullptr) {
     toDate = WorkOutToDate(in.switches, *in.history, in.todayNumber, in.reportingDays);
     page.history = in.history;
     page.toDate = &toDate;
-    page.toDatePart = WorkOutPagePart(in.switches, *in.history, kPageRows);
+    page.toDatePart = WorkOutPagePart(in.switches, *in.history, in.top);
     page.days = LastDays(in.series, kChartDays);
   }
   page.events = &in.events;
@@ -288,8 +299,8 @@ TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const std::string html = HtmlPageOf(page);
-  const testing::TableText echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
+  std::string html = HtmlPageOf(page);
+  testing::TableText echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
   ASSERT_EQ(echo.rows.size(), kPageRows);
   // Received 49 three times, down to 17 three times, then the first 16.
   EXPECT_EQ(echo.rows[0], (std::vector<std::string>{"T1049", "49", "1"}));
@@ -298,6 +309,36 @@ TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
   EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Total Traffic]", "3,675", "150"}));
   EXPECT_NE(html.find("The 100 busiest of 150 rows; KELDO.RPT holds them all."), std::string::npos);
   EXPECT_EQ(testing::Count(html, "busiest of"), 1u);
+
+  // --top=N: the N busiest, the totals of all.
+  page.top = 4;
+  html = HtmlPageOf(page);
+  echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
+  EXPECT_EQ(Keys(echo), (std::vector<std::string>{"T1049", "T1099", "T1149", "T1048"}));
+  EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Total Traffic]", "3,675", "150"}));
+  EXPECT_NE(html.find("The 4 busiest of 150 rows; KELDO.RPT holds them all."), std::string::npos);
+  page.top = 150;
+  EXPECT_EQ(HtmlPageOf(page).find("busiest of"), std::string::npos);
+}
+
+// --title names the page, in the log's code page, escaped; the time of
+// making is local, with its offset from UTC.
+TEST(HtmlPage, TitleAndTheTimeOfMaking) {
+  const DayTables t;
+  PageInput page = PageOf(t, t, "x");
+  page.made = {1798089300, 60};  // 2026-12-24 05:15 UTC
+  std::string html = HtmlPageOf(page);
+  EXPECT_NE(html.find("<title>Vantomir report: BEGIN x</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>Vantomir report</h1>\n<p class=\"made\">made 2026-12-24 06:15 +0100</p>"),
+            std::string::npos);
+  page.title = "\x8F\xE0\xA8 <i>2:5020/1</i>";
+  page.codePage = CodePage::kCp866;
+  page.made = {1798089300, -330};
+  html = HtmlPageOf(page);
+  const std::string title = "\xD0\x9F\xD1\x80\xD0\xB8 &lt;i&gt;2:5020/1&lt;/i&gt;";
+  EXPECT_NE(html.find("<title>" + title + ": BEGIN x</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>" + title + "</h1>\n<p class=\"made\">Vantomir report, made 2026-12-23 23:45 -0530</p>"),
+            std::string::npos);
 }
 
 TEST(HtmlPage, ToDateFiguresAreAveragedOverEachRowsDays) {
