@@ -298,18 +298,14 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
   return part;
 }
 
-std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {
-  // The latest day first, so that only the days within reach are gathered.
-  std::optional<float> latest;
-  for (const DayTotals& block : blocks) {
-    if (!std::isnan(block.dayNumber) && (!latest || block.dayNumber > *latest)) latest = block.dayNumber;
-  }
-  std::vector<DayTotals> last;
-  if (!latest) return last;
-  const double first = static_cast<double>(*latest) - static_cast<double>(days);
+namespace {
+
+// The blocks of the days that `within` takes, summed by day, in day order.
+template <typename Within>
+std::vector<DayTotals> SumByDay(const std::vector<DayTotals>& blocks, Within within) {
   std::map<float, DayTotals> byDay;
   for (const DayTotals& block : blocks) {
-    if (std::isnan(block.dayNumber) || !(block.dayNumber > first)) continue;
+    if (std::isnan(block.dayNumber) || !within(block.dayNumber)) continue;
     DayTotals& day = byDay[block.dayNumber];
     day.dayNumber = block.dayNumber;
     day.missing = day.missing || block.missing;
@@ -321,10 +317,49 @@ std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_
     day.dupes += block.dupes;
   }
   // What a missing day's other blocks hold is not the day's traffic.
+  std::vector<DayTotals> days;
   for (const auto& [number, day] : byDay) {
-    last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
+    days.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
   }
-  return last;
+  return days;
+}
+
+}  // namespace
+
+std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {
+  // The latest day first, so that only the days within reach are gathered.
+  std::optional<float> latest;
+  for (const DayTotals& block : blocks) {
+    if (!std::isnan(block.dayNumber) && (!latest || block.dayNumber > *latest)) latest = block.dayNumber;
+  }
+  if (!latest) return {};
+  const double first = static_cast<double>(*latest) - static_cast<double>(days);
+  return SumByDay(blocks, [&](float day) { return day > first; });
+}
+
+std::vector<DayTotals> DaysWithin(const std::vector<DayTotals>& blocks, const Period& period) {
+  return SumByDay(blocks, [&](float day) { return period.Holds(day); });
+}
+
+PeriodBars WorkOutPeriodBars(const PeriodFigures& figures) {
+  PeriodBars bars;
+  BusiestBars echo;
+  for (const PeriodRow& row : figures.tables[Table::kEcho].rows) echo.Offer(Bar{row.key, row.first, row.second});
+  bars.echo = std::move(echo).Take();
+  // The period's rows are held whole already: joined through a map.
+  std::map<std::string_view, Bar> links;
+  for (const PeriodRow& row : figures.tables[Table::kInbound].rows) {
+    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    bar.first += row.Amount();
+  }
+  for (const PeriodRow& row : figures.tables[Table::kOutbound].rows) {
+    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    bar.second += row.Amount();
+  }
+  BusiestBars busiest;
+  for (const auto& [node, bar] : links) busiest.Offer(bar);
+  bars.links = std::move(busiest).Take();
+  return bars;
 }
 
 std::optional<CalendarDate> ExportSummary::DateOf(double number) const {

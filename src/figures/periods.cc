@@ -33,6 +33,12 @@ PeriodTally::PeriodTally(const Period& period, float firstSeriesDay, float lastS
     : period_(period), firstSeriesDay_(firstSeriesDay), lastSeriesDay_(lastSeriesDay) {}
 
 void PeriodTally::Add(const SeriesDay& day) {
+  SeriesDayView view{day.dayNumber, day.lost, {}};
+  for (Table t : kTables) view.rows[t] = day.rows[t];
+  Add(view);
+}
+
+void PeriodTally::Add(const SeriesDayView& day) {
   if (std::isnan(day.dayNumber)) {
     if (day.lost) ++lostUndated_;
     return;
@@ -69,12 +75,57 @@ void PeriodTally::AddHistoryRow(Table table, std::string_view key, std::int16_t 
   auto& sums = sums_[table];
   const auto found = sums.find(std::string(key));
   if (found == sums.end() || found->second.first + found->second.second == 0) {
-    quiet_[table].emplace_back(key);
+    ++quietRows_[table];
+    std::vector<std::string>& quiet = quiet_[table];
+    if (quiet.size() < keptQuiet_) {
+      quiet.emplace_back(key);
+      if (quiet.size() == keptQuiet_) std::make_heap(quiet.begin(), quiet.end());
+    } else if (keptQuiet_ > 0 && key < quiet.front()) {
+      // The heap of the first keys: the last of them gives way.
+      std::pop_heap(quiet.begin(), quiet.end());
+      quiet.back() = key;
+      std::push_heap(quiet.begin(), quiet.end());
+    }
     return;
   }
   found->second.inHistory = true;
   found->second.isNew = period_.Holds(firstDay);
 }
+
+void PeriodTally::AddHistory(const HistoryFiles& files) {
+  for (Table t : kTables) {
+    const RecordLayout& layout = *kLayouts[t];
+    const std::string& image = files[t];
+    const std::size_t records = RecordCount(image.size(), layout.historyLength);
+    std::string partial;
+    for (std::size_t n = layout.firstData; n <= records; ++n) {
+      const char* r = image.data() + (n - 1) * layout.historyLength;
+      if (n * layout.historyLength > image.size()) {
+        partial = ReadRecord(image, n, layout.historyLength);
+        r = partial.data();
+      }
+      switch (t) {
+        case Table::kEcho: {
+          const EchoFields f = DecodeEcho(r, true);
+          AddHistoryRow(t, f.tag, f.firstDay);
+          break;
+        }
+        case Table::kInbound: {
+          const InboundFields f = DecodeInbound(r, true);
+          AddHistoryRow(t, f.node, f.firstDay);
+          break;
+        }
+        case Table::kOutbound: {
+          const OutboundFields f = DecodeOutbound(r, true);
+          AddHistoryRow(t, f.node, f.firstDay);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void PeriodTally::KeepQuiet(std::size_t most) { keptQuiet_ = most; }
 
 namespace {
 
@@ -133,6 +184,7 @@ PeriodFigures PeriodTally::Finish() {
     });
     table.quiet = std::move(quiet_[t]);
     std::sort(table.quiet.begin(), table.quiet.end());
+    table.quietRows = quietRows_[t];
   }
   return f;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "history/day_series.h"
+#include "history/record_files.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -66,6 +67,9 @@ struct PeriodTable {
   // key order); then the history's rows with none, in key order.
   std::vector<PeriodRow> rows;
   std::vector<std::string> quiet;
+  // The quiet rows, of which `quiet` holds the first in key order when
+  // they are more than KeepQuiet allows.
+  std::size_t quietRows = 0;
   double first = 0;
   double second = 0;
   double dupes = 0;
@@ -93,7 +97,15 @@ class PeriodTally {
   PeriodTally(const Period& period, float firstSeriesDay, float lastSeriesDay);
 
   void Add(const SeriesDay& day);
+  void Add(const SeriesDayView& day);
   void AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay);
+  // Every row of the three history files, from their first data record
+  // (a record the file holds in part read with zeros for the rest).
+  void AddHistory(const HistoryFiles& files);
+  // Keeps of each table's quiet rows only the first `most` in key order and
+  // their count, so that a long history costs a period little memory; asked
+  // before the first history row.
+  void KeepQuiet(std::size_t most);
   PeriodFigures Finish();
 
  private:
@@ -111,6 +123,8 @@ class PeriodTally {
   std::size_t lostUndated_ = 0;
   PerTable<std::unordered_map<std::string, Sums>> sums_;
   PerTable<std::vector<std::string>> quiet_;
+  PerTable<std::size_t> quietRows_{};
+  std::size_t keptQuiet_ = static_cast<std::size_t>(-1);
 };
 
 // Whether the series reaches the period at all: a period that holds none of

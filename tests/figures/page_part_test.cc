@@ -115,6 +115,24 @@ TEST_P(PagePartTest, BusiestRowsAndBarsAreThoseOfAFullSort) {
   }
 }
 
+// A period's bars: its rows are busiest first already; the links join the
+// inbound and outbound rows by node, whatever blanks a key ends with.
+TEST(PagePart, PeriodBarsAreTheTenBusiestAndTheLinksJoinedByNode) {
+  PeriodFigures f;
+  for (int i = 0; i < 12; ++i) {
+    f.tables[Table::kEcho].rows.push_back(PeriodRow{Key(i) + "   ", 100.0 - i, 1});
+  }
+  auto& in = f.tables[Table::kInbound].rows;
+  auto& out = f.tables[Table::kOutbound].rows;
+  in = {PeriodRow{"2:1/1          ", 60, 40}, PeriodRow{"2:1/2          ", 50, 0}};
+  out = {PeriodRow{"2:1/3          ", 200}, PeriodRow{"2:1/1", 30}};
+  const PeriodBars bars = WorkOutPeriodBars(f);
+  ASSERT_EQ(bars.echo.size(), kBars);
+  EXPECT_EQ(bars.echo.front().key, Key(0) + "   ");
+  EXPECT_EQ(bars.echo.back().key, Key(9) + "   ");
+  EXPECT_EQ(Texts(bars.links), (std::vector<BarText>{{"2:1/3", 0, 200}, {"2:1/1", 100, 30}, {"2:1/2", 50, 0}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(PagePart, PagePartTest,
                          ::testing::Combine(::testing::Values(0, 1, 9, 10, 11, 99, 100, 101, 3000), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {

@@ -601,6 +601,11 @@ TEST(HtmlPage, SeriesIsSummedByDayOverTheLastNinetyDays) {
   EXPECT_TRUE(std::is_sorted(days.begin(), days.end(),
                              [](const DayTotals& a, const DayTotals& b) { return a.dayNumber < b.dayNumber; }));
 
+  // A period's days: those it holds, summed alike.
+  EXPECT_EQ(DaysOf(DaysWithin(blocks, Period{211, 213})), std::vector<float>({211, 212, 213}));
+  EXPECT_EQ(DaysWithin(blocks, Period{300, 400}).at(0).echoIn, 7);
+  EXPECT_TRUE(DaysWithin(blocks, Period{301, 400}).empty());
+
   EXPECT_TRUE(LastDays({}, kChartDays).empty());
   EXPECT_TRUE(LastDays({{nan, 1, 1, 1, 1, 1, 1}}, kChartDays).empty());
   EXPECT_EQ(DaysOf(LastDays({{7, 1, 0, 0, 0, 0, 0}, {3, 1, 0, 0, 0, 0, 0}}, kChartDays)), std::vector<float>({3, 7}));
