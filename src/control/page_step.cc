@@ -1,11 +1,15 @@
 #include "control/page_step.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/text_ops.h"
+#include "control/period_option.h"
 #include "fido/packet.h"
 #include "history/day_series.h"
 #include "history/journal.h"
@@ -66,6 +70,7 @@ PageTime ReadClock() {
 void WritePage(FileSystem& fs, const std::string& file, const PageSources& sources) {
   const ReportSwitches& on = sources.switches;
   const Options& options = sources.options;
+  const std::vector<DayTotals>& series = *sources.history.seriesTotals;
   PageData page;
   page.switches = on;
   page.title = options.title.value_or("");
@@ -81,7 +86,28 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
     page.history = &sources.toDate->history;
     page.toDate = &sources.toDate->figures;
     page.toDatePart = WorkOutPagePart(on, sources.toDate->history, page.top);
-    page.days = LastDays(sources.seriesTotals, kChartDays);
+    page.days = LastDays(series, kChartDays);
+  }
+  // The period, chosen again from the series as the merge left it: the last
+  // N days end with the day just merged.
+  const PeriodChoice choice = ChoosePeriod(options, series);
+  if (!choice.error.empty()) throw Failure{kBadArgument, choice.error};
+  std::optional<PeriodFigures> period;
+  if (choice.period) {
+    const SeriesSpan span = *SpanOfSeries(series);
+    PeriodTally tally(*choice.period, span.first, span.latest);
+    tally.KeepQuiet(kQuietKeys);
+    SeriesReader reader(fs, sources.history.seriesBytes);
+    SeriesDayView day;
+    while (reader.Next(&day)) tally.Add(day);
+    reader.Close();
+    tally.AddHistory(sources.history.files);
+    period.emplace(tally.Finish());
+    page.period = &*period;
+    page.periodName = choice.name;
+    page.periodBars = WorkOutPeriodBars(*period);
+    page.periodDays = DaysWithin(series, *choice.period);
+    page.periodSpan = Period{std::max(choice.period->first, span.first), std::min(choice.period->last, span.latest)};
   }
   page.events = &sources.events;
   page.errorsBeforeHeader = sources.read.day.errorsBeforeHeader;

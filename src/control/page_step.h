@@ -30,15 +30,16 @@ struct PageSources {
   const TodayFigures& today;
   const std::array<EventLines, 4>& events;
   const std::optional<ToDate>& toDate;
-  // The day series' days, with the day just added.
-  const std::vector<DayTotals>& seriesTotals;
-  const Options& options;  // --title, --top and --charset
+  // The history as committed: its files, and the day series' length and
+  // days (seriesTotals, with the day just added).
+  const History& history;
+  const Options& options;  // --title, --top, --charset and the period
   PageTime (*clock)() = ReadClock;
 };
 
-// After the history step: the page of what the report holds, written piece
-// by piece beside `file` and renamed over it, so that a reader never sees
-// half a page.
+// After the history step: the page of what the report holds, or of the
+// period the options choose, written piece by piece beside `file` and
+// renamed over it, so that a reader never sees half a page.
 void WritePage(FileSystem& fs, const std::string& file, const PageSources& sources);
 
 }  // namespace vantomir

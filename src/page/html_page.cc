@@ -165,7 +165,7 @@ void PutEvents(PageText& out, std::string_view id, std::string_view title, const
 void PutDayByDay(PageText& out, const ReportSwitches& on, const std::vector<DayTotals>& days, const Period& span) {
   out.Put("<section id=\"day-by-day\"><h3>Day by day</h3>\n");
   if (days.empty()) {
-    out.Put("<p class=\"none\">No day in the series yet.</p></section>\n");
+    out.Put("<p class=\"none\">No day of the series to show.</p></section>\n");
     return;
   }
   out.Put("<div class=\"pair\">\n");
@@ -186,6 +186,152 @@ void PutDayByDay(PageText& out, const ReportSwitches& on, const std::vector<DayT
   }
   if (on.inbound) PutLineChart(out, "Duplicates a day", days, span, {{"duplicates", "dup", &DayTotals::dupes}});
   out.Put("</div></section>\n");
+}
+
+// A period's part: a table of each selected kind of row, busiest first, with
+// its sums, its share of the table's total and its average per reporting
+// day, new rows marked; then the history's rows quiet in the period.
+
+void PutPeriodEcho(PageText& out, const PeriodTable& t, std::size_t top, double days) {
+  PageTable table(out, "period-echo", "Echo areas of the period",
+                  {"Echo Tag", "Rcvd In", "Sent Out", "Share %", "Avg/Day"}, t.rows.size(),
+                  std::min(top, t.rows.size()), "");
+  for (std::size_t i = 0; i < std::min(top, t.rows.size()); ++i) {
+    const PeriodRow& row = t.rows[i];
+    table.Row(KeyField(row.key, kTagField), row.isNew ? "new" : "")
+        .Number(row.first)
+        .Number(row.second)
+        .Percent(row.share)
+        .Number(row.perDay)
+        .End();
+  }
+  table.Totals("[Echo Totals]")
+      .Number(t.first)
+      .Number(t.second)
+      .Blank()
+      .Number(days > 0 ? (t.first + t.second) / days : 0)
+      .End();
+  table.Close();
+}
+
+void PutPeriodOutbound(PageText& out, const PeriodTable& t, std::size_t top, double days) {
+  PageTable table(out, "period-outbound", "Outbound nodes of the period",
+                  {"Node No.", "Bytes Out", "Share %", "Avg/Day"}, t.rows.size(), std::min(top, t.rows.size()), "");
+  for (std::size_t i = 0; i < std::min(top, t.rows.size()); ++i) {
+    const PeriodRow& row = t.rows[i];
+    table.Row(KeyField(row.key, kOutboundField), row.isNew ? "new" : "")
+        .Number(row.first)
+        .Percent(row.share)
+        .Number(row.perDay)
+        .End();
+  }
+  table.Totals("[Total Bytes]").Number(t.first).Blank().Number(days > 0 ? t.first / days : 0).End();
+  table.Close();
+}
+
+void PutPeriodInbound(PageText& out, const PeriodTable& t, std::size_t top, double days) {
+  PageTable table(out, "period-inbound", "Inbound nodes of the period",
+                  {"Node No.", "Pkt Bytes In", "Arc Bytes In", "Dupes", "Share %", "Avg/Day"}, t.rows.size(),
+                  std::min(top, t.rows.size()), "");
+  for (std::size_t i = 0; i < std::min(top, t.rows.size()); ++i) {
+    const PeriodRow& row = t.rows[i];
+    table.Row(KeyField(row.key, kOutboundField), row.isNew ? "new" : "")
+        .Number(row.first)
+        .Number(row.second)
+        .Number(row.dupes)
+        .Percent(row.share)
+        .Number(row.perDay)
+        .End();
+  }
+  table.Totals("[Total Bytes]")
+      .Number(t.first)
+      .Number(t.second)
+      .Number(t.dupes)
+      .Blank()
+      .Number(days > 0 ? (t.first + t.second) / days : 0)
+      .End();
+  table.Close();
+}
+
+// The rows of the history with nothing in the period, in key order; folded
+// when there are more than a few.
+void PutQuiet(PageText& out, std::string_view what, const PeriodTable& t, std::size_t width) {
+  if (t.quietRows == 0) return;
+  const bool fold = t.quietRows > 10;
+  out.Put(fold ? "<details class=\"quiet\"><summary>" : "<div class=\"quiet\"><p class=\"quiet\">");
+  out.Put("Quiet in the period: ");
+  out.Put(what);
+  out.Put(" <span class=\"count\">");
+  out.Number(static_cast<double>(t.quietRows));
+  out.Put(fold ? "</span></summary>\n" : "</span></p>\n");
+  out.Put("<ul class=\"keys\">");
+  for (const std::string& key : t.quiet) {
+    out.Put("<li>");
+    out.Escaped(KeyField(key, width));
+    out.Put("</li>");
+  }
+  out.Put("</ul>\n");
+  if (t.quietRows > t.quiet.size()) {
+    out.Put("<p class=\"more\">The first ");
+    out.Number(static_cast<double>(t.quiet.size()));
+    out.Put(" in key order.</p>\n");
+  }
+  out.Put(fold ? "</details>\n" : "</div>\n");
+}
+
+// The period's days that the series does not hold, each stretch named.
+void PutMissing(PageText& out, const PeriodFigures& f) {
+  if (!f.missing.empty()) {
+    out.Put("<p class=\"missing\">Not in the day series: ");
+    for (std::size_t i = 0; i < f.missing.size(); ++i) {
+      const MissingDays& m = f.missing[i];
+      if (i > 0) out.Put("; ");
+      PutDates(out, Period{m.first, m.last});
+      out.Put(m.why == MissingDays::Why::kLost ? " (lost to damage)" : " (before the series began)");
+    }
+    out.Put(".</p>\n");
+  }
+  if (f.lostUndated > 0) {
+    out.Put("<p class=\"missing\">");
+    out.Number(static_cast<double>(f.lostUndated));
+    out.Put(f.lostUndated == 1
+                ? " stretch of the series was lost with its date, which may be a day of the period."
+                : " stretches of the series were lost with their dates, which may be days of the period.");
+    out.Put("</p>\n");
+  }
+}
+
+void PutPeriod(PageText& out, const PageData& page) {
+  const ReportSwitches& on = page.switches;
+  const PeriodFigures& f = *page.period;
+  const double days = static_cast<double>(f.reportingDays);
+  out.Put("<section id=\"period\"><h2>");
+  out.Put(page.periodName);
+  out.Put("</h2>\n<p class=\"days\">");
+  PutDates(out, f.period);
+  out.Put(": ");
+  out.Number(days);
+  out.Put(f.reportingDays == 1 ? " reporting day</p>\n" : " reporting days</p>\n");
+  PutMissing(out, f);
+  if (on.echo) {
+    out.Put("<h3 id=\"period-echo-mail\">Echo mail</h3><div class=\"pair\">\n");
+    PutPeriodEcho(out, f.tables[Table::kEcho], page.top, days);
+    PutBarChart(out, "The ten busiest echo areas of the period", {"received", "in"}, {"sent", "out"},
+                page.periodBars.echo);
+    out.Put("</div>\n");
+    PutQuiet(out, "echo areas", f.tables[Table::kEcho], kTagField);
+  }
+  if (on.inbound || on.outbound) {
+    out.Put("<h3 id=\"period-links\">Links</h3><div class=\"pair\">\n");
+    if (on.outbound) PutPeriodOutbound(out, f.tables[Table::kOutbound], page.top, days);
+    if (on.inbound) PutPeriodInbound(out, f.tables[Table::kInbound], page.top, days);
+    PutLinkChart(out, "The ten busiest links of the period", page.periodBars.links);
+    out.Put("</div>\n");
+    if (on.outbound) PutQuiet(out, "outbound nodes", f.tables[Table::kOutbound], kOutboundField);
+    if (on.inbound) PutQuiet(out, "inbound nodes", f.tables[Table::kInbound], kOutboundField);
+  }
+  if (on.echo || on.inbound || on.outbound) PutDayByDay(out, on, page.periodDays, page.periodSpan);
+  out.Put("</section>\n");
 }
 
 // The local date and time to the minute and the offset from UTC, as
@@ -215,7 +361,9 @@ struct Link {
 void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   const ReportSwitches& on = page.switches;
   const bool today = on.daily && page.day != nullptr;
-  const bool toDate = on.totals && page.history != nullptr;
+  // A period's part stands in place of the "TO DATE" part.
+  const bool period = page.period != nullptr;
+  const bool toDate = on.totals && page.history != nullptr && !period;
   const ToDateFigures* figures = page.toDate;
   static const std::array<EventLines, 4> kNoEvents;
   const std::array<EventLines, 4>& events = page.events != nullptr ? *page.events : kNoEvents;
@@ -279,7 +427,9 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   if (todayEvents) links.push_back({"today-events", "Today: events"});
   if (dateEcho) links.push_back({"to-date-echo-mail", "To date: echo mail"});
   if (dateLinks) links.push_back({"to-date-links", "To date: links"});
-  if (dayByDay) links.push_back({"day-by-day", "Day by day"});
+  if (period && on.echo) links.push_back({"period-echo-mail", "Period: echo mail"});
+  if (period && (on.inbound || on.outbound)) links.push_back({"period-links", "Period: links"});
+  if (dayByDay || (period && (on.echo || on.inbound || on.outbound))) links.push_back({"day-by-day", "Day by day"});
   if (!links.empty()) {
     out.Put("<nav><ul>");
     for (const Link& link : links) {
@@ -351,6 +501,8 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
     }
     out.Put("</section>\n");
   }
+
+  if (period) PutPeriod(out, page);
 
   out.Put("</main>\n<footer>Written by VANTOMIR ");
   out.Put(VANTOMIR_VERSION);

@@ -2,7 +2,7 @@
 // words select, as HTML tables of the busiest rows, busiest first, with the
 // report's own figures, the day's event lines, bar charts of the ten busiest
 // echo areas and links, and line charts of the last 90 days of the day
-// series.
+// series; with a period, its figures in place of the "TO DATE" part.
 //
 // The page is one self-contained UTF-8 file: inline CSS, inline SVG and a
 // small sorting script (page.css and page.js, built in), and a content
@@ -20,6 +20,7 @@
 
 #include "figures/event_lines.h"
 #include "figures/figures.h"
+#include "figures/periods.h"
 #include "figures/report_switches.h"
 #include "page/charts.h"
 #include "page/page_table.h"
@@ -64,7 +65,19 @@ struct PageData {
   std::uint64_t errorsBeforeHeader = 0;
   // The days of the day-by-day charts (LastDays with kChartDays).
   std::vector<DayTotals> days;
+  // With a period (--days, --month), shown in place of the "TO DATE" part:
+  // its name, its figures (the quiet rows of each table kept up to
+  // kQuietKeys) and bars, and the days of its charts with the span of them
+  // that the series holds.
+  const PeriodFigures* period = nullptr;
+  std::string periodName;
+  PeriodBars periodBars;
+  std::vector<DayTotals> periodDays;
+  Period periodSpan;
 };
+
+// The quiet rows of a table that a period's part lists at most.
+inline constexpr std::size_t kQuietKeys = 1000;
 
 // Writes the page to `sink` as it lays it out, a piece of PageText::kPiece
 // bytes at a time.

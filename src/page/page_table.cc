@@ -1,5 +1,7 @@
 #include "page/page_table.h"
 
+#include <cstdio>
+
 namespace vantomir {
 
 PageTable::PageTable(PageText& out, std::string_view id, std::string_view caption,
@@ -22,15 +24,28 @@ PageTable::PageTable(PageText& out, std::string_view id, std::string_view captio
   out_.Put("</tr></thead>\n<tbody>\n");
 }
 
-PageTable& PageTable::Row(std::string_view key) {
+PageTable& PageTable::Row(std::string_view key, std::string_view mark) {
   out_.Put("<tr><th>");
   out_.Escaped(key);
+  if (!mark.empty()) {
+    out_.Put(" <span class=\"new\">");
+    out_.Put(mark);
+    out_.Put("</span>");
+  }
   return *this;
 }
 
 PageTable& PageTable::Number(double value) {
   out_.Put("<td>");
   out_.Number(value);
+  return *this;
+}
+
+PageTable& PageTable::Percent(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  out_.Put("<td>");
+  out_.Put(text);
   return *this;
 }
 
@@ -55,7 +70,7 @@ void PageTable::Close() {
     out_.Number(static_cast<double>(shown_));
     out_.Put(" busiest of ");
     out_.Number(static_cast<double>(rows_));
-    out_.Put(" rows; ");
+    out_.Put(where_.empty() ? " rows." : " rows; ");
     out_.Put(where_);
     out_.Put("</p>\n");
   }

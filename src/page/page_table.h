@@ -20,12 +20,15 @@ inline constexpr std::size_t kPageRows = 100;
 class PageTable {
  public:
   // `rows`: the rows of the table, of which the page shows the `shown`
-  // busiest; `where` says where to find them all.
+  // busiest; `where` says where to find them all, if anywhere.
   PageTable(PageText& out, std::string_view id, std::string_view caption,
             std::initializer_list<std::string_view> headings, std::size_t rows, std::size_t shown,
             std::string_view where = "KELDO.RPT holds them all.");
-  PageTable& Row(std::string_view key);
+  // `mark`, when not empty, follows the key as a word apart ("new").
+  PageTable& Row(std::string_view key, std::string_view mark = {});
   PageTable& Number(double value);
+  // A share in percent, to one decimal.
+  PageTable& Percent(double value);
   PageTable& Blank();
   void End();
   // The totals line of the report, below the rows and outside the sorting.

@@ -268,6 +268,26 @@ TEST(HtmlBrowser, DarkSchemeFollowsTheReadersPreference) {
   std::cout << "screenshot of the page in the dark scheme: " << screenshot << std::endl;
 }
 
+// The page of the last 7 days: its lines unfilled, no wider than 400 px.
+TEST(HtmlBrowser, PeriodPageOfTheLastSevenDays) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunWideDays();
+  ASSERT_EQ(RunVantomir(".", {"--html=page.html", "--days=7", "--title=" + std::string(60, 'T')}).status, 0);
+  ASSERT_NE(ReadFile("page.html").find("<h2>The last 7 days</h2>"), std::string::npos);
+  for (int width : {1280, 400}) {
+    std::map<std::string, std::string> facts = FrameFacts(chromium, width, {});
+    EXPECT_LE(std::stoi(facts["width"]), width) << width;
+    EXPECT_EQ(facts["lines"], "6") << width;
+    EXPECT_EQ(facts["unfilled"], "6") << width;
+  }
+  const std::string screenshot = ArtifactPath("html-period-7-days.png");
+  fs::remove(screenshot);
+  Chromium(chromium, "page.html", {"--hide-scrollbars", "--window-size=1280,2400", "--screenshot=" + screenshot});
+  ASSERT_TRUE(FileExists(screenshot));
+  std::cout << "screenshot of the page of the last 7 days: " << screenshot << std::endl;
+}
+
 // Requests the page itself made, as the browser's network log shows them:
 // the page's requests carry its file:// origin as their isolation key.
 bool NetLogHasPageRequest(const std::string& netLog) {

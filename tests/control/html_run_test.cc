@@ -77,6 +77,85 @@ TEST(HtmlRun, TitleRowsAndCodePageComeFromTheCommandLine) {
   EXPECT_NE(page.find("The 2 busiest of 5 rows"), std::string::npos);
 }
 
+// A period of the day series stands in place of the "TO DATE" part; every
+// other file, the screen and the status stay as without it. A month that
+// holds the whole series sums what the history holds.
+TEST(HtmlRun, PeriodStandsInPlaceOfToDateAndLeavesEveryOtherFileAsWithoutIt) {
+  ScopedTempDir dir;
+  fs::create_directory("plain");
+  fs::create_directory("page");
+  for (int day = 1; day <= 3; ++day) {
+    PutDay("plain", day);
+    PutDay("page", day);
+    const ProgramResult plain = RunVantomir("plain", {});
+    const ProgramResult page = RunVantomir(
+        "page", day < 3 ? std::vector<std::string>{} : std::vector<std::string>{"--html=page.html", "--month=1994-12"});
+    EXPECT_EQ(page.status, plain.status);
+    EXPECT_EQ(page.output, plain.output);
+    EXPECT_EQ(page.errors, plain.errors);
+    EXPECT_EQ(FilesOf("page", "page.html"), FilesOf("plain", "")) << "day " << day;
+  }
+  std::string html = ReadFile("page/page.html");
+  EXPECT_NE(html.find("<h2>December 1994</h2>\n<p class=\"days\">1994-12-01 to 1994-12-31: 3 reporting days</p>\n"
+                      "<p class=\"missing\">Not in the day series: 1994-12-01 to 1994-12-13 (before the series "
+                      "began).</p>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("TO DATE Report"), std::string::npos);
+  const auto report = ReportTables(ReadFile("page/KELDO.RPT"));
+  auto period = PageTables(html).at("Echo areas of the period");
+  auto toDate = report.at("TO DATE Report by Echo Message Count");
+  ASSERT_EQ(period.rows.size(), toDate.rows.size());
+  for (std::size_t i = 0; i < period.rows.size(); ++i) {
+    std::vector<std::string> row = period.rows[i];
+    EXPECT_TRUE(row[0].ends_with(" new")) << row[0];
+    row[0].resize(row[0].size() - 4);
+    const auto same = std::find_if(toDate.rows.begin(), toDate.rows.end(),
+                                   [&](const std::vector<std::string>& r) { return r[0] == row[0]; });
+    ASSERT_NE(same, toDate.rows.end()) << row[0];
+    EXPECT_EQ((std::vector<std::string>{row[1], row[2]}), (std::vector<std::string>{(*same)[1], (*same)[2]})) << row[0];
+  }
+  EXPECT_EQ(period.totals.at(1), toDate.totals.at(1));
+
+  // The last two days: those that end with the last merged day.
+  ASSERT_EQ(RunVantomir("page", {"--html=page.html", "--days=2"}).status, 0);
+  html = ReadFile("page/page.html");
+  EXPECT_NE(html.find("<h2>The last 2 days</h2>\n<p class=\"days\">1994-12-15 to 1994-12-16: 2 reporting days</p>"),
+            std::string::npos);
+}
+
+struct RefusedPeriod {
+  int days;  // the sample days run before it
+  std::vector<std::string> arguments;
+  std::string error;
+};
+
+// Checked before any file is created or changed: the directory stays as it
+// was, KELDO.LOG included, with one line on standard error.
+TEST(HtmlRun, PeriodTheSeriesDoesNotReachEndsTheRunBeforeAnyFileIsTouched) {
+  for (const RefusedPeriod& c : {
+           RefusedPeriod{
+               0,
+               {"--html=page.html", "--days=7"},
+               "vantomir: --days=7: there is no day series yet (VANTOMIR.DAY holds no day) to choose it from"},
+           RefusedPeriod{3,
+                         {"--month=1994-11", "--html=page.html"},
+                         "vantomir: --month=1994-11: the day series holds no day of that period (it holds 1994-12-14 "
+                         "to 1994-12-16)"},
+       }) {
+    ScopedTempDir dir;
+    for (int day = 1; day <= c.days; ++day) {
+      PutDay(".", day);
+      ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
+    }
+    PutDay(".", 3);
+    const std::map<std::string, std::string> before = FilesOf(".", "");
+    const ProgramResult run = RunVantomir(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, c.error + "\n");
+    EXPECT_EQ(FilesOf(".", ""), before);
+  }
+}
+
 // The figures a table is sorted by: its columns of traffic.
 double Traffic(const std::string& caption, const std::vector<std::string>& row) {
   auto number = [&](std::size_t column) {

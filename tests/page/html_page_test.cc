@@ -16,6 +16,7 @@
 #include "history/calendar.h"
 #include "page/escape.h"
 #include "support/page_tables.h"
+#include "support/record_bytes.h"
 #include "support/test_support.h"
 #include "tables/tables.h"
 
@@ -93,6 +94,8 @@ struct PageInput {
   std::array<EventLines, 4> events;
   std::uint64_t errorsBeforeHeader = 0;
   std::vector<DayTotals> series;
+  const PeriodFigures* period = nullptr;
+  std::string periodName;
 };
 
 // The page as a run lays it out: the figures worked out, then the page, in
@@ -123,6 +126,13 @@ std::vector<std::string> PiecesOf(const PageInput& in) {
   }
   page.events = &in.events;
   page.errorsBeforeHeader = in.errorsBeforeHeader;
+  if (in.period != nullptr) {
+    page.period = in.period;
+    page.periodName = in.periodName;
+    page.periodBars = WorkOutPeriodBars(*in.period);
+    page.periodDays = DaysWithin(in.series, in.period->period);
+    page.periodSpan = in.period->period;
+  }
   std::vector<std::string> pieces;
   WriteHtmlPage(page, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
   return pieces;
@@ -413,6 +423,61 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 {"Forwarding", "Remapping", "The ten busiest", "Day by day"}}),
     [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
+
+PeriodRow Row(const std::string& key, double first, double second, double share, double perDay, bool isNew) {
+  return PeriodRow{key, first, second, 0, share, perDay, isNew};
+}
+
+// With a period, its part stands in place of the "TO DATE" part: its dates
+// and reporting days, the days the series does not hold, its tables with
+// their shares and averages a day, new rows marked, the quiet rows after
+// them, folded when they are many, and its charts.
+TEST(HtmlPage, PeriodStandsInPlaceOfToDate) {
+  const DayTables t = TablesKeyed({"K1"});
+  PageInput page = PageOf(t, t, "x");
+  const float first = DayNumber(2024, 12, 16);
+  PeriodFigures f;
+  f.period = Period{first, first + 8};
+  f.reportingDays = 6;
+  f.missing = {{first, first + 1, MissingDays::Why::kBeforeTheSeries}, {first + 4, first + 4, MissingDays::Why::kLost}};
+  f.lostUndated = 1;
+  PeriodTable& echo = f.tables[Table::kEcho];
+  echo.rows = {Row(testing::Text("FIDONEWS", 25), 100, 54, 77.0, 25.67, true),
+               Row(testing::Text("<b>SYSOP</b>", 25), 40, 6, 23.0, 7.5, false)};
+  echo.first = 140;
+  echo.second = 60;
+  for (int i = 0; i < 12; ++i) echo.quiet.push_back(testing::Text("QUIET." + std::to_string(10 + i), 25));
+  echo.quietRows = 1500;
+  f.tables[Table::kInbound].quiet = {testing::Text("2:5020/1", 15)};
+  f.tables[Table::kInbound].quietRows = 1;
+  page.period = &f;
+  page.periodName = "The last 9 days";
+  page.series = {{first + 2, 5, 1, 100, 200, 50, 1}, {first + 8, 7, 2, 300, 0, 80, 0}};
+  page.top = 1;
+  const std::string html = HtmlPageOf(page);
+  EXPECT_EQ(html.find("TO DATE Report"), std::string::npos);
+  EXPECT_NE(html.find("<h2>The last 9 days</h2>\n<p class=\"days\">2024-12-16 to 2024-12-24: 6 reporting days</p>\n"
+                      "<p class=\"missing\">Not in the day series: 2024-12-16 to 2024-12-17 (before the series "
+                      "began); 2024-12-20 (lost to damage).</p>\n<p class=\"missing\">1 stretch of the series was "
+                      "lost with its date, which may be a day of the period.</p>"),
+            std::string::npos);
+  const testing::TableText table = PageTables(html).at("Echo areas of the period");
+  EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{{"FIDONEWS new", "100", "54", "77.0", "26"}}));
+  EXPECT_EQ(table.totals, (std::vector<std::string>{"[Echo Totals]", "140", "60", "", "33"}));
+  EXPECT_NE(html.find("The 1 busiest of 2 rows.</p>"), std::string::npos);
+  EXPECT_NE(html.find("<details class=\"quiet\"><summary>Quiet in the period: echo areas <span "
+                      "class=\"count\">1,500</span></summary>\n<ul class=\"keys\"><li>QUIET.10</li>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<li>QUIET.21</li></ul>\n<p class=\"more\">The first 12 in key order.</p>\n</details>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<div class=\"quiet\"><p class=\"quiet\">Quiet in the period: inbound nodes <span "
+                      "class=\"count\">1</span></p>\n<ul class=\"keys\"><li>2:5020/1</li></ul>"),
+            std::string::npos);
+  // The charts over the period's days.
+  EXPECT_EQ(testing::Count(html, "2024-12-16 to 2024-12-24</text>"), 3u);
+  EXPECT_NE(html.find("The ten busiest echo areas of the period"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"#period-echo-mail\">"), std::string::npos);
+}
 
 // The sections, folded, in the report's order, each with its count.
 TEST(HtmlPage, EventSectionsAreFoldedWithTheirCountsAndTheRestCounted) {

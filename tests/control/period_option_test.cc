@@ -1,0 +1,90 @@
+// The period --days or --month chooses of the day series, and the line that
+// refuses one the series does not reach.
+#include "control/period_option.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "history/calendar.h"
+
+namespace vantomir {
+namespace {
+
+Options WithDays(std::size_t days) {
+  Options options;
+  options.days = days;
+  return options;
+}
+
+Options WithMonth(int year, int month) {
+  Options options;
+  options.month = std::pair{year, month};
+  return options;
+}
+
+std::vector<DayTotals> Days(const std::vector<float>& numbers) {
+  std::vector<DayTotals> days;
+  for (float number : numbers) days.push_back({.dayNumber = number});
+  return days;
+}
+
+TEST(PeriodOption, TheLastDaysEndWithTheLastMergedDay) {
+  const float first = DayNumber(2024, 12, 1);
+  // Day 20 merged again after day 24, and a block whose date did not fit.
+  const std::vector<DayTotals> series = Days({first, first + 23, std::numeric_limits<float>::quiet_NaN(), first + 19});
+  const PeriodChoice choice = ChoosePeriod(WithDays(7), series);
+  ASSERT_TRUE(choice.period);
+  EXPECT_EQ(choice.period->first, first + 13);
+  EXPECT_EQ(choice.period->last, first + 19);
+  EXPECT_EQ(choice.name, "The last 7 days");
+  EXPECT_EQ(ChoosePeriod(WithDays(1), series).name, "The last day");
+  const PeriodChoice month = ChoosePeriod(WithMonth(2024, 12), series);
+  ASSERT_TRUE(month.period);
+  EXPECT_EQ(month.name, "December 2024");
+  EXPECT_EQ(month.period->first, first);
+  // Neither option: no period and no error.
+  const PeriodChoice none = ChoosePeriod(Options{}, series);
+  EXPECT_FALSE(none.period);
+  EXPECT_TRUE(none.error.empty());
+}
+
+struct RefusalCase {
+  const char* name;
+  Options options;
+  std::vector<DayTotals> series;
+  std::string error;
+};
+
+class PeriodRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PeriodRefusal, IsOneLine) {
+  const PeriodChoice choice = ChoosePeriod(GetParam().options, GetParam().series);
+  EXPECT_FALSE(choice.period);
+  EXPECT_EQ(choice.error, GetParam().error);
+}
+
+const float kDec1 = DayNumber(2024, 12, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    PeriodOption, PeriodRefusal,
+    ::testing::Values(
+        RefusalCase{"NoSeries",
+                    WithDays(7),
+                    {},
+                    "vantomir: --days=7: there is no day series yet (VANTOMIR.DAY holds no day) to choose it from"},
+        RefusalCase{"NoKnownDay",
+                    WithMonth(2024, 12),
+                    {{.dayNumber = std::numeric_limits<float>::quiet_NaN(), .missing = true}},
+                    "vantomir: --month=2024-12: the day series holds no day whose date is known"},
+        RefusalCase{"MonthBefore", WithMonth(2024, 11), Days({kDec1, kDec1 + 23}),
+                    "vantomir: --month=2024-11: the day series holds no day of that period (it holds 2024-12-01 to "
+                    "2024-12-24)"},
+        RefusalCase{"MonthAfter", WithMonth(2025, 2), Days({kDec1}),
+                    "vantomir: --month=2025-02: the day series holds no day of that period (it holds 2024-12-01)"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vantomir
