@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "history/calendar.h"
 
@@ -50,9 +49,11 @@ PeriodChoice ChoosePeriod(const Options& options, const std::vector<DayTotals>& 
     option = "--days=" + std::to_string(*options.days);
     choice.name = *options.days == 1 ? "The last day" : "The last " + std::to_string(*options.days) + " days";
   } else {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d", options.month->first, options.month->second);
-    option = std::string("--month=") + text;
+    const auto [year, month] = *options.month;
+    option = "--month=";
+    option += std::to_string(year + 10000).substr(1);
+    option += month < 10 ? "-0" : "-";
+    option += std::to_string(month);
     choice.name = kMonthNames[static_cast<std::size_t>(options.month->second - 1)];
     choice.name += ' ';
     choice.name += std::to_string(options.month->first);

@@ -318,6 +318,7 @@ std::vector<DayTotals> SumByDay(const std::vector<DayTotals>& blocks, Within wit
   }
   // What a missing day's other blocks hold is not the day's traffic.
   std::vector<DayTotals> days;
+  days.reserve(byDay.size());
   for (const auto& [number, day] : byDay) {
     days.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
   }

@@ -149,8 +149,8 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
     out.Put("</text>\n");
   }
   // Up to six steps of whole days, the first and the last day among them.
-  const double steps = std::min(intervals, 6.0);
-  for (double k = 0; k <= steps; ++k) {
+  const int steps = static_cast<int>(std::min(intervals, 6.0));
+  for (int k = 0; k <= steps; ++k) {
     const double day = steps > 0 ? first + std::round(k * intervals / steps) : first;
     const double at = xOf(day);
     out.Put("<line class=\"axis\" x1=\"");

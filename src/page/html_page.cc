@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "page/page_assets.h"
@@ -342,12 +342,25 @@ void PutLocalTime(PageText& out, const PageTime& time) {
   const sys_days day = floor<days>(local);
   const year_month_day date{day};
   const hh_mm_ss<seconds> clock{local - day};
-  char text[32];
+  std::string text;
+  auto put = [&](long long value, std::size_t digits) {
+    const std::string number = std::to_string(value);
+    text.append(digits > number.size() ? digits - number.size() : 0, '0');
+    text += number;
+  };
   const int offset = std::abs(time.utcOffsetMinutes);
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d %c%02d%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  put(static_cast<int>(date.year()), 4);
+  text += '-';
+  put(static_cast<unsigned>(date.month()), 2);
+  text += '-';
+  put(static_cast<unsigned>(date.day()), 2);
+  text += ' ';
+  put(clock.hours().count(), 2);
+  text += ':';
+  put(clock.minutes().count(), 2);
+  text += time.utcOffsetMinutes < 0 ? " -" : " +";
+  put(offset / 60, 2);
+  put(offset % 60, 2);
   out.Put(text);
 }
 

@@ -1,6 +1,6 @@
 #include "page/page_table.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace vantomir {
 
@@ -43,9 +43,9 @@ PageTable& PageTable::Number(double value) {
 
 PageTable& PageTable::Percent(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr;
   out_.Put("<td>");
-  out_.Put(text);
+  out_.Put(std::string_view(text, static_cast<std::size_t>(end - text)));
   return *this;
 }
 
