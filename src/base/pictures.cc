@@ -167,11 +167,24 @@ std::string FormatNumber(std::string_view picture, double value) {
 }
 
 char* PutFullNumber(char* out, double value) {
-  double whole = std::round(value);  // halves away from zero
-  if (whole == 0 || std::isnan(whole)) whole = 0;
-  if (whole < 0) *out++ = '-';
   char buffer[400];
-  const std::size_t digits = WholeDigits(std::fabs(whole), buffer);
+  std::size_t digits = 0;
+  // Below 2^52 in whole numbers, as PutNumber's quick path; the comparison
+  // also sends NaN the long way.
+  if (std::fabs(value) < 4503599627370496.0) {
+    auto whole = static_cast<std::int64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5) ++whole;
+    if (fraction <= -0.5) --whole;
+    if (whole < 0) *out++ = '-';
+    const std::uint64_t n = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+    digits = static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer);
+  } else {
+    double whole = std::round(value);  // halves away from zero
+    if (std::isnan(whole)) whole = 0;
+    if (whole < 0) *out++ = '-';
+    digits = WholeDigits(std::fabs(whole), buffer);
+  }
   for (std::size_t i = 0; i < digits; ++i) {
     if (i > 0 && (digits - i) % 3 == 0) *out++ = ',';
     *out++ = buffer[i];

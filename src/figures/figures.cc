@@ -242,8 +242,10 @@ std::vector<Bar> EchoBars(const EchoTable& t) {
 class NodeOrder {
  public:
   NodeOrder(const std::vector<std::string>* keys, std::size_t rows) : keys_(keys), rows_(rows) {
-    for (std::size_t i = 2; i <= rows; ++i) {
-      if (TrimBlanks((*keys)[i]) < TrimBlanks((*keys)[i - 1])) {
+    std::string_view before;
+    for (std::size_t i = 1; i <= rows; ++i) {
+      const std::string_view node = TrimBlanks((*keys)[i]);
+      if (node < before) {
         order_.resize(rows);
         for (std::size_t r = 0; r < rows; ++r) order_[r] = r + 1;
         std::stable_sort(order_.begin(), order_.end(), [keys](std::size_t a, std::size_t b) {
@@ -251,6 +253,7 @@ class NodeOrder {
         });
         break;
       }
+      before = node;
     }
   }
   std::size_t size() const { return rows_; }
@@ -272,12 +275,21 @@ std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
   const NodeOrder inRows(in != nullptr ? &in->node : nullptr, in != nullptr ? PageRows(*in) : 0);
   const NodeOrder outRows(out != nullptr ? &out->node : nullptr, out != nullptr ? PageRows(*out) : 0);
   BusiestBars bars;
+  // Each table's place and its node, worked out once a row.
   std::size_t i = 0, o = 0;
+  std::string_view inNode = inRows.size() > 0 ? inRows.Node(0) : std::string_view();
+  std::string_view outNode = outRows.size() > 0 ? outRows.Node(0) : std::string_view();
   while (i < inRows.size() || o < outRows.size()) {
-    const bool inFirst = o >= outRows.size() || (i < inRows.size() && inRows.Node(i) <= outRows.Node(o));
-    Bar bar{inFirst ? inRows.Node(i) : outRows.Node(o), 0, 0};
-    for (; i < inRows.size() && inRows.Node(i) == bar.key; ++i) bar.first += InboundTraffic(*in, inRows.Row(i));
-    for (; o < outRows.size() && outRows.Node(o) == bar.key; ++o) bar.second += out->packetBytes[outRows.Row(o)];
+    const bool inFirst = o >= outRows.size() || (i < inRows.size() && inNode <= outNode);
+    Bar bar{inFirst ? inNode : outNode, 0, 0};
+    while (i < inRows.size() && inNode == bar.key) {
+      bar.first += InboundTraffic(*in, inRows.Row(i));
+      if (++i < inRows.size()) inNode = inRows.Node(i);
+    }
+    while (o < outRows.size() && outNode == bar.key) {
+      bar.second += out->packetBytes[outRows.Row(o)];
+      if (++o < outRows.size()) outNode = outRows.Node(o);
+    }
     bars.Offer(bar);
   }
   return std::move(bars).Take();
