@@ -1,8 +1,8 @@
 // The web page of a run (--html=FILE): the parts of the report that the
 // words select, as HTML tables of the busiest rows, busiest first, with the
 // report's own figures, the day's event lines, bar charts of the ten busiest
-// echo areas and links, and line charts of the last 90 days of the day
-// series; with a period, its figures in place of the "TO DATE" part.
+// echo areas and links, and line charts of the day series' days, up to the
+// last 90; with a period, its figures in place of the "TO DATE" part.
 //
 // The page is one self-contained UTF-8 file: inline CSS, inline SVG and a
 // small sorting script (page.css and page.js, built in), and a content

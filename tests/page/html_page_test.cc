@@ -195,6 +195,26 @@ TEST(HtmlPage, LogTextsNeverChangeTheMarkup) {
   const std::string attack = "<script>document.title='x'</script>\"'&";
   const std::string page = HtmlPageOf(PageOf(hostileTables, hostileTables, attack));
   EXPECT_EQ(Markup(page), Markup(HtmlPageOf(PageOf(plainTables, plainTables, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))));
+  // The title, and a period's rows, quiet rows and bars, alike.
+  auto withPeriod = [](const std::vector<std::string>& keys, const std::string& title, PeriodFigures* f) {
+    for (Table t : kTables) {
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        f->tables[t].rows.push_back(PeriodRow{keys[i], 10.0 + static_cast<double>(i), 1});
+      }
+      f->tables[t].quiet = keys;
+      f->tables[t].quietRows = keys.size();
+    }
+    f->period = Period{9, 10};
+    const DayTables tables = TablesKeyed(keys);
+    PageInput in = PageOf(tables, tables, title);
+    in.title = title;
+    in.period = f;
+    in.periodName = "The last 2 days";
+    return Markup(HtmlPageOf(in));
+  };
+  PeriodFigures hostilePeriod, plainPeriod;
+  EXPECT_EQ(withPeriod(hostile, attack, &hostilePeriod),
+            withPeriod(plain, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", &plainPeriod));
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("! &lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
   EXPECT_NE(page.find("<title>Vantomir report: BEGIN &lt;script&gt;"), std::string::npos);
