@@ -222,8 +222,9 @@ def bench_export(vantomir, make_log, scratch, repeats, report):
 
 def page_memory(vantomir, scratch, report):
     """What the web page adds to a run's peak resident memory: a run with
-    --html against the same run without it, from the same files, on a
-    history of 1,000,000 rows a file and on a day series of 3,650 days.
+    --html, and one with --html of a period, against the same run without
+    it, from the same files, on a history of 1,000,000 rows a file and on a
+    day series of 3,650 days.
     Measured through GNU time where it is installed: a run forked from this
     script counts this script's resident set as its own, which would hide a
     small run's figures."""
@@ -239,9 +240,10 @@ def page_memory(vantomir, scratch, report):
         except (OSError, ValueError, IndexError, subprocess.CalledProcessError):
             return peak_rss_kib([vantomir] + words, directory)
 
-    def with_and_without(directory, prepare):
+    def with_and_without(directory, prepare, period):
+        """Peaks without the page, with it, and with it of the period."""
         peaks = []
-        for words in ([], ["--html=page.html"]):
+        for words in ([], ["--html=page.html"], ["--html=page.html", period]):
             prepare()
             peaks.append(peak(words, directory))
         return peaks
@@ -254,7 +256,19 @@ def page_memory(vantomir, scratch, report):
     os.mkdir(rows)
     log = os.path.join(scratch, "page-rows.log")
     day_log(log, 1000, 1000000)
-    line("page: peak RSS, 1M history rows", *with_and_without(rows, lambda: fresh(rows, log, 1000000)))
+
+    # A period needs a series: a day before the measured one merged first,
+    # so that all but a few of the history's rows are quiet in it.
+    def with_a_day_before():
+        fresh(rows, log, 1000000)
+        with open(os.path.join(rows, "KELDO.LOG"), "wb") as out:
+            out.write(b"BEGIN 11/30/1996 03:00:00 Keldo\r\nEND 11/30/1996 03:10:00 done\r\n")
+        subprocess.run([vantomir], cwd=rows, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        shutil.copy(log, os.path.join(rows, "KELDO.LOG"))
+
+    plain, html, period = with_and_without(rows, with_a_day_before, "--days=30")
+    line("page: peak RSS, 1M history rows", plain, html)
+    line("page of 30 days: peak RSS, 1M history rows", plain, period)
     shutil.rmtree(rows)
 
     # The series grows by a block a run: 3,650 runs of a small day each.
@@ -283,7 +297,9 @@ def page_memory(vantomir, scratch, report):
         shutil.copytree(kept, days)
         day(3650)
 
-    line("page: peak RSS, 3,650 days in the series", *with_and_without(days, next_day))
+    plain, html, period = with_and_without(days, next_day, "--days=365")
+    line("page: peak RSS, 3,650 days in the series", plain, html)
+    line("page of 365 days: peak RSS, 3,650 days in the series", plain, period)
     shutil.rmtree(days)
     shutil.rmtree(kept)
 
@@ -369,7 +385,7 @@ def main():
             return run_once([vantomir], big)
 
         _, _, ratios = pair.measure(again, first_run())
-        note("5. big log again / its full first run", spread(ratios))
+        report("5. big log again / its full first run", spread(ratios), "<= 1.05", statistics.median(ratios) <= 1.05)
         tail = os.path.join(scratch, "tail.log")
         with open(tail, "wb") as out:
             subprocess.run([args.make_log, str(1 << 20), "400", "300", "2"], stdout=out, check=True)

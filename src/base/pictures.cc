@@ -166,6 +166,39 @@ std::string FormatNumber(std::string_view picture, double value) {
   return out;
 }
 
+char* PutFullNumber(char* out, double value) {
+  char buffer[400];
+  std::size_t digits = 0;
+  // Below 2^52 in whole numbers, as PutNumber's quick path; the comparison
+  // also sends NaN the long way.
+  if (std::fabs(value) < 4503599627370496.0) {
+    auto whole = static_cast<std::int64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5) ++whole;
+    if (fraction <= -0.5) --whole;
+    if (whole < 0) *out++ = '-';
+    const std::uint64_t n = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+    digits = static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer);
+  } else {
+    double whole = std::round(value);  // halves away from zero
+    if (std::isnan(whole)) whole = 0;
+    if (whole < 0) *out++ = '-';
+    digits = WholeDigits(std::fabs(whole), buffer);
+  }
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) *out++ = ',';
+    *out++ = buffer[i];
+  }
+  return out;
+}
+
+void AppendFullNumber(std::string* out, double value) {
+  const std::size_t at = out->size();
+  out->resize(at + kFullNumberRoom);
+  char* const end = PutFullNumber(out->data() + at, value);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
 char* PutTextField(char* out, std::size_t width, std::string_view text) {
   const std::size_t kept = std::min(text.size(), width);
   std::copy_n(text.begin(), kept, out);

@@ -28,6 +28,15 @@ char* PutNumber(char* out, std::string_view picture, double value);
 void AppendNumber(std::string* out, std::string_view picture, double value);
 std::string FormatNumber(std::string_view picture, double value);
 
+// A value in full, in no field: rounded as a picture rounds it, its digits
+// grouped by three with ",", "-" before a negative one, and never the "%" or
+// the exponent form of a value too wide for a field. `out` has room for
+// kFullNumberRoom characters (the largest double has 309 digits); returns
+// the end.
+inline constexpr std::size_t kFullNumberRoom = 420;
+char* PutFullNumber(char* out, double value);
+void AppendFullNumber(std::string* out, double value);
+
 // Lays out `text` in `width` positions at `out`; returns the end of the field.
 char* PutTextField(char* out, std::size_t width, std::string_view text);
 void AppendText(std::string* out, std::size_t width, std::string_view text);

@@ -58,11 +58,12 @@ int Export(FileSystem& fs, Console& screen, const Options& options) {
   }
   // A period the series does not reach is refused before any output, in
   // its one line alone.
-  std::optional<SeriesDays> seriesDays;
+  std::optional<SeriesSpan> span;
   PeriodChoice choice;
   if (options.days || options.month) {
-    seriesDays = ReadSeriesDays(fs, history.seriesBytes);
-    choice = ChoosePeriod(options, seriesDays);
+    bool empty = true;
+    span = ReadSeriesSpan(fs, history.seriesBytes, &empty);
+    choice = ChoosePeriod(options, span, empty);
     if (!choice.error.empty()) {
       screen.Alert(choice.error);
       return kExitUsage;
@@ -75,7 +76,8 @@ int Export(FileSystem& fs, Console& screen, const Options& options) {
     WriteExport(format, ExportSource{fs, history, summary, options.codePage}, screen);
     return kExitNormal;
   }
-  PeriodTally tally(*choice.period, seriesDays->last, false);
+  PeriodTally tally(*choice.period, span->last);
+  tally.KeepQuiet(0);  // the writers read the quiet rows again, in key order
   const PeriodFigures figures = TallyPeriod(fs, history, tally);
   const ExportPeriod period{figures, tally};
   WriteExport(format, ExportSource{fs, history, summary, options.codePage, &period}, screen);

@@ -1,7 +1,7 @@
 #include "control/period_option.h"
 
 #include <array>
-#include <vector>
+#include <cstddef>
 
 #include "history/calendar.h"
 #include "history/day_series.h"
@@ -9,6 +9,10 @@
 namespace vantomir {
 
 namespace {
+
+constexpr std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                     "May",       "June",     "July",     "August",
+                                                     "September", "October",  "November", "December"};
 
 std::string DateOf(float dayNumber) {
   const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber);
@@ -19,7 +23,7 @@ std::string DateOf(float dayNumber) {
 
 std::string Asked(const Options& options) {
   if (options.days) return "--days=" + std::to_string(*options.days);
-  std::string month = "--month=" + std::to_string(options.month->first);
+  std::string month = "--month=" + std::to_string(options.month->first + 10000).substr(1);
   month += options.month->second < 10 ? "-0" : "-";
   month += std::to_string(options.month->second);
   return month;
@@ -27,24 +31,35 @@ std::string Asked(const Options& options) {
 
 }  // namespace
 
-std::optional<SeriesDays> ReadSeriesDays(FileSystem& fs, std::uint64_t committed) {
-  std::vector<DayTotals> days;
+std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, std::uint64_t committed, bool* empty) {
+  std::optional<SeriesSpan> span;
+  *empty = true;
   SeriesReader reader(fs, committed, false);
-  for (SeriesDayView day; reader.Next(&day);) days.push_back(DayTotals{.dayNumber = day.dayNumber});
+  for (SeriesDayView day; reader.Next(&day);) {
+    *empty = false;
+    WidenSpan(&span, day.dayNumber);
+  }
   reader.Close();
-  return DaysOfSeries(days);
+  return span;
 }
 
-PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesDays>& series) {
+PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesSpan>& span, bool seriesEmpty) {
   PeriodChoice choice;
   if (!options.days && !options.month) return choice;
   const std::string asked = "vantomir: " + Asked(options) + ": ";
-  if (!series) {
-    choice.error = asked + "the day series holds no day yet";
+  if (options.days) {
+    choice.name = *options.days == 1 ? "The last day" : "The last " + std::to_string(*options.days) + " days";
+  } else {
+    choice.name = kMonthNames[static_cast<std::size_t>(options.month->second - 1)];
+    choice.name += ' ' + std::to_string(options.month->first);
+  }
+  if (!span) {
+    choice.error =
+        asked + (seriesEmpty ? "the day series holds no day yet" : "the day series holds no day whose date is known");
     return choice;
   }
   if (options.days) {
-    choice.period = LastDaysPeriod(*options.days, series->last);
+    choice.period = LastDaysPeriod(*options.days, span->lastMerged);
   } else {
     choice.period = MonthPeriod(options.month->first, options.month->second);
     if (!choice.period) {
@@ -52,9 +67,10 @@ PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesDays
       return choice;
     }
   }
-  if (!SeriesReaches(*choice.period, series->first, series->last)) {
-    choice.error = asked + "the day series holds no day of that period (it holds " + DateOf(series->first) + " to " +
-                   DateOf(series->last) + ")";
+  if (!SeriesReaches(*choice.period, span->first, span->last)) {
+    std::string holds = DateOf(span->first);
+    if (span->last != span->first) holds += " to " + DateOf(span->last);
+    choice.error = asked + "the day series holds no day of that period (it holds " + holds + ")";
     choice.period.reset();
   }
   return choice;

@@ -1,27 +1,33 @@
-// The period that --days=N or --month=YYYY-MM chooses, against the days the
-// day series holds: a period the series does not reach is an error of the
-// command line, told in one line before anything is touched.
+// The period that --days=N or --month=YYYY-MM chooses of the day series,
+// with the line that refuses one the series does not reach; the export, the
+// page, the summary and the post all choose it here, before any output.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "control/switches.h"
 #include "figures/periods.h"
+#include "platform/file_system.h"
 
 namespace vantomir {
 
+// What the options choose: no period without --days or --month; the last N
+// days that end with the last merged day; a month of the calendar.
 struct PeriodChoice {
-  std::optional<Period> period;  // none when no period is asked for
-  std::string error;             // the line for standard error; empty when sound
+  std::optional<Period> period;
+  std::string name;   // "The last 7 days", "December 2024"
+  std::string error;  // the line for standard error; empty when sound
 };
 
-// `series`: the series' first and last days, none when it holds no numbered
-// day.
-PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesDays>& series);
+// `span`: the days of the series whose numbers are known; `seriesEmpty`
+// when it holds no day at all.
+PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesSpan>& span, bool seriesEmpty);
 
-// The first and last days of the committed series (its first `committed`
-// bytes of VANTOMIR.DAY), read without its rows.
-std::optional<SeriesDays> ReadSeriesDays(FileSystem& fs, std::uint64_t committed);
+// The span of the committed series (its first `committed` bytes of
+// VANTOMIR.DAY), read without keeping its rows; `empty` tells whether it
+// holds any day.
+std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, std::uint64_t committed, bool* empty);
 
 }  // namespace vantomir

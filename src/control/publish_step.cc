@@ -11,6 +11,7 @@
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
 #include "control/page_step.h"
+#include "control/period_option.h"
 #include "fido/post.h"
 #include "fido/post_settings.h"
 #include "figures/periods.h"
@@ -24,11 +25,6 @@
 namespace vantomir {
 
 namespace {
-
-std::string DayText(double number) {
-  const std::optional<CalendarDate> date = DateOfDayNumber(number);
-  return date ? FormatDate(*date) : "day " + std::to_string(static_cast<long long>(number));
-}
 
 // The header's date of the first reporting day, when it is one.
 std::optional<CalendarDate> HeaderDate(const FirstReportingDay& first) {
@@ -65,11 +61,6 @@ std::vector<SeriesDay> ReadAllSeriesDays(FileSystem& fs, std::uint64_t committed
   }
   reader.Close();
   return days;
-}
-
-std::string PeriodOption(const Options& options) {
-  if (options.days) return "--days=" + std::to_string(*options.days);
-  return "--month=" + FormatDate(CalendarDate{options.month->first, options.month->second, 1}).substr(0, 7);
 }
 
 // The checks that need no lock: each refusal is the one line returned.
@@ -130,25 +121,22 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   PeriodFigures figures;
   std::string about;  // the period, for the screen
   if (options.days || options.month) {
-    if (!span) return refuse(PeriodOption(options) + ": the day series " + kSeriesName + " holds no days");
-    std::optional<Period> period;
+    const PeriodChoice choice = ChoosePeriod(options, span, series.empty());
+    if (!choice.error.empty()) {
+      screen.Alert(choice.error);
+      return kExitUsage;
+    }
+    const Period* period = &*choice.period;
     std::string dates;
     if (options.days) {
-      period = LastDaysPeriod(*options.days, span->lastMerged);
       request.span = SummaryRequest::Span::kLastDays;
       request.days = *options.days;
-      dates = DayText(period->first) + " to " + DayText(period->last);
     } else {
       const auto [year, month] = *options.month;
-      period = MonthPeriod(year, month);
       request.span = SummaryRequest::Span::kMonth;
       request.month = *options.month;
       dates = FormatDate(CalendarDate{year, month, 1}) + " to " +
               FormatDate(CalendarDate{year, month, DaysInMonth(year, month)});
-    }
-    if (!period || !SeriesReaches(*period, span->first, span->last)) {
-      return refuse(PeriodOption(options) + ": the day series holds no day from " + dates + "; it runs from " +
-                    DayText(span->first) + " to " + DayText(span->last));
     }
     request.seriesLast = span->last;
     figures = WorkOutPeriod(*period, *span, series, files);

@@ -12,6 +12,7 @@
 #include "control/help_pages.h"
 #include "control/log_step.h"
 #include "control/page_step.h"
+#include "control/period_option.h"
 #include "control/publish_step.h"
 #include "control/report_steps.h"
 #include "control/show_report.h"
@@ -77,6 +78,16 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   CheckHistoryLinks(run.files);
   const bool page = !run.htmlFile.empty();
   run.history = OpenHistory(run.files, page);
+  // A period of the page is checked against the series as it stands, before
+  // any file of the run is created.
+  if (page) {
+    const std::vector<DayTotals>& series = *run.history.seriesTotals;
+    const PeriodChoice period = ChoosePeriod(options, SpanOfSeries(series), series.empty());
+    if (!period.error.empty()) {
+      screen.Alert(period.error);
+      return kExitUsage;
+    }
+  }
   if (run.history.seriesLostDays > 0) ShowSeriesDamage(screen, run.history.seriesLostDays);
 
   // 3. The switches, the title and the run's files.
@@ -99,7 +110,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
                               &run.committed);
   if (page) {
     WritePage(run.files, run.htmlFile,
-              PageSources{run.switches, run.read, run.today, run.events, run.toDate, *run.history.seriesTotals});
+              PageSources{run.switches, run.read, run.today, run.events, run.toDate, run.history, options});
   }
   // 7. The clean-up.
   CleanUp(run.files, open);

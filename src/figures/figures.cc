@@ -235,51 +235,62 @@ std::vector<Bar> EchoBars(const EchoTable& t) {
   return std::move(bars).Take();
 }
 
-bool InKeyOrder(const std::vector<std::string>& keys, std::size_t rows) {
-  for (std::size_t i = 2; i <= rows; ++i) {
-    if (keys[i] < keys[i - 1]) return false;
-  }
-  return true;
-}
-
-// A link's bytes in (packets and archives) and out, the two tables joined by
-// the node as written: side by side when both are in key order, as the run
-// leaves them, else through an index of the outbound nodes.
-std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
-  const std::size_t inRows = in != nullptr ? PageRows(*in) : 0;
-  const std::size_t outRows = out != nullptr ? PageRows(*out) : 0;
-  BusiestBars bars;
-  auto inBar = [&](std::size_t i) { return Bar{TrimBlanks(in->node[i]), InboundTraffic(*in, i), 0}; };
-  auto outBar = [&](std::size_t o) { return Bar{TrimBlanks(out->node[o]), 0, out->packetBytes[o]}; };
-  if ((inRows == 0 || InKeyOrder(in->node, inRows)) && (outRows == 0 || InKeyOrder(out->node, outRows))) {
-    std::size_t i = 1, o = 1;
-    while (i <= inRows || o <= outRows) {
-      if (o > outRows || (i <= inRows && in->node[i] < out->node[o])) {
-        bars.Offer(inBar(i++));
-      } else if (i > inRows || out->node[o] < in->node[i]) {
-        bars.Offer(outBar(o++));
-      } else {
-        Bar bar = inBar(i++);
-        bar.second = out->packetBytes[o++];
-        bars.Offer(bar);
+// Rows 1 to `rows` of a table in the order of their nodes, a node being its
+// key without the blanks after it: the rows as they stand when that is their
+// order already, as the run leaves them (which key order is, unless a key
+// holds a control character), else sorted, rows of one node together.
+class NodeOrder {
+ public:
+  NodeOrder(const std::vector<std::string>* keys, std::size_t rows) : keys_(keys), rows_(rows) {
+    std::string_view before;
+    for (std::size_t i = 1; i <= rows; ++i) {
+      const std::string_view node = TrimBlanks((*keys)[i]);
+      if (node < before) {
+        order_.resize(rows);
+        for (std::size_t r = 0; r < rows; ++r) order_[r] = r + 1;
+        std::stable_sort(order_.begin(), order_.end(), [keys](std::size_t a, std::size_t b) {
+          return TrimBlanks((*keys)[a]) < TrimBlanks((*keys)[b]);
+        });
+        break;
       }
+      before = node;
     }
-    return std::move(bars).Take();
   }
-  KeyIndex outIndex;
-  for (std::size_t o = 1; o <= outRows; ++o) outIndex.Add(HashKey(out->node[o]), o);
-  std::vector<bool> joined(outRows + 1);
-  for (std::size_t i = 1; i <= inRows; ++i) {
-    Bar bar = inBar(i);
-    const std::size_t o = outRows == 0 ? 0 : outIndex.Find(in->node[i], HashKey(in->node[i]), out->node);
-    if (o != 0 && !joined[o]) {
-      bar.second = out->packetBytes[o];
-      joined[o] = true;
+  std::size_t size() const { return rows_; }
+  // The row of place k, from 0.
+  std::size_t Row(std::size_t k) const { return order_.empty() ? k + 1 : order_[k]; }
+  std::string_view Node(std::size_t k) const { return TrimBlanks((*keys_)[Row(k)]); }
+
+ private:
+  const std::vector<std::string>* keys_;
+  std::size_t rows_;
+  std::vector<std::size_t> order_;
+};
+
+// A link's bytes in (packets and archives) and out: the two tables joined by
+// the node, so that "2:250/1" in one and "2:250/1 " in the other are one
+// link, and the rows of one node in a table added up; side by side in the
+// nodes' order.
+std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
+  const NodeOrder inRows(in != nullptr ? &in->node : nullptr, in != nullptr ? PageRows(*in) : 0);
+  const NodeOrder outRows(out != nullptr ? &out->node : nullptr, out != nullptr ? PageRows(*out) : 0);
+  BusiestBars bars;
+  // Each table's place and its node, worked out once a row.
+  std::size_t i = 0, o = 0;
+  std::string_view inNode = inRows.size() > 0 ? inRows.Node(0) : std::string_view();
+  std::string_view outNode = outRows.size() > 0 ? outRows.Node(0) : std::string_view();
+  while (i < inRows.size() || o < outRows.size()) {
+    const bool inFirst = o >= outRows.size() || (i < inRows.size() && inNode <= outNode);
+    Bar bar{inFirst ? inNode : outNode, 0, 0};
+    while (i < inRows.size() && inNode == bar.key) {
+      bar.first += InboundTraffic(*in, inRows.Row(i));
+      if (++i < inRows.size()) inNode = inRows.Node(i);
+    }
+    while (o < outRows.size() && outNode == bar.key) {
+      bar.second += out->packetBytes[outRows.Row(o)];
+      if (++o < outRows.size()) outNode = outRows.Node(o);
     }
     bars.Offer(bar);
-  }
-  for (std::size_t o = 1; o <= outRows; ++o) {
-    if (!joined[o]) bars.Offer(outBar(o));
   }
   return std::move(bars).Take();
 }
@@ -299,18 +310,14 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
   return part;
 }
 
-std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {
-  // The latest day first, so that only the days within reach are gathered.
-  std::optional<float> latest;
-  for (const DayTotals& block : blocks) {
-    if (!std::isnan(block.dayNumber) && (!latest || block.dayNumber > *latest)) latest = block.dayNumber;
-  }
-  std::vector<DayTotals> last;
-  if (!latest) return last;
-  const double first = static_cast<double>(*latest) - static_cast<double>(days);
+namespace {
+
+// The blocks of the days that `within` takes, summed by day, in day order.
+template <typename Within>
+std::vector<DayTotals> SumByDay(const std::vector<DayTotals>& blocks, Within within) {
   std::map<float, DayTotals> byDay;
   for (const DayTotals& block : blocks) {
-    if (std::isnan(block.dayNumber) || !(block.dayNumber > first)) continue;
+    if (std::isnan(block.dayNumber) || !within(block.dayNumber)) continue;
     DayTotals& day = byDay[block.dayNumber];
     day.dayNumber = block.dayNumber;
     day.missing = day.missing || block.missing;
@@ -322,10 +329,50 @@ std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_
     day.dupes += block.dupes;
   }
   // What a missing day's other blocks hold is not the day's traffic.
+  std::vector<DayTotals> days;
+  days.reserve(byDay.size());
   for (const auto& [number, day] : byDay) {
-    last.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
+    days.push_back(day.missing ? DayTotals{.dayNumber = number, .missing = true} : day);
   }
-  return last;
+  return days;
+}
+
+}  // namespace
+
+std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days) {
+  // The latest day first, so that only the days within reach are gathered.
+  std::optional<float> latest;
+  for (const DayTotals& block : blocks) {
+    if (!std::isnan(block.dayNumber) && (!latest || block.dayNumber > *latest)) latest = block.dayNumber;
+  }
+  if (!latest) return {};
+  const double first = static_cast<double>(*latest) - static_cast<double>(days);
+  return SumByDay(blocks, [&](float day) { return day > first; });
+}
+
+std::vector<DayTotals> DaysWithin(const std::vector<DayTotals>& blocks, const Period& period) {
+  return SumByDay(blocks, [&](float day) { return period.Holds(day); });
+}
+
+PeriodBars WorkOutPeriodBars(const PeriodFigures& figures) {
+  PeriodBars bars;
+  BusiestBars echo;
+  for (const PeriodRow& row : figures.tables[Table::kEcho].rows) echo.Offer(Bar{row.key, row.first, row.second});
+  bars.echo = std::move(echo).Take();
+  // The period's rows are held whole already: joined through a map.
+  std::map<std::string_view, Bar> links;
+  for (const PeriodRow& row : figures.tables[Table::kInbound].rows) {
+    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    bar.first += row.Amount();
+  }
+  for (const PeriodRow& row : figures.tables[Table::kOutbound].rows) {
+    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    bar.second += row.Amount();
+  }
+  BusiestBars busiest;
+  for (const auto& [node, bar] : links) busiest.Offer(bar);
+  bars.links = std::move(busiest).Take();
+  return bars;
 }
 
 std::optional<CalendarDate> ExportSummary::DateOf(double number) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "figures/periods.h"
 #include "figures/report_switches.h"
 #include "history/calendar.h"
 #include "history/history_header.h"
@@ -121,7 +122,8 @@ struct Bar {
 // One part of the page, today's or to date: the rows each table shows,
 // busiest first (at most `top`, of equal traffic in key order), and the
 // bars of its ten busiest echo areas and links, the links joined from the
-// inbound and outbound tables by their node.
+// inbound and outbound tables by their node, the blanks after a key left
+// out of it (the rows themselves keep their keys).
 struct PagePart {
   std::vector<std::size_t> echo;
   std::vector<std::size_t> outbound;
@@ -138,6 +140,18 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
 // `days` of the latest; a block without a day number (NaN) left out, a day
 // that damage touched kept as missing.
 std::vector<DayTotals> LastDays(const std::vector<DayTotals>& blocks, std::size_t days);
+
+// The days of `blocks` within `period`, gathered as LastDays gathers them.
+std::vector<DayTotals> DaysWithin(const std::vector<DayTotals>& blocks, const Period& period);
+
+// The bars of a period: its ten busiest echo areas, and its ten busiest
+// links, its inbound and outbound rows joined by node as WorkOutPagePart
+// joins them. The bars' keys are views of the figures' keys.
+struct PeriodBars {
+  std::vector<Bar> echo;
+  std::vector<Bar> links;
+};
+PeriodBars WorkOutPeriodBars(const PeriodFigures& figures);
 
 // ---- what the export shows
 

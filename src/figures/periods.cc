@@ -31,19 +31,7 @@ bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesD
   return !(period.last < firstSeriesDay || period.first > lastSeriesDay);
 }
 
-std::optional<SeriesDays> DaysOfSeries(const std::vector<DayTotals>& days) {
-  std::optional<SeriesDays> out;
-  for (const DayTotals& day : days) {
-    if (std::isnan(day.dayNumber)) continue;
-    if (!out) out = SeriesDays{day.dayNumber, day.dayNumber};
-    out->first = std::min(out->first, day.dayNumber);
-    out->last = day.dayNumber;
-  }
-  return out;
-}
-
-PeriodTally::PeriodTally(const Period& period, float lastSeriesDay, bool keepQuiet)
-    : period_(period), lastSeriesDay_(lastSeriesDay), keepQuiet_(keepQuiet) {}
+PeriodTally::PeriodTally(const Period& period, float lastSeriesDay) : period_(period), lastSeriesDay_(lastSeriesDay) {}
 
 void PeriodTally::Add(const SeriesDay& day) {
   SeriesDayView view{day.dayNumber, day.lost, {}, day.baseHash};
@@ -105,7 +93,16 @@ void PeriodTally::AddHistoryRow(Table table, std::string_view key, std::int16_t 
   const auto found = sums.find(std::string(key));
   if (found == sums.end() || found->second.first + found->second.second == 0) {
     ++quietRows_[table];
-    if (keepQuiet_) quiet_[table].emplace_back(key);
+    std::vector<std::string>& quiet = quiet_[table];
+    if (quiet.size() < keptQuiet_) {
+      quiet.emplace_back(key);
+      if (quiet.size() == keptQuiet_) std::make_heap(quiet.begin(), quiet.end());
+    } else if (keptQuiet_ > 0 && key < quiet.front()) {
+      // The heap of the first keys: the last of them gives way.
+      std::pop_heap(quiet.begin(), quiet.end());
+      quiet.back() = key;
+      std::push_heap(quiet.begin(), quiet.end());
+    }
     return;
   }
   found->second.inHistory = true;
@@ -119,6 +116,42 @@ bool PeriodTally::IsActive(Table table, std::string_view key) const {
 
 namespace {
 
+// A history record's key, amounts and first day.
+struct HistoryRow {
+  std::string_view key;
+  double first = 0;
+  double second = 0;
+  double dupes = 0;
+  std::int16_t firstDay = 0;
+};
+
+// Each record of a history file (the header aside), decoded, to `take`; a
+// record the file holds in part is read with zeros for the rest, a tail the
+// rounded record count leaves out is dropped.
+template <typename Take>
+void EachHistoryRecord(Table t, const std::string& image, Take take) {
+  const RecordLayout& layout = *kLayouts[t];
+  const std::size_t records = RecordCount(image.size(), layout.historyLength);
+  std::string partial;
+  for (std::size_t n = layout.firstData; n <= records; ++n) {
+    const char* r = image.data() + (n - 1) * layout.historyLength;
+    if (n * layout.historyLength > image.size()) {
+      partial = ReadRecord(image, n, layout.historyLength);
+      r = partial.data();
+    }
+    if (t == Table::kEcho) {
+      const EchoFields f = DecodeEcho(r, true);
+      take(HistoryRow{f.tag, f.received, f.sent, 0, f.firstDay});
+    } else if (t == Table::kInbound) {
+      const InboundFields f = DecodeInbound(r, true);
+      take(HistoryRow{f.node, f.packetBytes, f.archiveBytes, static_cast<double>(f.dupes), f.firstDay});
+    } else {
+      const OutboundFields f = DecodeOutbound(r, true);
+      take(HistoryRow{f.node, f.packetBytes, 0, 0, f.firstDay});
+    }
+  }
+}
+
 // Shares of the table's total and averages per reporting day; the rows
 // busiest first, of equal traffic in key order.
 void Rank(PeriodTable& table, std::size_t reportingDays) {
@@ -130,28 +163,6 @@ void Rank(PeriodTable& table, std::size_t reportingDays) {
   std::sort(table.rows.begin(), table.rows.end(), [](const PeriodRow& a, const PeriodRow& b) {
     return a.Amount() != b.Amount() ? a.Amount() > b.Amount() : a.key < b.key;
   });
-}
-
-// Each record of a history file (the header aside), decoded, to `take`.
-template <typename Take>
-void EachHistoryRecord(Table t, const std::string& image, Take take) {
-  const RecordLayout& layout = *kLayouts[t];
-  const std::string whole = WholeRecords(image, layout.historyLength);
-  for (std::size_t at = (layout.firstData - 1) * layout.historyLength; at + layout.historyLength <= whole.size();
-       at += layout.historyLength) {
-    const char* r = whole.data() + at;
-    if (t == Table::kEcho) {
-      const EchoFields f = DecodeEcho(r, true);
-      take(PeriodRow{std::string(f.tag), f.received, f.sent, 0, 0, 0, false}, f.firstDay);
-    } else if (t == Table::kInbound) {
-      const InboundFields f = DecodeInbound(r, true);
-      take(PeriodRow{std::string(f.node), f.packetBytes, f.archiveBytes, static_cast<double>(f.dupes), 0, 0, false},
-           f.firstDay);
-    } else {
-      const OutboundFields f = DecodeOutbound(r, true);
-      take(PeriodRow{std::string(f.node), f.packetBytes, 0, 0, 0, 0, false}, f.firstDay);
-    }
-  }
 }
 
 // Days as stretches of consecutive numbers.
@@ -167,6 +178,14 @@ void AddStretches(std::vector<float> days, MissingDays::Why why, std::vector<Mis
 }
 
 }  // namespace
+
+void PeriodTally::AddHistory(const HistoryFiles& files) {
+  for (Table t : kTables) {
+    EachHistoryRecord(t, files[t], [&](const HistoryRow& row) { AddHistoryRow(t, row.key, row.firstDay); });
+  }
+}
+
+void PeriodTally::KeepQuiet(std::size_t most) { keptQuiet_ = most; }
 
 PeriodFigures PeriodTally::Finish() {
   PeriodFigures f;
@@ -222,15 +241,24 @@ PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t report
   return rest;
 }
 
+void WidenSpan(std::optional<SeriesSpan>* span, float dayNumber) {
+  if (std::isnan(dayNumber)) return;
+  if (!*span) *span = SeriesSpan{dayNumber, dayNumber, dayNumber};
+  SeriesSpan& s = **span;
+  s.first = std::min(s.first, dayNumber);
+  s.last = std::max(s.last, dayNumber);
+  s.lastMerged = dayNumber;
+}
+
 std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series) {
   std::optional<SeriesSpan> span;
-  for (const SeriesDay& day : series) {
-    if (std::isnan(day.dayNumber)) continue;
-    if (!span) span = SeriesSpan{day.dayNumber, day.dayNumber, day.dayNumber};
-    span->first = std::min(span->first, day.dayNumber);
-    span->last = std::max(span->last, day.dayNumber);
-    span->lastMerged = day.dayNumber;
-  }
+  for (const SeriesDay& day : series) WidenSpan(&span, day.dayNumber);
+  return span;
+}
+
+std::optional<SeriesSpan> SpanOfSeries(const std::vector<DayTotals>& series) {
+  std::optional<SeriesSpan> span;
+  for (const DayTotals& day : series) WidenSpan(&span, day.dayNumber);
   return span;
 }
 
@@ -238,10 +266,7 @@ PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const 
                             const HistoryFiles& history) {
   PeriodTally tally(period, span.first, span.last);
   for (const SeriesDay& day : series) tally.Add(day);
-  for (Table t : kTables) {
-    EachHistoryRecord(t, history[t],
-                      [&](const PeriodRow& row, std::int16_t firstDay) { tally.AddHistoryRow(t, row.key, firstDay); });
-  }
+  tally.AddHistory(history);
   return tally.Finish();
 }
 
@@ -254,10 +279,10 @@ PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReport
   for (Table t : kTables) {
     PeriodTable& table = f.tables[t];
     CheckHistoryNumbers(*kLayouts[t], history[t]);
-    EachHistoryRecord(t, history[t], [&](const PeriodRow& row, std::int16_t) {
+    EachHistoryRecord(t, history[t], [&](const HistoryRow& row) {
       table.dupes += row.dupes;
-      if (!(row.Amount() > 0)) return;
-      table.rows.push_back(row);
+      if (!(row.first + row.second > 0)) return;
+      table.rows.push_back(PeriodRow{std::string(row.key), row.first, row.second, row.dupes, 0, 0, false});
       table.first += row.first;
       table.second += row.second;
     });

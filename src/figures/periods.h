@@ -81,6 +81,8 @@ struct PeriodTable {
   // their number.
   std::vector<PeriodRow> rows;
   std::vector<std::string> quiet;
+  // The quiet rows, of which `quiet` holds the first in key order when
+  // they are more than KeepQuiet allows.
   std::size_t quietRows = 0;
   double first = 0;
   double second = 0;
@@ -109,12 +111,12 @@ PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t report
 // Adds up a period day by day: every day of the series, in file order, to
 // Add; then each row of the history, with its first day, to AddHistoryRow;
 // then Finish. The days before the series' first are missing, those after
-// its last (`lastSeriesDay`, the day of the last merge) not yet in it.
-// Without `keepQuiet`, the quiet rows are only counted: a caller that reads
-// the history again tells them by IsActive.
+// its last (`lastSeriesDay`, the series' latest day) not yet in it. With
+// KeepQuiet(0) the quiet rows are only counted: a caller that reads the
+// history again tells them by IsActive.
 class PeriodTally {
  public:
-  PeriodTally(const Period& period, float lastSeriesDay, bool keepQuiet = true);
+  PeriodTally(const Period& period, float lastSeriesDay);
   // The same with the series' first day known beforehand.
   PeriodTally(const Period& period, float firstSeriesDay, float lastSeriesDay) : PeriodTally(period, lastSeriesDay) {
     firstSeriesDay_ = firstSeriesDay;
@@ -125,6 +127,13 @@ class PeriodTally {
   void AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay);
   // Whether a key has traffic in the period (after the days are added).
   bool IsActive(Table table, std::string_view key) const;
+  // Every row of the three history files, from their first data record
+  // (a record the file holds in part read with zeros for the rest).
+  void AddHistory(const HistoryFiles& files);
+  // Keeps of each table's quiet rows only the first `most` in key order
+  // (all by default) and their count, so that a long history costs a period
+  // little memory; asked before the first history row.
+  void KeepQuiet(std::size_t most);
   PeriodFigures Finish();
 
  private:
@@ -138,7 +147,6 @@ class PeriodTally {
   Period period_;
   float firstSeriesDay_ = std::numeric_limits<float>::infinity();
   float lastSeriesDay_;
-  bool keepQuiet_;
   std::vector<float> lostDays_;
   std::size_t lostUndated_ = 0;
   PerTable<std::unordered_map<std::string, Sums>> sums_;
@@ -149,29 +157,26 @@ class PeriodTally {
   PerTable<std::unordered_set<std::string>> before_;
   PerTable<std::vector<std::string>> quiet_;
   PerTable<std::size_t> quietRows_{};
+  std::size_t keptQuiet_ = static_cast<std::size_t>(-1);
 };
 
 // Whether the series reaches the period at all: a period that holds none of
 // its days is an error of the command line.
 bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesDay);
 
-// The first and last day of a series: the earliest day number it holds and
-// the last block's; none for a series without a numbered day.
-struct SeriesDays {
-  float first = 0;
-  float last = 0;
-};
-std::optional<SeriesDays> DaysOfSeries(const std::vector<DayTotals>& days);
-
-// The days of a series whose numbers are known: the first and the last of
-// them, and the last merged (the last in file order), which --days=N ends
-// with; none when the series holds no such day.
+// The days of a series whose numbers are known: the lowest and the highest
+// of them, and the last merged (the last in file order), which --days=N
+// ends with; none when the series holds no such day.
 struct SeriesSpan {
   float first = 0;
   float last = 0;
   float lastMerged = 0;
 };
+// Takes the series' next day, in file order; a day without a number is
+// passed over.
+void WidenSpan(std::optional<SeriesSpan>* span, float dayNumber);
 std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series);
+std::optional<SeriesSpan> SpanOfSeries(const std::vector<DayTotals>& series);
 
 // A period tallied: every day of the series, then every row of the history
 // files with its first day.

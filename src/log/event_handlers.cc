@@ -27,7 +27,11 @@ void HandleErrorLine(LineSink& sink, std::string_view line) {
   OutFile& out = sink.side[SideFile::kError];
   // The begin header is columns 7 to 26 of the latest BEGIN text; a text of
   // fewer than 7 characters gives an empty header line.
-  if (!sink.tally.lastBeginLine.empty()) out.WriteLine(Tail(sink.tally.lastBeginLine, 6));
+  if (sink.tally.lastBeginLine.empty()) {
+    ++sink.tally.errorsBeforeHeader;
+  } else {
+    out.WriteLine(Tail(sink.tally.lastBeginLine, 6));
+  }
   out.WriteLine(line);
 }
 

@@ -38,6 +38,10 @@ struct LogTally {
   std::uint64_t lineNumber = 0;
   std::uint64_t skippedLines = 0;
   std::uint64_t firstSkippedLine = 0;
+  // The error lines that KELDO.ERR holds without a begin header before
+  // them: those before the first BEGIN line the tally handles. Each later
+  // one follows its header there.
+  std::uint64_t errorsBeforeHeader = 0;
   // The BEGIN line in effect: the one the scan stopped at, then each later
   // BEGIN-handler line that contains "BEGIN" (see ReadingState).
   std::optional<std::string> beginInEffect;

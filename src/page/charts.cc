@@ -1,8 +1,12 @@
 #include "page/charts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
+
+#include "history/calendar.h"
 
 namespace vantomir {
 
@@ -39,6 +43,15 @@ double GridStep(double most) {
   return 10 * power;
 }
 
+// The chart's own coordinates, which the page scales to its width.
+void PutViewBox(PageText& out, double width, double height) {
+  out.Put("<svg viewBox=\"0 0 ");
+  out.Coordinate(width);
+  out.Put(" ");
+  out.Coordinate(height);
+  out.Put("\" role=\"img\">\n");
+}
+
 }  // namespace
 
 void PutBarChart(PageText& out, std::string_view caption, Legend first, Legend second, const std::vector<Bar>& bars) {
@@ -49,15 +62,11 @@ void PutBarChart(PageText& out, std::string_view caption, Legend first, Legend s
     out.Put("<p class=\"none\">No traffic.</p></figure>\n");
     return;
   }
-  constexpr double kLabel = 200, kBarsWidth = 300, kWidth = kLabel + kBarsWidth + 110, kRow = 22, kTop = 30;
+  constexpr double kLabel = 200, kBarsWidth = 260, kWidth = kLabel + kBarsWidth + 110, kRow = 22, kTop = 30;
   const double height = kTop + kRow * static_cast<double>(bars.size()) + 8;
   double most = 0;
   for (const Bar& bar : bars) most = std::max(most, bar.Sum());
-  out.Put("<svg width=\"");
-  out.Coordinate(kWidth);
-  out.Put("\" height=\"");
-  out.Coordinate(height);
-  out.Put("\" role=\"img\">\n");
+  PutViewBox(out, kWidth, height);
   PutLegend(out, kLabel, 18, {first, second});
   double y = kTop;
   for (const Bar& bar : bars) {
@@ -88,16 +97,16 @@ void PutBarChart(PageText& out, std::string_view caption, Legend first, Legend s
     out.Put("\" y=\"");
     out.Coordinate(y + 15);
     out.Put("\">");
-    out.Figure(kWide, bar.Sum());
+    out.Number(bar.Sum());
     out.Put("</text>\n");
     y += kRow;
   }
   out.Put("</svg></figure>\n");
 }
 
-void PutLineChart(PageText& out, std::string_view caption, const std::vector<DayTotals>& days,
+void PutLineChart(PageText& out, std::string_view caption, const std::vector<DayTotals>& days, const Period& span,
                   std::initializer_list<Series> lines) {
-  constexpr double kLeft = 110, kPlot = 540, kTop = 34, kHeight = 160, kWidth = kLeft + kPlot + 20;
+  constexpr double kLeft = 110, kPlot = 520, kTop = 34, kHeight = 160, kWidth = kLeft + kPlot + 24;
   double most = 0;
   for (const DayTotals& day : days) {
     for (const Series& s : lines) most = std::max(most, day.*s.amount);
@@ -107,18 +116,17 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
   };
   const double step = GridStep(most);
   const double top = step * 4;
-  const float last = days.back().dayNumber;
-  auto xOf = [&](float dayNumber) {
-    return kLeft + (static_cast<double>(kChartDays - 1) - (last - dayNumber)) * kPlot / (kChartDays - 1);
+  const double first = span.first;
+  const double intervals = span.Days() - 1;
+  // A span of one day has it in the middle.
+  auto xOf = [&](double dayNumber) {
+    return intervals > 0 ? kLeft + (dayNumber - first) * kPlot / intervals : kLeft + kPlot / 2;
   };
   auto yOf = [&](double value) { return kTop + kHeight - value / top * kHeight; };
   out.Put("<figure><figcaption>");
   out.Put(caption);
-  out.Put("</figcaption>\n<svg width=\"");
-  out.Coordinate(kWidth);
-  out.Put("\" height=\"");
-  out.Coordinate(kTop + kHeight + 40);
-  out.Put("\" role=\"img\">\n");
+  out.Put("</figcaption>\n");
+  PutViewBox(out, kWidth, kTop + kHeight + 40);
   std::vector<Legend> legend;
   for (const Series& s : lines) legend.push_back({s.name, s.cls});
   PutLegend(out, kLeft, 18, legend);
@@ -137,11 +145,14 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
     out.Put("\" y=\"");
     out.Coordinate(y + 4);
     out.Put("\">");
-    out.Figure(kWide, step * g);
+    out.Number(step * g);
     out.Put("</text>\n");
   }
-  for (const auto& [before, label] : {std::pair{89, "-89"}, {60, "-60"}, {30, "-30"}, {0, "latest"}}) {
-    const double at = xOf(last - static_cast<float>(before));
+  // Up to six steps of whole days, the first and the last day among them.
+  const int steps = static_cast<int>(std::min(intervals, 6.0));
+  for (int k = 0; k <= steps; ++k) {
+    const double day = steps > 0 ? first + std::round(k * intervals / steps) : first;
+    const double at = xOf(day);
     out.Put("<line class=\"axis\" x1=\"");
     out.Coordinate(at);
     out.Put("\" x2=\"");
@@ -155,14 +166,21 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
     out.Put("\" y=\"");
     out.Coordinate(kTop + kHeight + 18);
     out.Put("\">");
-    out.Put(label);
+    if (const std::optional<CalendarDate> date = DateOfDayNumber(day)) {
+      const std::array<char, 10> text = DateText(*date);
+      out.Put(std::string_view(text.data() + 5, 5));
+    } else {
+      out.Number(day);
+    }
     out.Put("</text>\n");
   }
   out.Put("<text text-anchor=\"middle\" x=\"");
   out.Coordinate(kLeft + kPlot / 2);
   out.Put("\" y=\"");
   out.Coordinate(kTop + kHeight + 34);
-  out.Put("\">days before the latest day of the series</text>\n");
+  out.Put("\">");
+  PutDates(out, span);
+  out.Put("</text>\n");
   // A line joins days that follow each other; every day has its dot, so that
   // a day alone shows too.
   for (const Series& s : lines) {
@@ -196,6 +214,22 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
     out.Put("\n");
   }
   out.Put("</svg></figure>\n");
+}
+
+void PutDates(PageText& out, const Period& span) {
+  auto put = [&](float day) {
+    if (const std::optional<CalendarDate> date = DateOfDayNumber(day)) {
+      const std::array<char, 10> text = DateText(*date);
+      out.Put(std::string_view(text.data(), text.size()));
+    } else {
+      out.Put("day ");
+      out.Number(day);
+    }
+  };
+  put(span.first);
+  if (span.last == span.first) return;
+  out.Put(" to ");
+  put(span.last);
 }
 
 }  // namespace vantomir

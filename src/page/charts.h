@@ -1,5 +1,5 @@
-// The page's charts, as inline SVG: horizontal bars of the busiest keys, and
-// lines of the day series' last days.
+// The page's charts, as inline SVG that scales with the page's width:
+// horizontal bars of the busiest keys, and lines of the day series' days.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "figures/figures.h"
+#include "figures/periods.h"
 #include "page/page_text.h"
 #include "tables/tables.h"
 
 namespace vantomir {
 
-// The days the line charts span, ending with the latest day of the series.
+// The days the line charts span at most without a period, ending with the
+// latest day of the series.
 inline constexpr std::size_t kChartDays = 90;
 
 // An amount's name in the legend and its class, which gives its colour.
@@ -33,10 +35,13 @@ struct Series {
   double DayTotals::*amount;
 };
 
-// The days (LastDays, at least one) over the kChartDays days that end with
-// the latest, a line for each series, broken where a day is missing or has
-// no block.
-void PutLineChart(PageText& out, std::string_view caption, const std::vector<DayTotals>& days,
+// The days (at least one, in day order, all within `span`) over a time
+// axis of the days of `span`, dated, a line for each series, broken where a
+// day is missing or has no block.
+void PutLineChart(PageText& out, std::string_view caption, const std::vector<DayTotals>& days, const Period& span,
                   std::initializer_list<Series> lines);
+
+// The dates of a span of days, "2024-12-18 to 2024-12-24", or its one date.
+void PutDates(PageText& out, const Period& span);
 
 }  // namespace vantomir

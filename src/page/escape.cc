@@ -4,11 +4,11 @@
 
 namespace vantomir {
 
-void AppendEscaped(std::string_view cp437, std::string* out) {
+void AppendEscaped(std::string_view text, CodePage codePage, std::string* out) {
   std::size_t from = 0;
-  for (std::size_t i = 0; i < cp437.size(); ++i) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     std::string_view reference;
-    switch (cp437[i]) {
+    switch (text[i]) {
       case '&':
         reference = "&amp;";
         break;
@@ -27,11 +27,11 @@ void AppendEscaped(std::string_view cp437, std::string* out) {
       default:
         continue;
     }
-    AppendAsUtf8(cp437.substr(from, i - from), CodePage::kCp437, out);
+    AppendAsUtf8(text.substr(from, i - from), codePage, out);
     out->append(reference);
     from = i + 1;
   }
-  AppendAsUtf8(cp437.substr(from), CodePage::kCp437, out);
+  AppendAsUtf8(text.substr(from), codePage, out);
 }
 
 }  // namespace vantomir

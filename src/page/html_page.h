@@ -1,37 +1,55 @@
 // The web page of a run (--html=FILE): the parts of the report that the
 // words select, as HTML tables of the busiest rows, busiest first, with the
 // report's own figures, the day's event lines, bar charts of the ten busiest
-// echo areas and links, and line charts of the last 90 days of the day
-// series.
+// echo areas and links, and line charts of the day series' days, up to the
+// last 90; with a period, its figures in place of the "TO DATE" part.
 //
 // The page is one self-contained UTF-8 file: inline CSS, inline SVG and a
 // small sorting script (page.css and page.js, built in), and a content
 // security policy that lets it load nothing and run no script but that one.
-// Every text from the log is converted from code page 437 and escaped, so it
-// is only ever text; it goes into no attribute and no script. Without
+// Every text from the log, and the title, is converted from the log's code
+// page and escaped, so it is only ever text; it goes into no attribute and
+// no script. Without
 // JavaScript the page reads the same, in its first order.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "figures/event_lines.h"
 #include "figures/figures.h"
+#include "figures/periods.h"
 #include "figures/report_switches.h"
 #include "page/charts.h"
 #include "page/page_table.h"
 #include "page/page_text.h"
+#include "platform/code_page.h"
 #include "tables/tables.h"
 
 namespace vantomir {
 
+// A moment of the clock: seconds since 1970 in UTC, and the local time's
+// offset from UTC.
+struct PageTime {
+  std::int64_t unixSeconds = 0;
+  int utcOffsetMinutes = 0;  // local time less UTC: +60 in Berlin in winter
+};
+
 struct PageData {
   ReportSwitches switches;  // the parts the report holds
-  std::string beginText;    // the report's heading; empty without a BEGIN line
-  std::string endText;      // the END text of its closing lines
+  // --title=TEXT, the page's title and heading; empty without one.
+  std::string title;
+  // The code page of the log's texts and of the title.
+  CodePage codePage = CodePage::kCp437;
+  PageTime made;          // when the page was made
+  std::string beginText;  // the report's heading; empty without a BEGIN line
+  std::string endText;    // the END text of its closing lines
+  // The rows each table shows at most (--top=N).
+  std::size_t top = kPageRows;
   // The day's tables in key order, their figures and what the page adds
-  // (WorkOutPagePart with kPageRows).
+  // (WorkOutPagePart with `top`).
   const DayTables* day = nullptr;
   const TodayFigures* today = nullptr;
   PagePart todayPart;
@@ -42,9 +60,24 @@ struct PageData {
   PagePart toDatePart;
   // The event lines: errors, forwarding, remapping, AREAFIX.
   const std::array<EventLines, 4>* events = nullptr;
+  // Of the error box's lines, the errors before its first begin header
+  // (LogTally::errorsBeforeHeader).
+  std::uint64_t errorsBeforeHeader = 0;
   // The days of the day-by-day charts (LastDays with kChartDays).
   std::vector<DayTotals> days;
+  // With a period (--days, --month), shown in place of the "TO DATE" part:
+  // its name, its figures (the quiet rows of each table kept up to
+  // kQuietKeys) and bars, and the days of its charts with the span of them
+  // that the series holds.
+  const PeriodFigures* period = nullptr;
+  std::string periodName;
+  PeriodBars periodBars;
+  std::vector<DayTotals> periodDays;
+  Period periodSpan;
 };
+
+// The quiet rows of a table that a period's part lists at most.
+inline constexpr std::size_t kQuietKeys = 1000;
 
 // Writes the page to `sink` as it lays it out, a piece of PageText::kPiece
 // bytes at a time.

@@ -1,7 +1,7 @@
 (function () {
   'use strict';
   var each = function (list, f) { Array.prototype.forEach.call(list, f); };
-  var figure = function (cell) { return Number(cell.textContent.replace(/[^0-9.E+-]/g, '')); };
+  var figure = function (cell) { return Number(cell.textContent.replace(/[^0-9.-]/g, '')); };
   each(document.querySelectorAll('table.sortable'), function (table) {
     var heads = table.tHead.rows[0].cells;
     var body = table.tBodies[0];

@@ -8,27 +8,21 @@
 
 namespace vantomir {
 
-PageText::PageText(PageSink sink) : sink_(std::move(sink)) {
+PageText::PageText(PageSink sink, CodePage codePage) : sink_(std::move(sink)), codePage_(codePage) {
   // Room for a piece and the longest text that one call may add past it.
   text_.reserve(2 * kPiece);
 }
 
-void PageText::Escaped(std::string_view cp437) {
-  AppendEscaped(cp437, &text_);
+void PageText::Escaped(std::string_view text) {
+  AppendEscaped(text, codePage_, &text_);
   HandOn();
 }
 
-// Laid out in place at the end of the text, then moved over the blanks
-// before it.
-void PageText::Figure(std::string_view picture, double value) {
+void PageText::Number(double value) {
   const std::size_t at = text_.size();
-  text_.resize(at + picture.size() + kNumberRoom);
+  text_.resize(at + kFullNumberRoom);
   char* const start = text_.data() + at;
-  const char* const end = PutNumber(start, picture, value);
-  const char* first = start;
-  while (first < end && *first == ' ') ++first;
-  std::copy(first, end, start);
-  text_.resize(at + static_cast<std::size_t>(end - first));
+  text_.resize(at + static_cast<std::size_t>(PutFullNumber(start, value) - start));
   HandOn();
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace vantomir {
 
 // Takes the page, piece by piece, in order.
@@ -19,7 +21,8 @@ class PageText {
  public:
   static constexpr std::size_t kPiece = 1 << 16;
 
-  explicit PageText(PageSink sink);
+  // `codePage`: that of the log's texts.
+  PageText(PageSink sink, CodePage codePage);
   PageText(const PageText&) = delete;
   PageText& operator=(const PageText&) = delete;
 
@@ -27,10 +30,11 @@ class PageText {
     text_.append(text);
     HandOn();
   }
-  // A text from the log, escaped (AppendEscaped).
-  void Escaped(std::string_view cp437);
-  // A value laid out by the report's picture, its blanks left out.
-  void Figure(std::string_view picture, double value);
+  // A text from the log, or of the command line, escaped (AppendEscaped).
+  void Escaped(std::string_view text);
+  // A figure in full (PutFullNumber): whole, its digits grouped, never cut
+  // to the report's field.
+  void Number(double value);
   // A coordinate of the SVG, to a tenth.
   void Coordinate(double value);
   void Count(std::uint64_t count);
@@ -43,11 +47,9 @@ class PageText {
   }
 
   PageSink sink_;
+  CodePage codePage_;
   std::string text_;
 };
-
-// A picture wide enough for any figure the page adds to the report's.
-inline constexpr std::string_view kWide = "##################,";
 
 // The report's widths of the key fields, so that a key reads as it does there.
 inline constexpr std::size_t kTagField = 25, kOutboundField = 15, kTodayInboundField = 20, kToDateInboundField = 16;

@@ -132,6 +132,44 @@ TEST(NumericPicture, AppendsAfterExistingText) {
   EXPECT_EQ(line, "ab  1,234   7");
 }
 
+struct FullCase {
+  double value;
+  const char* expected;
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) { *os << std::setprecision(17) << c.value; }
+
+class FullNumber : public ::testing::TestWithParam<FullCase> {};
+
+// Whatever its size: the picture's rounding and separators, never its "%" or
+// exponent form.
+TEST_P(FullNumber, IsGroupedAndWhole) {
+  std::string text = "x";
+  AppendFullNumber(&text, GetParam().value);
+  EXPECT_EQ(text, std::string("x") + GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FullNumber,
+                         ::testing::Values(FullCase{0, "0"}, FullCase{-0.0, "0"}, FullCase{-0.4, "0"},
+                                           FullCase{0.5, "1"}, FullCase{2.5, "3"}, FullCase{-2.5, "-3"},
+                                           FullCase{999, "999"}, FullCase{1000, "1,000"},
+                                           FullCase{-1234567, "-1,234,567"}, FullCase{35960078336.0, "35,960,078,336"},
+                                           FullCase{4503599627370497.0, "4,503,599,627,370,497"},
+                                           FullCase{1e20, "100,000,000,000,000,000,000"},
+                                           FullCase{3.4028234663852886e38,
+                                                    "340,282,346,638,528,859,811,704,183,484,"
+                                                    "516,925,440"},
+                                           FullCase{std::numeric_limits<double>::quiet_NaN(), "0"},
+                                           FullCase{-std::numeric_limits<double>::infinity(), "-inf"}));
+
+TEST(FullNumber, TheLargestDoubleFitsItsRoom) {
+  char out[kFullNumberRoom];
+  const char* const end = PutFullNumber(out, -std::numeric_limits<double>::max());
+  const std::string text(static_cast<const char*>(out), end);
+  EXPECT_EQ(text.substr(0, 8), "-179,769");
+  EXPECT_EQ(text.size(), 1 + 309 + 102u);
+}
+
 struct TextCase {
   std::size_t width;
   const char* text;

@@ -2,8 +2,10 @@
 // sample days and that of a hostile log, and the DOM it holds once the
 // scripts ran is read back: the tables' rows and figures are KELDO.RPT's,
 // the sorting script ran and sorts, no text of the log became markup or ran,
-// and the page sent no request. A screenshot of the sample days' page is
-// kept beside the built program, in test-artifacts/.
+// and the page sent no request; the line charts are drawn unfilled, the
+// event sections folded, the page no wider than a window of 400 px, and
+// dark when the reader prefers it. Screenshots of the pages are kept beside
+// the built program, in test-artifacts/.
 //
 // Without Chromium the tests are skipped, except under CI (CI set), where
 // .ci/run installs it and a missing browser fails them.
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -158,6 +161,133 @@ document.getElementById('f').addEventListener('load', function () {
                                         }));
 }
 
+// What a page of the test's own reads of the page in a frame `width` px
+// wide once its scripts ran, as "name=value" pairs: the width and height of
+// the document, the line charts' lines and those drawn unfilled, the event
+// sections and those folded (closed, nothing but the summary shown), the
+// table boxes that scroll sideways, and the body's colours.
+std::map<std::string, std::string> FrameFacts(const std::string& chromium, int width,
+                                              const std::vector<std::string>& flags) {
+  WriteFile("facts.html", R"(<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" style="border:0;width:)" +
+                              std::to_string(width) +
+                              R"(px;height:900px" src="page.html"></iframe><pre id="out"></pre>
+<script>
+document.getElementById('f').addEventListener('load', function () {
+  var w = document.getElementById('f').contentWindow, d = w.document, all = function (q) {
+    return Array.prototype.slice.call(d.querySelectorAll(q)); };
+  var style = function (e) { return w.getComputedStyle(e); };
+  var lines = all('svg polyline');
+  var events = all('details.events');
+  var folded = events.filter(function (e) {
+    return !e.open && Array.prototype.every.call(e.children, function (c) {
+      return c.tagName === 'SUMMARY' || !c.checkVisibility(); });
+  });
+  document.getElementById('out').textContent = [
+    'width=' + d.documentElement.scrollWidth, 'height=' + d.documentElement.scrollHeight,
+    'lines=' + lines.length,
+    'unfilled=' + lines.filter(function (l) { return style(l).fill === 'none' && style(l).stroke !== 'none'; }).length,
+    'events=' + events.length, 'folded=' + folded.length,
+    'scrolling=' + all('.scroll').filter(function (b) { return b.scrollWidth > b.clientWidth; }).length,
+    'background=' + style(d.body).backgroundColor, 'color=' + style(d.body).color].join('|');
+});
+</script></body></html>)");
+  std::vector<std::string> all = {"--allow-file-access-from-files", "--dump-dom"};
+  all.insert(all.end(), flags.begin(), flags.end());
+  const std::string dom = Chromium(chromium, "facts.html", all);
+  std::smatch out;
+  std::map<std::string, std::string> facts;
+  if (!std::regex_search(dom, out, std::regex("<pre id=\"out\">([^<]*)</pre>"))) {
+    ADD_FAILURE() << dom;
+    return facts;
+  }
+  for (const std::string& fact : SplitOn(out[1].str(), "|")) {
+    const std::size_t sign = fact.find('=');
+    facts[fact.substr(0, sign)] = fact.substr(sign + 1);
+  }
+  return facts;
+}
+
+// The sample days and a fourth with the widest texts a page holds: a tag and
+// a node cut only by their fields, an error line of 300 characters without
+// a blank, a long title.
+void RunWideDays() {
+  std::vector<std::string> logs = SampleDays();
+  logs.push_back(Day("12/17/1994",
+                     {Echo("A.VERY.LONG.ECHO.TAG.OF.THIRTY", 1234, 5678), PacketIn("5020/1234.5678901234", 123456789),
+                      "! " + std::string(300, 'x'), PacketOut("2:5020/1234.56789", 987654321)}));
+  for (const std::string& log : logs) {
+    WriteFile("KELDO.LOG", log);
+    ASSERT_EQ(RunVantomir(".", {"--html=page.html", "--title=" + std::string(60, 'T')}).status, 0);
+  }
+}
+
+TEST(HtmlBrowser, LinesAreUnfilledEventsFoldedAndTheNarrowPageNeverWiderThanItsWindow) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunWideDays();
+  for (int width : {1280, 400}) {
+    std::map<std::string, std::string> facts = FrameFacts(chromium, width, {});
+    EXPECT_LE(std::stoi(facts["width"]), width) << width;
+    EXPECT_EQ(facts["lines"], "6") << width;  // received, sent; packets, archives, out; duplicates
+    EXPECT_EQ(facts["unfilled"], facts["lines"]) << width;
+    EXPECT_EQ(facts["events"], "4") << width;
+    EXPECT_EQ(facts["folded"], "4") << width;
+    // At 400 px the widest tables scroll in their box.
+    EXPECT_EQ(facts["scrolling"] != "0", width == 400) << width << " " << facts["scrolling"];
+    std::cout << width << " px: the page is " << facts["height"] << " px high" << std::endl;
+  }
+  const std::string narrow = ArtifactPath("html-400px.png");
+  fs::remove(narrow);
+  WriteFile("narrow.html",
+            R"(<!DOCTYPE html><html><body style="margin:0;overflow:hidden">)"
+            R"(<iframe style="border:0;width:400px;height:3000px" src="page.html"></iframe></body></html>)");
+  Chromium(chromium, "narrow.html",
+           {"--allow-file-access-from-files", "--hide-scrollbars", "--window-size=400,3000", "--screenshot=" + narrow});
+  ASSERT_TRUE(FileExists(narrow));
+  std::cout << "screenshot of the page at 400 px: " << narrow << std::endl;
+}
+
+// Under the reader's preference for dark, the page's own dark colours.
+TEST(HtmlBrowser, DarkSchemeFollowsTheReadersPreference) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunDays(".", SampleDays());
+  std::map<std::string, std::string> light = FrameFacts(chromium, 1280, {});
+  std::map<std::string, std::string> dark = FrameFacts(chromium, 1280, {"--force-dark-mode"});
+  EXPECT_EQ(light["background"], "rgb(247, 247, 245)");
+  EXPECT_EQ(light["color"], "rgb(26, 32, 44)");
+  EXPECT_EQ(dark["background"], "rgb(21, 24, 29)");
+  EXPECT_EQ(dark["color"], "rgb(226, 232, 240)");
+  EXPECT_EQ(dark["unfilled"], dark["lines"]);
+  const std::string screenshot = ArtifactPath("html-dark.png");
+  fs::remove(screenshot);
+  Chromium(chromium, "page.html",
+           {"--force-dark-mode", "--hide-scrollbars", "--window-size=1280,2400", "--screenshot=" + screenshot});
+  ASSERT_TRUE(FileExists(screenshot));
+  std::cout << "screenshot of the page in the dark scheme: " << screenshot << std::endl;
+}
+
+// The page of the last 7 days: its lines unfilled, no wider than 400 px.
+TEST(HtmlBrowser, PeriodPageOfTheLastSevenDays) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunWideDays();
+  ASSERT_EQ(RunVantomir(".", {"--html=page.html", "--days=7", "--title=" + std::string(60, 'T')}).status, 0);
+  ASSERT_NE(ReadFile("page.html").find("<h2>The last 7 days</h2>"), std::string::npos);
+  for (int width : {1280, 400}) {
+    std::map<std::string, std::string> facts = FrameFacts(chromium, width, {});
+    EXPECT_LE(std::stoi(facts["width"]), width) << width;
+    EXPECT_EQ(facts["lines"], "6") << width;
+    EXPECT_EQ(facts["unfilled"], "6") << width;
+  }
+  const std::string screenshot = ArtifactPath("html-period-7-days.png");
+  fs::remove(screenshot);
+  Chromium(chromium, "page.html", {"--hide-scrollbars", "--window-size=1280,2400", "--screenshot=" + screenshot});
+  ASSERT_TRUE(FileExists(screenshot));
+  std::cout << "screenshot of the page of the last 7 days: " << screenshot << std::endl;
+}
+
 // Requests the page itself made, as the browser's network log shows them:
 // the page's requests carry its file:// origin as their isolation key.
 bool NetLogHasPageRequest(const std::string& netLog) {
@@ -195,10 +325,10 @@ TEST(HtmlBrowser, HostileLogShowsItsTextsAsTextRunsNothingAndLoadsNothing) {
   EXPECT_EQ(HtmlText(title[1].str()), "Vantomir report: BEGIN 12/14/1994 <i>'&amp;");
   // Only the page's own elements, one script, no handler, nothing to load.
   const std::set<std::string> own = {
-      "html",    "head",  "meta",  "title", "style",    "body",   "header", "h1",      "h2",     "h3",
-      "h4",      "p",     "nav",   "ul",    "li",       "a",      "main",   "section", "div",    "table",
-      "caption", "thead", "tbody", "tfoot", "tr",       "th",     "td",     "button",  "figure", "figcaption",
-      "svg",     "rect",  "text",  "line",  "polyline", "circle", "pre",    "footer",  "script"};
+      "html",  "head",     "meta",   "title", "style",  "body",   "header",  "h1",         "h2",    "h3",      "h4",
+      "p",     "nav",      "ul",     "li",    "a",      "main",   "section", "div",        "table", "caption", "thead",
+      "tbody", "tfoot",    "tr",     "th",    "td",     "button", "figure",  "figcaption", "svg",   "rect",    "text",
+      "line",  "polyline", "circle", "pre",   "footer", "script", "details", "summary",    "span"};
   static const std::regex element("<([a-zA-Z][a-zA-Z0-9-]*)");
   for (std::sregex_iterator i(dom.begin(), dom.end(), element), end; i != end; ++i) {
     EXPECT_TRUE(own.contains((*i)[1].str())) << (*i)[1].str();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,100 @@ TEST(HtmlRun, EveryOtherFileTheScreenAndTheStatusStayAsWithoutIt) {
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.output.find("in the history already"), std::string::npos);
   EXPECT_NE(ReadFile("page/page.html").find("Total Reporting Days = 3<"), std::string::npos);
+}
+
+TEST(HtmlRun, TitleRowsAndCodePageComeFromTheCommandLine) {
+  ScopedTempDir dir;
+  for (int day = 1; day <= 3; ++day) {
+    PutDay(".", day);
+    ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
+  }
+  ASSERT_EQ(RunVantomir(dir.path(), {"--html=page.html", "--title=Node <2:5020/1> \xA8", "--top=2", "--charset=cp866"})
+                .status,
+            0);
+  const std::string page = ReadFile("page.html");
+  EXPECT_NE(page.find("<h1>Node &lt;2:5020/1&gt; \xD0\xB8</h1>"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(page, std::regex("<p class=\"made\">Vantomir report, made "
+                                                 "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} [+-][0-9]{4}</p>")));
+  const auto tables = PageTables(page);
+  EXPECT_EQ(tables.at("TO DATE Report by Echo Message Count").rows.size(), 2u);
+  EXPECT_NE(page.find("The 2 busiest of 5 rows"), std::string::npos);
+}
+
+// A period of the day series stands in place of the "TO DATE" part; every
+// other file, the screen and the status stay as without it. A month that
+// holds the whole series sums what the history holds.
+TEST(HtmlRun, PeriodStandsInPlaceOfToDateAndLeavesEveryOtherFileAsWithoutIt) {
+  ScopedTempDir dir;
+  fs::create_directory("plain");
+  fs::create_directory("page");
+  for (int day = 1; day <= 3; ++day) {
+    PutDay("plain", day);
+    PutDay("page", day);
+    const ProgramResult plain = RunVantomir("plain", {});
+    const ProgramResult page = RunVantomir(
+        "page", day < 3 ? std::vector<std::string>{} : std::vector<std::string>{"--html=page.html", "--month=1994-12"});
+    EXPECT_EQ(page.status, plain.status);
+    EXPECT_EQ(page.output, plain.output);
+    EXPECT_EQ(page.errors, plain.errors);
+    EXPECT_EQ(FilesOf("page", "page.html"), FilesOf("plain", "")) << "day " << day;
+  }
+  std::string html = ReadFile("page/page.html");
+  EXPECT_NE(html.find("<h2>December 1994</h2>\n<p class=\"days\">1994-12-01 to 1994-12-31: 3 reporting days</p>\n"
+                      "<p class=\"missing\">Not in the day series: 1994-12-01 to 1994-12-13 (before the series "
+                      "began).</p>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("TO DATE Report"), std::string::npos);
+  const auto report = ReportTables(ReadFile("page/KELDO.RPT"));
+  auto period = PageTables(html).at("Echo areas of the period");
+  auto toDate = report.at("TO DATE Report by Echo Message Count");
+  ASSERT_EQ(period.rows.size(), toDate.rows.size());
+  for (std::size_t i = 0; i < period.rows.size(); ++i) {
+    std::vector<std::string> row = period.rows[i];
+    EXPECT_TRUE(row[0].ends_with(" new")) << row[0];
+    row[0].resize(row[0].size() - 4);
+    const auto same = std::find_if(toDate.rows.begin(), toDate.rows.end(),
+                                   [&](const std::vector<std::string>& r) { return r[0] == row[0]; });
+    ASSERT_NE(same, toDate.rows.end()) << row[0];
+    EXPECT_EQ((std::vector<std::string>{row[1], row[2]}), (std::vector<std::string>{(*same)[1], (*same)[2]})) << row[0];
+  }
+  EXPECT_EQ(period.totals.at(1), toDate.totals.at(1));
+
+  // The last two days: those that end with the last merged day.
+  ASSERT_EQ(RunVantomir("page", {"--html=page.html", "--days=2"}).status, 0);
+  html = ReadFile("page/page.html");
+  EXPECT_NE(html.find("<h2>The last 2 days</h2>\n<p class=\"days\">1994-12-15 to 1994-12-16: 2 reporting days</p>"),
+            std::string::npos);
+}
+
+struct RefusedPeriod {
+  int days;  // the sample days run before it
+  std::vector<std::string> arguments;
+  std::string error;
+};
+
+// Checked before any file is created or changed: the directory stays as it
+// was, KELDO.LOG included, with one line on standard error.
+TEST(HtmlRun, PeriodTheSeriesDoesNotReachEndsTheRunBeforeAnyFileIsTouched) {
+  for (const RefusedPeriod& c : {
+           RefusedPeriod{0, {"--html=page.html", "--days=7"}, "vantomir: --days=7: the day series holds no day yet"},
+           RefusedPeriod{3,
+                         {"--month=1994-11", "--html=page.html"},
+                         "vantomir: --month=1994-11: the day series holds no day of that period (it holds 1994-12-14 "
+                         "to 1994-12-16)"},
+       }) {
+    ScopedTempDir dir;
+    for (int day = 1; day <= c.days; ++day) {
+      PutDay(".", day);
+      ASSERT_EQ(RunVantomir(dir.path(), {}).status, 0);
+    }
+    PutDay(".", 3);
+    const std::map<std::string, std::string> before = FilesOf(".", "");
+    const ProgramResult run = RunVantomir(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, c.error + "\n");
+    EXPECT_EQ(FilesOf(".", ""), before);
+  }
 }
 
 // The figures a table is sorted by: its columns of traffic.
@@ -154,16 +249,25 @@ TEST(HtmlRun, DamagedSeriesIsShownOnceAndTheLostDayLeftOutOfTheCharts) {
   EXPECT_NE(html.find("TO DATE Report by Echo Message Count"), std::string::npos);
 }
 
-TEST(HtmlRun, EventLinesBeyondTheFirstThousandAreCounted) {
+// 600 errors before the second session's BEGIN line, which KELDO.ERR holds
+// without a header, then 700 after it, each after its header: the first
+// 1000 lines of the box are 800 errors.
+TEST(HtmlRun, ErrorsStandUnderTheirBeginHeaderAndThoseBeyondTheKeptLinesAreCounted) {
   ScopedTempDir dir;
   std::vector<std::string> lines;
-  for (int i = 1; i <= 1234; ++i) lines.push_back("! error " + std::to_string(i));
+  for (int i = 1; i <= 600; ++i) lines.push_back("! error " + std::to_string(i));
+  lines.push_back("BEGIN 12/14/1994 15:00:00 Keldo toss");
+  for (int i = 601; i <= 1300; ++i) lines.push_back("! error " + std::to_string(i));
   WriteFile("KELDO.LOG", Day("12/14/1994", lines));
   ASSERT_EQ(RunVantomir(dir.path(), {"--html=page.html"}).status, 0);
   const std::string page = ReadFile("page.html");
-  EXPECT_NE(page.find("! error 1000\n</pre><p class=\"none\">and 234 more lines in KELDO.RPT</p>"), std::string::npos);
-  EXPECT_EQ(page.find("! error 1001"), std::string::npos);
-  EXPECT_NE(ReadFile("KELDO.RPT").find("! error 1234"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"count\">1,300 errors</span>"), std::string::npos);
+  EXPECT_NE(page.find("! error 600\n<span class=\"date\">12/14/1994 15:00:00 </span>\n! error 601\n"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "12/14/1994 15:00:00 <"), 1u);
+  EXPECT_NE(page.find("! error 800\n</pre><p class=\"none\">and 500 more errors in KELDO.RPT</p>"), std::string::npos);
+  EXPECT_EQ(page.find("! error 801"), std::string::npos);
+  EXPECT_NE(ReadFile("KELDO.RPT").find("! error 1300"), std::string::npos);
 }
 
 TEST(HtmlRun, PageThatCannotBeWrittenFailsTheRunAfterTheDayCounted) {

@@ -1,47 +1,93 @@
-// The period the command line chooses, against the days the series holds.
+// The period --days or --month chooses of the day series, and the line that
+// refuses one the series does not reach.
 #include "control/period_option.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "history/calendar.h"
 
 namespace vantomir {
 namespace {
 
-TEST(ChoosePeriod, ThePeriodOrTheLineThatRefusesIt) {
-  const SeriesDays december{DayNumber(2024, 12, 1), DayNumber(2024, 12, 24)};
-  const Options none = TakeOptions({"--export=csv"});
-  EXPECT_FALSE(ChoosePeriod(none, december).period);
-  EXPECT_EQ(ChoosePeriod(none, december).error, "");
-
-  const PeriodChoice week = ChoosePeriod(TakeOptions({"--days=7", "--export=csv"}), december);
-  ASSERT_TRUE(week.period);
-  EXPECT_EQ(week.period->first, DayNumber(2024, 12, 18));
-  EXPECT_EQ(week.period->last, december.last);
-
-  const PeriodChoice month = ChoosePeriod(TakeOptions({"--month=2024-12", "--html=p"}), december);
-  ASSERT_TRUE(month.period);
-  EXPECT_EQ(month.period->Days(), 31);
-
-  const struct {
-    std::vector<std::string> arguments;
-    std::optional<SeriesDays> series;
-    std::string error;
-  } refused[] = {
-      {{"--month=2024-11", "--export=json"},
-       december,
-       "vantomir: --month=2024-11: the day series holds no day of that period (it holds 2024-12-01 to 2024-12-24)"},
-      {{"--month=2025-01", "--summary=s"},
-       december,
-       "vantomir: --month=2025-01: the day series holds no day of that period (it holds 2024-12-01 to 2024-12-24)"},
-      {{"--days=30", "--post"}, std::nullopt, "vantomir: --days=30: the day series holds no day yet"},
-  };
-  for (const auto& r : refused) {
-    const PeriodChoice choice = ChoosePeriod(TakeOptions(r.arguments), r.series);
-    EXPECT_FALSE(choice.period) << r.arguments[0];
-    EXPECT_EQ(choice.error, r.error);
-  }
+Options WithDays(std::size_t days) {
+  Options options;
+  options.days = days;
+  return options;
 }
+
+Options WithMonth(int year, int month) {
+  Options options;
+  options.month = std::pair{year, month};
+  return options;
+}
+
+std::vector<DayTotals> Days(const std::vector<float>& numbers) {
+  std::vector<DayTotals> days;
+  for (float number : numbers) days.push_back({.dayNumber = number});
+  return days;
+}
+
+PeriodChoice Choose(const Options& options, const std::vector<DayTotals>& series) {
+  return ChoosePeriod(options, SpanOfSeries(series), series.empty());
+}
+
+TEST(PeriodOption, TheLastDaysEndWithTheLastMergedDay) {
+  const float first = DayNumber(2024, 12, 1);
+  // Day 20 merged again after day 24, and a block whose date did not fit.
+  const std::vector<DayTotals> series = Days({first, first + 23, std::numeric_limits<float>::quiet_NaN(), first + 19});
+  const PeriodChoice choice = Choose(WithDays(7), series);
+  ASSERT_TRUE(choice.period);
+  EXPECT_EQ(choice.period->first, first + 13);
+  EXPECT_EQ(choice.period->last, first + 19);
+  EXPECT_EQ(choice.name, "The last 7 days");
+  EXPECT_EQ(Choose(WithDays(1), series).name, "The last day");
+  const PeriodChoice month = Choose(WithMonth(2024, 12), series);
+  ASSERT_TRUE(month.period);
+  EXPECT_EQ(month.name, "December 2024");
+  EXPECT_EQ(month.period->first, first);
+  // A month ends with its last day, whatever the series holds of it.
+  EXPECT_EQ(month.period->last, first + 30);
+  // Neither option: no period and no error.
+  const PeriodChoice none = Choose(Options{}, series);
+  EXPECT_FALSE(none.period);
+  EXPECT_TRUE(none.error.empty());
+}
+
+struct RefusalCase {
+  const char* name;
+  Options options;
+  std::vector<DayTotals> series;
+  std::string error;
+};
+
+class PeriodRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PeriodRefusal, IsOneLine) {
+  const PeriodChoice choice = Choose(GetParam().options, GetParam().series);
+  EXPECT_FALSE(choice.period);
+  EXPECT_EQ(choice.error, GetParam().error);
+}
+
+const float kDec1 = DayNumber(2024, 12, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    PeriodOption, PeriodRefusal,
+    ::testing::Values(
+        RefusalCase{"NoSeries", WithDays(7), {}, "vantomir: --days=7: the day series holds no day yet"},
+        RefusalCase{"NoKnownDay",
+                    WithMonth(2024, 12),
+                    {{.dayNumber = std::numeric_limits<float>::quiet_NaN(), .missing = true}},
+                    "vantomir: --month=2024-12: the day series holds no day whose date is known"},
+        RefusalCase{"MonthBefore", WithMonth(2024, 11), Days({kDec1, kDec1 + 23}),
+                    "vantomir: --month=2024-11: the day series holds no day of that period (it holds 2024-12-01 to "
+                    "2024-12-24)"},
+        RefusalCase{"MonthAfter", WithMonth(2025, 2), Days({kDec1}),
+                    "vantomir: --month=2025-02: the day series holds no day of that period (it holds 2024-12-01)"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantomir

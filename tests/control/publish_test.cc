@@ -99,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { WriteFile("ESTATS.DAT", ""); }},
         Refusal{"AMonthBeforeTheSeries",
                 {"--summary=stats.txt", "--post", "--month=1994-11"},
-                "vantomir: --month=1994-11: the day series holds no day from 1994-11-01 to 1994-11-30; it runs from "
-                "1994-12-14 to 1994-12-16"},
+                "vantomir: --month=1994-11: the day series holds no day of that period (it holds 1994-12-14 to "
+                "1994-12-16)"},
         Refusal{"AMonthAfterTheSeries",
                 {"--month=1995-01", "--summary=stats.txt"},
-                "vantomir: --month=1995-01: the day series holds no day from 1995-01-01 to 1995-01-31; it runs from "
-                "1994-12-14 to 1994-12-16"},
+                "vantomir: --month=1995-01: the day series holds no day of that period (it holds 1994-12-14 to "
+                "1994-12-16)"},
         Refusal{"DaysWithoutASeries",
                 {"--summary=stats.txt", "--days=7"},
-                "vantomir: --days=7: the day series VANTOMIR.DAY holds no days",
+                "vantomir: --days=7: the day series holds no day yet",
                 [] { fs::remove("VANTOMIR.DAY"); }},
         Refusal{"AHistoryFile",
                 {"--summary=ESTATS.DAT"},

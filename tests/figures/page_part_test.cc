@@ -39,13 +39,15 @@ DayTables RandomTables(int rows, bool keyOrder, unsigned seed) {
     std::size_t row = FindOrAdd(t.echo, Key(k));
     t.echo.received[row] = amount();
     t.echo.sent[row] = amount();
-    // Links: some nodes only in, some only out, most in both.
+    // Links: some nodes only in, some only out, most in both; some keys
+    // with blanks after them, a few nodes in two rows of the inbound table.
     if (k % 5 != 0) {
-      row = FindOrAdd(t.inbound, Key(k));
+      row = FindOrAdd(t.inbound, k % 4 == 0 ? Key(k) + "  " : Key(k));
       t.inbound.packetBytes[row] = 100 * amount();
       t.inbound.archiveBytes[row] = 100 * amount();
     }
-    if (k % 7 != 0) t.outbound.packetBytes[FindOrAdd(t.outbound, Key(k))] = 100 * amount();
+    if (k % 11 == 0) t.inbound.packetBytes[FindOrAdd(t.inbound, Key(k) + " ")] = 100 * amount();
+    if (k % 7 != 0) t.outbound.packetBytes[FindOrAdd(t.outbound, k % 3 == 0 ? Key(k) + " " : Key(k))] = 100 * amount();
   }
   t.echo.count = static_cast<float>(t.echo.Size());
   t.inbound.count = static_cast<float>(t.inbound.Size());
@@ -101,14 +103,34 @@ TEST_P(PagePartTest, BusiestRowsAndBarsAreThoseOfAFullSort) {
     std::vector<BarText> echo;
     for (std::size_t r = 1; r <= e.Size(); ++r) echo.emplace_back(e.tag[r], e.received[r], e.sent[r]);
     EXPECT_EQ(Texts(part.echoBars), TopBars(echo));
+    // One link a node, whatever blanks its keys end with.
+    auto node = [](std::string key) { return key.erase(key.find_last_not_of(' ') + 1); };
     std::map<std::string, std::pair<double, double>> links;
     for (std::size_t r = 1; r <= in.Size(); ++r)
-      links[in.node[r]].first = double{in.packetBytes[r]} + in.archiveBytes[r];
-    for (std::size_t r = 1; r <= out.Size(); ++r) links[out.node[r]].second = out.packetBytes[r];
+      links[node(in.node[r])].first += double{in.packetBytes[r]} + in.archiveBytes[r];
+    for (std::size_t r = 1; r <= out.Size(); ++r) links[node(out.node[r])].second += out.packetBytes[r];
     std::vector<BarText> link;
     for (const auto& [node, bytes] : links) link.emplace_back(node, bytes.first, bytes.second);
     EXPECT_EQ(Texts(part.linkBars), TopBars(link));
   }
+}
+
+// A period's bars: its rows are busiest first already; the links join the
+// inbound and outbound rows by node, whatever blanks a key ends with.
+TEST(PagePart, PeriodBarsAreTheTenBusiestAndTheLinksJoinedByNode) {
+  PeriodFigures f;
+  for (int i = 0; i < 12; ++i) {
+    f.tables[Table::kEcho].rows.push_back(PeriodRow{Key(i) + "   ", 100.0 - i, 1});
+  }
+  auto& in = f.tables[Table::kInbound].rows;
+  auto& out = f.tables[Table::kOutbound].rows;
+  in = {PeriodRow{"2:1/1          ", 60, 40}, PeriodRow{"2:1/2          ", 50, 0}};
+  out = {PeriodRow{"2:1/3          ", 200}, PeriodRow{"2:1/1", 30}};
+  const PeriodBars bars = WorkOutPeriodBars(f);
+  ASSERT_EQ(bars.echo.size(), kBars);
+  EXPECT_EQ(bars.echo.front().key, Key(0) + "   ");
+  EXPECT_EQ(bars.echo.back().key, Key(9) + "   ");
+  EXPECT_EQ(Texts(bars.links), (std::vector<BarText>{{"2:1/3", 0, 200}, {"2:1/1", 100, 30}, {"2:1/2", 50, 0}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PagePart, PagePartTest,

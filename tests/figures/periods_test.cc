@@ -127,6 +127,34 @@ TEST(Periods, AtTheSeriesEndsAndBeyondThem) {
   EXPECT_TRUE(SeriesReaches(Period{90, 100}, 100, 101));
 }
 
+// The rows of the history files as they stand, a last record held in part
+// among them; of a long quiet list only the first in key order are kept,
+// with the count of all.
+TEST(Periods, HistoryFilesGiveTheNewAndTheQuietRows) {
+  const std::vector<SeriesDay> series = {Day(30, EchoDay("B", 1, 0), InDay("2:1/2", 5, 0, 0), OutDay("2:1/3", 7))};
+  HistoryFiles files;
+  files[Table::kEcho] = testing::HeaderRecord(1, 1, 1993) + testing::EchoKept("Z", 9, 9, 2) +
+                        testing::EchoKept("B", 8, 0, 30) + testing::EchoKept("D", 1, 1, 3) +
+                        testing::EchoKept("C", 1, 1, 3) + testing::EchoKept("A", 1, 1, 3);
+  files[Table::kInbound] = testing::InKept("2:1/2", 5, 0, 0, 29) + testing::InKept("2:1/9", 1, 1, 0, 2);
+  // The last record cut after its key and half its first number.
+  files[Table::kOutbound] = testing::OutKept("2:1/3", 7, 30) + testing::OutKept("2:1/4", 1, 2).substr(0, 19);
+  PeriodTally tally(Period{30, 30}, 30.0f, 30.0f);
+  tally.KeepQuiet(2);
+  for (const SeriesDay& day : series) tally.Add(day);
+  tally.AddHistory(files);
+  const PeriodFigures f = tally.Finish();
+  const PeriodTable& echo = f.tables[Table::kEcho];
+  ASSERT_EQ(echo.rows.size(), 1u);
+  EXPECT_TRUE(echo.rows[0].isNew);
+  EXPECT_EQ(echo.quiet, (std::vector<std::string>{Key("A"), Key("C")}));
+  EXPECT_EQ(echo.quietRows, 4u);
+  EXPECT_FALSE(f.tables[Table::kInbound].rows.at(0).isNew);
+  EXPECT_EQ(f.tables[Table::kInbound].quiet, std::vector<std::string>{Node("2:1/9")});
+  EXPECT_TRUE(f.tables[Table::kOutbound].rows.at(0).isNew);
+  EXPECT_EQ(f.tables[Table::kOutbound].quiet, std::vector<std::string>{Node("2:1/4")});
+}
+
 // December 2024, a leap year: its 31st has the number of 1 January 2025 in
 // the history's calendar, so the month reaches that day's block too.
 TEST(Periods, AMonthAcrossTheEndOfAYear) {

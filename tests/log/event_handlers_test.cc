@@ -54,17 +54,20 @@ TEST_F(EventLines, ErrorLinesWithoutABeginTextHaveNoHeader) {
   HandleErrorLine(sink, "! Error one");
   HandleErrorLine(sink, "!");
   EXPECT_EQ(Written(SideFile::kError), DosLines({"! Error one", "!"}));
+  EXPECT_EQ(tally.errorsBeforeHeader, 2u);
   EXPECT_EQ(screen.text(), "");
 }
 
 TEST_F(EventLines, EveryErrorLineFollowsTheHeaderOfTheLatestBeginLine) {
+  HandleErrorLine(sink, "! before");
   HandleBeginLine(sink, "BEGIN 03-15-1995 10:30 KELDO v2.0");
   HandleErrorLine(sink, "! first");
   HandleErrorLine(sink, "! second");
   HandleBeginLine(sink, "BEGIN 03-16-1995 08:00");
   HandleErrorLine(sink, "! third");
-  EXPECT_EQ(Written(SideFile::kError), DosLines({"03-15-1995 10:30 KEL", "! first", "03-15-1995 10:30 KEL", "! second",
-                                                 "03-16-1995 08:00", "! third"}));
+  EXPECT_EQ(Written(SideFile::kError), DosLines({"! before", "03-15-1995 10:30 KEL", "! first", "03-15-1995 10:30 KEL",
+                                                 "! second", "03-16-1995 08:00", "! third"}));
+  EXPECT_EQ(tally.errorsBeforeHeader, 1u);
   EXPECT_EQ(tally.lastBeginLine, "BEGIN 03-16-1995 08:00");
 }
 

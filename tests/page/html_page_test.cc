@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "history/calendar.h"
 #include "page/escape.h"
 #include "support/page_tables.h"
+#include "support/record_bytes.h"
 #include "support/test_support.h"
 #include "tables/tables.h"
 
@@ -25,15 +27,16 @@ using testing::PageTables;
 
 struct EscapeCase {
   const char* name;
-  std::string cp437;
+  std::string text;
   std::string html;
+  CodePage codePage = CodePage::kCp437;
 };
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeTest, TextBecomesUtf8WithEveryMarkupCharacterAReference) {
   std::string out = "kept";
-  AppendEscaped(GetParam().cp437, &out);
+  AppendEscaped(GetParam().text, GetParam().codePage, &out);
   EXPECT_EQ(out, "kept" + GetParam().html);
 }
 
@@ -46,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"CodePage437", "\x82t\x82 \x9A\xE1", "\xC3\xA9t\xC3\xA9 \xC3\x9C\xC3\x9F"},
                       EscapeCase{"ControlBytesAsGlyphs", std::string("a\x01\x1B\x7F", 4) + std::string(1, '\0'),
                                  "a\xE2\x98\xBA\xE2\x86\x90\xE2\x8C\x82 "},
+                      EscapeCase{"CodePage866", "\x8F\xE0\xA8\xA2\xA5\xE2 <b>",
+                                 "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 &lt;b&gt;", CodePage::kCp866},
                       EscapeCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
@@ -76,6 +81,10 @@ void AddOutbound(OutboundTable& t, const std::string& node, float packets) {
 // What a run hands the page, before its figures are worked out.
 struct PageInput {
   ReportSwitches switches;
+  std::string title;
+  CodePage codePage = CodePage::kCp437;
+  PageTime made;
+  std::size_t top = kPageRows;
   std::string beginText;
   std::string endText;
   const DayTables* day = nullptr;
@@ -83,7 +92,10 @@ struct PageInput {
   float todayNumber = 0;
   float reportingDays = 0;
   std::array<EventLines, 4> events;
+  std::uint64_t errorsBeforeHeader = 0;
   std::vector<DayTotals> series;
+  const PeriodFigures* period = nullptr;
+  std::string periodName;
 };
 
 // The page as a run lays it out: the figures worked out, then the page, in
@@ -91,6 +103,10 @@ struct PageInput {
 std::vector<std::string> PiecesOf(const PageInput& in) {
   PageData page;
   page.switches = in.switches;
+  page.title = in.title;
+  page.codePage = in.codePage;
+  page.made = in.made;
+  page.top = in.top;
   page.beginText = in.beginText;
   page.endText = in.endText;
   TodayFigures today;
@@ -99,16 +115,24 @@ std::vector<std::string> PiecesOf(const PageInput& in) {
     today = WorkOutToday(*in.day);
     page.day = in.day;
     page.today = &today;
-    page.todayPart = WorkOutPagePart(in.switches, *in.day, kPageRows);
+    page.todayPart = WorkOutPagePart(in.switches, *in.day, in.top);
   }
   if (in.history != nullptr) {
     toDate = WorkOutToDate(in.switches, *in.history, in.todayNumber, in.reportingDays);
     page.history = in.history;
     page.toDate = &toDate;
-    page.toDatePart = WorkOutPagePart(in.switches, *in.history, kPageRows);
+    page.toDatePart = WorkOutPagePart(in.switches, *in.history, in.top);
     page.days = LastDays(in.series, kChartDays);
   }
   page.events = &in.events;
+  page.errorsBeforeHeader = in.errorsBeforeHeader;
+  if (in.period != nullptr) {
+    page.period = in.period;
+    page.periodName = in.periodName;
+    page.periodBars = WorkOutPeriodBars(*in.period);
+    page.periodDays = DaysWithin(in.series, in.period->period);
+    page.periodSpan = in.period->period;
+  }
   std::vector<std::string> pieces;
   WriteHtmlPage(page, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
   return pieces;
@@ -136,7 +160,7 @@ PageInput PageOf(const DayTables& day, const DayTables& history, const std::stri
   page.history = &history;
   page.todayNumber = 10;
   page.reportingDays = 10;
-  page.events = {{{{"! " + text}}, {{text + "b"}}, {{text + "]"}}, {{"* AF " + text}}}};
+  page.events = {{{{"12/14/1994 " + text, "! " + text}}, {{text + "b"}}, {{text + "]"}}, {{"* AF " + text}}}};
   page.series = std::vector<DayTotals>{{9, 5, 1, 100, 200, 50, 1}, {10, 7, 2, 300, 0, 80, 0}};
   return page;
 }
@@ -171,6 +195,26 @@ TEST(HtmlPage, LogTextsNeverChangeTheMarkup) {
   const std::string attack = "<script>document.title='x'</script>\"'&";
   const std::string page = HtmlPageOf(PageOf(hostileTables, hostileTables, attack));
   EXPECT_EQ(Markup(page), Markup(HtmlPageOf(PageOf(plainTables, plainTables, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"))));
+  // The title, and a period's rows, quiet rows and bars, alike.
+  auto withPeriod = [](const std::vector<std::string>& keys, const std::string& title, PeriodFigures* f) {
+    for (Table t : kTables) {
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        f->tables[t].rows.push_back(PeriodRow{keys[i], 10.0 + static_cast<double>(i), 1});
+      }
+      f->tables[t].quiet = keys;
+      f->tables[t].quietRows = keys.size();
+    }
+    f->period = Period{9, 10};
+    const DayTables tables = TablesKeyed(keys);
+    PageInput in = PageOf(tables, tables, title);
+    in.title = title;
+    in.period = f;
+    in.periodName = "The last 2 days";
+    return Markup(HtmlPageOf(in));
+  };
+  PeriodFigures hostilePeriod, plainPeriod;
+  EXPECT_EQ(withPeriod(hostile, attack, &hostilePeriod),
+            withPeriod(plain, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", &plainPeriod));
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("! &lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
   EXPECT_NE(page.find("<title>Vantomir report: BEGIN &lt;script&gt;"), std::string::npos);
@@ -189,6 +233,7 @@ TEST(HtmlPage, PageIsHandedOnInPiecesNeverWhole) {
   PageInput page = PageOf(t, t, "x");
   const std::string line = "! " + std::string(300, 'e');
   for (EventLines& events : page.events) events.lines.assign(kKeptEventLines, line);
+  page.errorsBeforeHeader = kKeptEventLines;
   const std::vector<std::string> pieces = PiecesOf(page);
   std::string whole;
   for (const std::string& piece : pieces) whole += piece;
@@ -258,20 +303,23 @@ TEST(HtmlPage, RowsAreBusiestFirstAndTheTotalsStayBelowThem) {
   EXPECT_EQ(Keys(tables.at("TODAY'S Report by Outbound Node")), (std::vector<std::string>{"1:1/2", "1:1/1"}));
 }
 
-TEST(HtmlPage, FiguresAreTheReportsFieldsAndKeysTheirCut) {
+TEST(HtmlPage, FiguresAreWholeAndKeysTheReportsCut) {
   DayTables day;
   AddEcho(day.echo, "A.VERY.LONG.ECHO.TAG.OF.THIRTY", 12345678, 0.5f);
-  AddInbound(day.inbound, "2:5020/1234.5678901234", 1234567, 2.5f, 3);
+  AddInbound(day.inbound, "2:5020/1234.5678901234", 35960078336.0f, 2.5f, 3);
   PageInput page;
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const auto tables = PageTables(HtmlPageOf(page));
-  // "#######," overflows to the % form; 0.5 and 2.5 round half away from zero.
+  const std::string html = HtmlPageOf(page);
+  const auto tables = PageTables(html);
+  // The report's fields show these as "%12,345,678" and "%35,960,078,336";
+  // the page shows them whole. 0.5 and 2.5 round half away from zero there
+  // and here.
   EXPECT_EQ(tables.at("TODAY'S Report by Echo Message Count").rows.at(0),
-            (std::vector<std::string>{"A.VERY.LONG.ECHO.TAG.OF.T", "%12,345,678", "1"}));
+            (std::vector<std::string>{"A.VERY.LONG.ECHO.TAG.OF.T", "12,345,678", "1"}));
   EXPECT_EQ(tables.at("TODAY'S Report by Inbound Node").rows.at(0),
-            (std::vector<std::string>{"2:5020/1234.56789012", "1,234,567", "3", "3"}));
+            (std::vector<std::string>{"2:5020/1234.56789012", "35,960,078,336", "3", "3"}));
 }
 
 TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
@@ -281,8 +329,8 @@ TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
   page.switches = Everything();
   page.switches.totals = false;
   page.day = &day;
-  const std::string html = HtmlPageOf(page);
-  const testing::TableText echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
+  std::string html = HtmlPageOf(page);
+  testing::TableText echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
   ASSERT_EQ(echo.rows.size(), kPageRows);
   // Received 49 three times, down to 17 three times, then the first 16.
   EXPECT_EQ(echo.rows[0], (std::vector<std::string>{"T1049", "49", "1"}));
@@ -291,6 +339,36 @@ TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
   EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Total Traffic]", "3,675", "150"}));
   EXPECT_NE(html.find("The 100 busiest of 150 rows; KELDO.RPT holds them all."), std::string::npos);
   EXPECT_EQ(testing::Count(html, "busiest of"), 1u);
+
+  // --top=N: the N busiest, the totals of all.
+  page.top = 4;
+  html = HtmlPageOf(page);
+  echo = PageTables(html).at("TODAY'S Report by Echo Message Count");
+  EXPECT_EQ(Keys(echo), (std::vector<std::string>{"T1049", "T1099", "T1149", "T1048"}));
+  EXPECT_EQ(echo.totals, (std::vector<std::string>{"[Total Traffic]", "3,675", "150"}));
+  EXPECT_NE(html.find("The 4 busiest of 150 rows; KELDO.RPT holds them all."), std::string::npos);
+  page.top = 150;
+  EXPECT_EQ(HtmlPageOf(page).find("busiest of"), std::string::npos);
+}
+
+// --title names the page, in the log's code page, escaped; the time of
+// making is local, with its offset from UTC.
+TEST(HtmlPage, TitleAndTheTimeOfMaking) {
+  const DayTables t;
+  PageInput page = PageOf(t, t, "x");
+  page.made = {1798089300, 60};  // 2026-12-24 05:15 UTC
+  std::string html = HtmlPageOf(page);
+  EXPECT_NE(html.find("<title>Vantomir report: BEGIN x</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>Vantomir report</h1>\n<p class=\"made\">made 2026-12-24 06:15 +0100</p>"),
+            std::string::npos);
+  page.title = "\x8F\xE0\xA8 <i>2:5020/1</i>";
+  page.codePage = CodePage::kCp866;
+  page.made = {1798089300, -330};
+  html = HtmlPageOf(page);
+  const std::string title = "\xD0\x9F\xD1\x80\xD0\xB8 &lt;i&gt;2:5020/1&lt;/i&gt;";
+  EXPECT_NE(html.find("<title>" + title + ": BEGIN x</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>" + title + "</h1>\n<p class=\"made\">Vantomir report, made 2026-12-23 23:45 -0530</p>"),
+            std::string::npos);
 }
 
 TEST(HtmlPage, ToDateFiguresAreAveragedOverEachRowsDays) {
@@ -366,26 +444,108 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Forwarding", "Remapping", "The ten busiest", "Day by day"}}),
     [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
 
-TEST(HtmlPage, EventLinesAreShownWholeInTheReportsOrderAndTheRestCounted) {
+PeriodRow Row(const std::string& key, double first, double second, double share, double perDay, bool isNew) {
+  return PeriodRow{key, first, second, 0, share, perDay, isNew};
+}
+
+// With a period, its part stands in place of the "TO DATE" part: its dates
+// and reporting days, the days the series does not hold, its tables with
+// their shares and averages a day, new rows marked, the quiet rows after
+// them, folded when they are many, and its charts.
+TEST(HtmlPage, PeriodStandsInPlaceOfToDate) {
+  const DayTables t = TablesKeyed({"K1"});
+  PageInput page = PageOf(t, t, "x");
+  const float first = DayNumber(2024, 12, 16);
+  PeriodFigures f;
+  f.period = Period{first, first + 8};
+  f.reportingDays = 6;
+  f.missing = {{first, first + 1, MissingDays::Why::kBeforeTheSeries}, {first + 4, first + 4, MissingDays::Why::kLost}};
+  f.lostUndated = 1;
+  PeriodTable& echo = f.tables[Table::kEcho];
+  echo.rows = {Row(testing::Text("FIDONEWS", 25), 100, 54, 77.0, 25.67, true),
+               Row(testing::Text("<b>SYSOP</b>", 25), 40, 6, 23.0, 7.5, false)};
+  echo.first = 140;
+  echo.second = 60;
+  for (int i = 0; i < 12; ++i) echo.quiet.push_back(testing::Text("QUIET." + std::to_string(10 + i), 25));
+  echo.quietRows = 1500;
+  f.tables[Table::kInbound].quiet = {testing::Text("2:5020/1", 15)};
+  f.tables[Table::kInbound].quietRows = 1;
+  page.period = &f;
+  page.periodName = "The last 9 days";
+  page.series = {{first + 2, 5, 1, 100, 200, 50, 1}, {first + 8, 7, 2, 300, 0, 80, 0}};
+  page.top = 1;
+  const std::string html = HtmlPageOf(page);
+  EXPECT_EQ(html.find("TO DATE Report"), std::string::npos);
+  EXPECT_NE(html.find("<h2>The last 9 days</h2>\n<p class=\"days\">2024-12-16 to 2024-12-24: 6 reporting days</p>\n"
+                      "<p class=\"missing\">Not in the day series: 2024-12-16 to 2024-12-17 (before the series "
+                      "began); 2024-12-20 (lost to damage).</p>\n<p class=\"missing\">1 stretch of the series was "
+                      "lost with its date, which may be a day of the period.</p>"),
+            std::string::npos);
+  const testing::TableText table = PageTables(html).at("Echo areas of the period");
+  EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{{"FIDONEWS new", "100", "54", "77.0", "26"}}));
+  EXPECT_EQ(table.totals, (std::vector<std::string>{"[Echo Totals]", "140", "60", "", "33"}));
+  EXPECT_NE(html.find("The 1 busiest of 2 rows.</p>"), std::string::npos);
+  EXPECT_NE(html.find("<details class=\"quiet\"><summary>Quiet in the period: echo areas <span "
+                      "class=\"count\">1,500</span></summary>\n<ul class=\"keys\"><li>QUIET.10</li>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<li>QUIET.21</li></ul>\n<p class=\"more\">The first 12 in key order.</p>\n</details>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<div class=\"quiet\"><p class=\"quiet\">Quiet in the period: inbound nodes <span "
+                      "class=\"count\">1</span></p>\n<ul class=\"keys\"><li>2:5020/1</li></ul>"),
+            std::string::npos);
+  // The charts over the period's days.
+  EXPECT_EQ(testing::Count(html, "2024-12-16 to 2024-12-24</text>"), 3u);
+  EXPECT_NE(html.find("The ten busiest echo areas of the period"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"#period-echo-mail\">"), std::string::npos);
+}
+
+// The sections, folded, in the report's order, each with its count.
+TEST(HtmlPage, EventSectionsAreFoldedWithTheirCountsAndTheRestCounted) {
   const DayTables t;
   PageInput page = PageOf(t, t, "x");
   const std::string longLine = "! " + std::string(200, 'e');
-  page.events = {{{{"header", longLine}, 0}, {}, {{"remapped]"}, 1}, {{"* AF +AREA"}, 4321}}};
+  page.events = {{{{longLine}, 0}, {}, {{"remapped]"}, 1}, {{"* AF +AREA"}, 4321}}};
+  page.errorsBeforeHeader = 1;
   const std::string html = HtmlPageOf(page);
-  const std::size_t errors = html.find("TODAY'S Error Log Information");
-  const std::size_t forwarding = html.find("TODAY'S Forwarding Information");
-  const std::size_t remapping = html.find("TODAY'S Remapping Information");
-  const std::size_t areafix = html.find("TODAY'S AREAFIX Information");
+  const std::size_t errors = html.find(
+      "<details class=\"events\" id=\"errors\"><summary>TODAY'S Error Log Information <span class=\"count\">1 "
+      "error</span></summary>\n<pre>" +
+      longLine + "\n</pre></details>");
+  const std::size_t forwarding = html.find(
+      "<details class=\"events\" id=\"forwarding\"><summary>TODAY'S Forwarding Information <span "
+      "class=\"count\">0 lines</span></summary>\n<p class=\"none\">None.</p></details>");
+  const std::size_t remapping = html.find("TODAY'S Remapping Information <span class=\"count\">2 lines</span>");
+  const std::size_t areafix = html.find("TODAY'S AREAFIX Information <span class=\"count\">4,322 lines</span>");
   EXPECT_LT(errors, forwarding);
   EXPECT_LT(forwarding, remapping);
   EXPECT_LT(remapping, areafix);
-  EXPECT_NE(html.find("<pre class=\"events\">header\n" + longLine + "\n</pre>"), std::string::npos);
-  EXPECT_NE(html.find("None.", forwarding), std::string::npos);
-  EXPECT_LT(html.find("None.", forwarding), remapping);
+  EXPECT_NE(areafix, std::string::npos);
+  EXPECT_EQ(html.find("<details open"), std::string::npos);
   // Lines past those kept are counted.
   EXPECT_NE(html.find("remapped]\n</pre><p class=\"none\">and 1 more line in KELDO.RPT</p>"), std::string::npos);
-  EXPECT_NE(html.find("and 4321 more lines in KELDO.RPT"), std::string::npos);
-  EXPECT_EQ(testing::Count(html, "more line"), 2u);
+  EXPECT_NE(html.find("and 4,321 more lines in KELDO.RPT"), std::string::npos);
+  EXPECT_EQ(testing::Count(html, " more line"), 2u);
+}
+
+// The error box holds the begin header of its session before each error
+// after those before the first one: on the page each header stands once
+// over the errors that follow it, and a header kept without its error is
+// left to the count of the rest.
+TEST(HtmlPage, ErrorsStandUnderTheirBeginHeaderOnce) {
+  const DayTables t;
+  PageInput page = PageOf(t, t, "x");
+  page.events[0] = {{"! a", "! b", "12/14/1994 03:00:00", "! c", "12/14/1994 03:00:00", "! d", "12/14/1994 15:00:00",
+                     "! e", "12/14/1994 03:00:00", "! f", "12/14/1994 03:00:00"},
+                    3};
+  page.errorsBeforeHeader = 2;
+  const std::string html = HtmlPageOf(page);
+  EXPECT_NE(html.find("<span class=\"count\">8 errors</span></summary>\n<pre>! a\n! b\n"
+                      "<span class=\"date\">12/14/1994 03:00:00</span>\n! c\n! d\n"
+                      "<span class=\"date\">12/14/1994 15:00:00</span>\n! e\n"
+                      "<span class=\"date\">12/14/1994 03:00:00</span>\n! f\n</pre>"
+                      "<p class=\"none\">and 2 more errors in KELDO.RPT</p>"),
+            std::string::npos)
+      << html;
 }
 
 TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
@@ -419,6 +579,52 @@ TEST(HtmlPage, ChartsShowTheTenBusiestAndTheSeriesWithAGapForAMissingDay) {
   EXPECT_EQ(html.find("damaged"), std::string::npos);
 }
 
+// The echo chart's polyline of received messages and its axis' labels.
+struct EchoChart {
+  std::vector<std::string> points;
+  std::vector<std::string> labels;
+  std::string dates;
+};
+
+EchoChart EchoChartOf(const std::string& html) {
+  const std::size_t at = html.find("Echo messages a day");
+  const std::string chart = html.substr(at, html.find("</svg>", at) - at);
+  EchoChart c;
+  std::smatch line;
+  if (std::regex_search(chart, line, std::regex("<polyline class=\"in\" points=\"([^\"]*)\""))) {
+    c.points = testing::SplitOn(line[1].str(), " ");
+  }
+  static const std::regex label("text-anchor=\"middle\" x=\"[0-9.]+\" y=\"212.0\">([^<]*)<");
+  for (std::sregex_iterator i(chart.begin(), chart.end(), label), end; i != end; ++i) c.labels.push_back((*i)[1]);
+  std::smatch dates;
+  if (std::regex_search(chart, dates, std::regex("y=\"228.0\">([^<]*)<"))) c.dates = dates[1];
+  return c;
+}
+
+// The time axis spans the days the series holds, up to kChartDays, from the
+// left end of the plot to its right end.
+TEST(HtmlPage, LineChartsSpanTheDaysTheSeriesHolds) {
+  const DayTables t = TablesKeyed({"K1"});
+  PageInput page = PageOf(t, t, "x");
+  const float first = DayNumber(2024, 12, 15);
+  page.series.clear();
+  for (float day = first; day < first + 10; ++day) page.series.push_back({day, 5, 1, 100, 200, 50, 1});
+  EchoChart chart = EchoChartOf(HtmlPageOf(page));
+  ASSERT_EQ(chart.points.size(), 10u);
+  EXPECT_TRUE(chart.points.front().starts_with("110.0,")) << chart.points.front();
+  EXPECT_TRUE(chart.points.back().starts_with("630.0,")) << chart.points.back();
+  EXPECT_EQ(chart.labels, (std::vector<std::string>{"12-15", "12-17", "12-18", "12-20", "12-21", "12-23", "12-24"}));
+  EXPECT_EQ(chart.dates, "2024-12-15 to 2024-12-24");
+
+  // A longer series: its last 90 days (the calendar of the history gives
+  // 2024-12-31 the number of the next day).
+  for (float day = first + 10; day < first + 200; ++day) page.series.push_back({day, 5, 1, 100, 200, 50, 1});
+  chart = EchoChartOf(HtmlPageOf(page));
+  ASSERT_EQ(chart.points.size(), 90u);
+  EXPECT_TRUE(chart.points.front().starts_with("110.0,"));
+  EXPECT_EQ(chart.dates, "2025-04-05 to 2025-07-03");
+}
+
 // The links chart of a page of the day's inbound and outbound tables.
 std::string LinksChart(const DayTables& day) {
   PageInput page;
@@ -430,16 +636,18 @@ std::string LinksChart(const DayTables& day) {
   return html.substr(chart, html.find("</svg>", chart) - chart);
 }
 
+// A node is its key without the blanks after it: "1:1/1" in one table and
+// "1:1/1 " in the other is one link.
 TEST(HtmlPage, LinksChartJoinsTheTwoTablesByNodeInAnyRowOrder) {
   DayTables sorted, unsorted;
   AddInbound(sorted.inbound, "1:1/1", 60, 40, 0);
   AddInbound(sorted.inbound, "1:1/2", 50, 0, 0);
-  AddOutbound(sorted.outbound, "1:1/1", 30);
+  AddOutbound(sorted.outbound, "1:1/1 ", 30);
   AddOutbound(sorted.outbound, "1:1/3", 200);
   AddInbound(unsorted.inbound, "1:1/2", 50, 0, 0);
   AddInbound(unsorted.inbound, "1:1/1", 60, 40, 0);
   AddOutbound(unsorted.outbound, "1:1/3", 200);
-  AddOutbound(unsorted.outbound, "1:1/1", 30);
+  AddOutbound(unsorted.outbound, "1:1/1 ", 30);
   const std::string chart = LinksChart(sorted);
   EXPECT_EQ(LinksChart(unsorted), chart);
   EXPECT_LT(chart.find(">1:1/3<"), chart.find(">200<"));
@@ -477,6 +685,11 @@ TEST(HtmlPage, SeriesIsSummedByDayOverTheLastNinetyDays) {
             std::vector<double>({7, 4, 14, 25, 36, 8}));
   EXPECT_TRUE(std::is_sorted(days.begin(), days.end(),
                              [](const DayTotals& a, const DayTotals& b) { return a.dayNumber < b.dayNumber; }));
+
+  // A period's days: those it holds, summed alike.
+  EXPECT_EQ(DaysOf(DaysWithin(blocks, Period{211, 213})), std::vector<float>({211, 212, 213}));
+  EXPECT_EQ(DaysWithin(blocks, Period{300, 400}).at(0).echoIn, 7);
+  EXPECT_TRUE(DaysWithin(blocks, Period{301, 400}).empty());
 
   EXPECT_TRUE(LastDays({}, kChartDays).empty());
   EXPECT_TRUE(LastDays({{nan, 1, 1, 1, 1, 1, 1}}, kChartDays).empty());
