@@ -275,13 +275,8 @@ std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& f
 }
 
 std::optional<SeriesEnd> CommittedEnd(FileSystem& fs, const Hash128& files) {
-  File file;
-  try {
-    file = File::OpenRead(fs, kSeriesName);
-  } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return std::nullopt;
-    throw;
-  }
+  File file = File::OpenReadIfPresent(fs, kSeriesName);
+  if (!file.is_open()) return std::nullopt;
   SeriesEnd end;
   end.length = FileLength(fs, file.handle());
   SeriesBytes source(fs, file.handle(), end.length);

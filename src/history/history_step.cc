@@ -110,13 +110,8 @@ class SeriesAppend {
 
 // The length of the series; nullopt when it is missing.
 std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
-  File file;
-  try {
-    file = File::OpenRead(fs, kSeriesName);
-  } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return std::nullopt;
-    throw;
-  }
+  File file = File::OpenReadIfPresent(fs, kSeriesName);
+  if (!file.is_open()) return std::nullopt;
   const std::uint64_t length = fs.SizeHint(file.handle()).value_or(0);
   file.Close();
   return length;
@@ -218,13 +213,8 @@ struct Version {
 };
 
 std::optional<Version> OpenVersion(FileSystem& fs, const std::string& name) {
-  Version version{name, {}, 0};
-  try {
-    version.file = File::OpenRead(fs, name);
-  } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return std::nullopt;
-    throw;
-  }
+  Version version{name, File::OpenReadIfPresent(fs, name), 0};
+  if (!version.file.is_open()) return std::nullopt;
   version.length = FileLength(fs, version.file.handle());
   return version;
 }

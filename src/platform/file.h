@@ -15,6 +15,8 @@ class File {
   File() = default;
   File(FileSystem& fs, FileHandle handle) : fs_(&fs), handle_(handle) {}
   static File OpenRead(FileSystem& fs, const std::string& name) { return File(fs, fs.OpenRead(name)); }
+  // A file that is not there is no failure: the result is not open.
+  static File OpenReadIfPresent(FileSystem& fs, const std::string& name);
   static File Create(FileSystem& fs, const std::string& name) { return File(fs, fs.Create(name)); }
   static File CreateExclusive(FileSystem& fs, const std::string& name) { return File(fs, fs.CreateExclusive(name)); }
   static File OpenAppend(FileSystem& fs, const std::string& name) { return File(fs, fs.OpenAppend(name)); }

@@ -14,6 +14,15 @@ std::string ReadWholeFile(FileSystem& fs, const std::string& name) {
   return contents;
 }
 
+File File::OpenReadIfPresent(FileSystem& fs, const std::string& name) {
+  try {
+    return OpenRead(fs, name);
+  } catch (const Failure& f) {
+    if (f.code == kFileNotFound) return File();
+    throw;
+  }
+}
+
 void File::CloseQuietly() noexcept {
   if (handle_ < 0) return;
   try {
@@ -24,13 +33,8 @@ void File::CloseQuietly() noexcept {
 
 bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents, std::size_t limit,
                        std::size_t room) {
-  File file;
-  try {
-    file = File::OpenRead(fs, name);
-  } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return false;
-    throw;
-  }
+  File file = File::OpenReadIfPresent(fs, name);
+  if (!file.is_open()) return false;
   // Straight into the string: sized by the hint, and one byte more, so that
   // the second read already meets the end.
   const std::uint64_t hint = fs.SizeHint(file.handle()).value_or(0);
