@@ -218,6 +218,12 @@ class Checker {
   void TakeDirectory(const Given& g) {
     try {
       if (fs_.IsDirectory(g.value)) {
+        // The packet is made there: a directory the run may not write to
+        // is told now, before the summary or anything else is written.
+        if (!fs_.Examine(g.value + "/vantomir.pkt").directoryWritable) {
+          Problem(g, "the directory \"" + g.value + "\" is not writable");
+          return;
+        }
         result_.settings.directory = g.value;
         return;
       }

@@ -2,7 +2,10 @@
 // written, each with its one line and every file as it was; the summary
 // written through a new version and nothing else changed; the post's packet
 // read back by our own decoder with the summary as its text.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -156,6 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--post", "--post-config=post.ini"},
                 "vantomir: --post-config: post.ini does not exist"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// A packet directory the run may not write to is a bad setting like a
+// missing one: refused before the summary or anything else is written. As
+// root every directory is writable, so the run is made as nobody there.
+TEST(PublishRefusedAsAUser, APostIntoADirectoryThatCannotBeWritten) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX permissions";
+  ScopedTempDir dir;
+  MakeHistory();
+  ASSERT_EQ(::chmod("in", 0555), 0);
+  ChildOptions options;
+  if (::geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    options.anyUser = true;
+    options.setUp = [] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+    };
+  }
+  const auto before = Snapshot();
+  const ProgramResult run = RunVantomirWith(".", {"--post", "--summary=stats.txt"}, options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "vantomir: vantomir.ini:4: the directory \"in\" is not writable\n");
+  EXPECT_EQ(Snapshot(), before);
+}
 
 TEST(Publish, WhileARunIsActiveEndsWithCode55AndWritesNothing) {
   if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX lock";
