@@ -184,6 +184,20 @@ def export_figures(vantomir, directory, repeats):
     return figures
 
 
+def summary_figures(vantomir, directory, repeats, report, what, periods):
+    """The summary (--summary=FILE) of the whole history and of periods in
+    `directory`, held to the views' 32 MiB: it keeps of each table the rows
+    it shows."""
+    for period in periods:
+        command = [vantomir, "--summary=summary.txt"] + period
+        best = best_of(command, directory, repeats)
+        peak = export_peak_kib(command, directory)
+        name = "--summary " + (" ".join(period) or "(whole history)")
+        print("summary of %s, %s: %.3f s, %.1f MiB peak" % (what, name, best, peak / 1024))
+        report("8. %s of %s, peak RSS" % (name, what), "%.1f MiB (%.3f s)" % (peak / 1024, best), "< 32 MiB",
+               peak < 32 * 1024)
+
+
 def bench_export(vantomir, make_log, scratch, repeats, report):
     """7: the export of ten years of days (3,650 blocks in the series) at most
     0.3 s, and its peak memory, that of those ten years as a period
@@ -208,6 +222,8 @@ def bench_export(vantomir, make_log, scratch, repeats, report):
         print("export of the period of 3,650 days, %s: %.3f s, %.1f MiB peak" % (form, best, peak / 1024))
         report("7. --export=%s --days=3650, peak RSS" % form, "%.1f MiB (%.3f s)" % (peak / 1024, best),
                "< 32 MiB", peak < 32 * 1024)
+    summary_figures(vantomir, years, repeats, report, "3,650 days",
+                    [[], ["--days=30"], ["--days=3650"], ["--month=2009-12"]])
     shutil.rmtree(years)
     rows = os.path.join(scratch, "export-rows")
     os.mkdir(rows)
@@ -217,6 +233,7 @@ def bench_export(vantomir, make_log, scratch, repeats, report):
               % (form, best, peak / 1024, size / 2**20))
         report("7. --export=%s of 1M rows a file, peak RSS" % form, "%.1f MiB" % (peak / 1024), "< 32 MiB",
                peak < 32 * 1024)
+    summary_figures(vantomir, rows, 1, report, "1M rows a file", [[]])
     shutil.rmtree(rows)
 
 

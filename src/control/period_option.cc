@@ -32,15 +32,22 @@ std::string Asked(const Options& options) {
 }  // namespace
 
 std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, std::uint64_t committed, bool* empty) {
-  std::optional<SeriesSpan> span;
-  *empty = true;
+  SeriesOutline outline = ReadSeriesOutline(fs, committed);
+  *empty = outline.empty;
+  return outline.span;
+}
+
+SeriesOutline ReadSeriesOutline(FileSystem& fs, std::uint64_t committed) {
+  SeriesOutline outline;
   SeriesReader reader(fs, committed, false);
   for (SeriesDayView day; reader.Next(&day);) {
-    *empty = false;
-    WidenSpan(&span, day.dayNumber);
+    outline.empty = false;
+    WidenSpan(&outline.span, day.dayNumber);
+    outline.lostDays += day.lost;
+    outline.lastDay = day.dayNumber;
   }
   reader.Close();
-  return span;
+  return outline;
 }
 
 PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesSpan>& span, bool seriesEmpty) {

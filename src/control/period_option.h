@@ -3,7 +3,9 @@
 // page, the summary and the post all choose it here, before any output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -29,5 +31,15 @@ PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesSpan
 // VANTOMIR.DAY), read without keeping its rows; `empty` tells whether it
 // holds any day.
 std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, std::uint64_t committed, bool* empty);
+
+// The same pass, with the days damage lost and the number of the last day
+// in file order (NaN when there is none or it is not known).
+struct SeriesOutline {
+  std::optional<SeriesSpan> span;
+  bool empty = true;
+  std::size_t lostDays = 0;
+  float lastDay = std::numeric_limits<float>::quiet_NaN();
+};
+SeriesOutline ReadSeriesOutline(FileSystem& fs, std::uint64_t committed);
 
 }  // namespace vantomir

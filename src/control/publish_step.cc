@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "base/failure.h"
 #include "control/exit_codes.h"
@@ -34,33 +33,6 @@ std::optional<CalendarDate> HeaderDate(const FirstReportingDay& first) {
     return std::nullopt;
   }
   return date;
-}
-
-// The committed versions of the history files, read whole: a summary needs
-// every row, and its size is no target.
-HistoryFiles ReadCommittedFiles(FileSystem& fs, const CommittedHistory& history) {
-  HistoryFiles files;
-  for (Table t : kTables) {
-    if (const std::optional<CommittedFile>& file = history.files[t]) {
-      ReadFileIfPresent(fs, file->name, &files[t], static_cast<std::size_t>(file->length));
-    }
-  }
-  return files;
-}
-
-// Every committed day of the series with its rows.
-std::vector<SeriesDay> ReadAllSeriesDays(FileSystem& fs, std::uint64_t committed) {
-  std::vector<SeriesDay> days;
-  SeriesReader reader(fs, committed);
-  for (SeriesDayView view; reader.Next(&view);) {
-    SeriesDay& day = days.emplace_back();
-    day.dayNumber = view.dayNumber;
-    day.lost = view.lost;
-    day.baseHash = view.baseHash;
-    for (Table t : kTables) day.rows[t].assign(view.rows[t]);
-  }
-  reader.Close();
-  return days;
 }
 
 // The checks that need no lock: each refusal is the one line returned.
@@ -110,9 +82,10 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     screen.Alert("No history in the current directory: ESTATS.DAT is missing or empty.");
     return kExitNoHistory;
   }
-  const HistoryFiles files = ReadCommittedFiles(fs, committed);
-  const std::vector<SeriesDay> series = ReadAllSeriesDays(fs, committed.seriesBytes);
-  const std::optional<SeriesSpan> span = SpanOfSeries(series);
+  // The series without its rows: its span, its lost days and its last day;
+  // the files and the days are read again, a piece at a time, for the
+  // figures, which keep no more of a table than the summary shows.
+  const SeriesOutline series = ReadSeriesOutline(fs, committed.seriesBytes);
   const FirstReportingDay first = CommittedFirstReportingDay(fs, *estats);
 
   SummaryRequest request;
@@ -121,7 +94,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   PeriodFigures figures;
   std::string about;  // the period, for the screen
   if (options.days || options.month) {
-    const PeriodChoice choice = ChoosePeriod(options, span, series.empty());
+    const PeriodChoice choice = ChoosePeriod(options, series.span, series.empty);
     if (!choice.error.empty()) {
       screen.Alert(choice.error);
       return kExitUsage;
@@ -138,8 +111,8 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
       dates = FormatDate(CalendarDate{year, month, 1}) + " to " +
               FormatDate(CalendarDate{year, month, DaysInMonth(year, month)});
     }
-    request.seriesLast = span->last;
-    figures = WorkOutPeriod(*period, *span, series, files);
+    request.seriesLast = series.span->last;
+    figures = WorkOutPeriod(fs, *period, *series.span, committed, request.top);
     about = !options.days        ? dates
             : *options.days == 1 ? "the last day"
                                  : "the last " + std::to_string(*options.days) + " days";
@@ -147,14 +120,12 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     // The day of the last merge is "today", as the report's "TO DATE" part
     // and the export have it.
     std::optional<float> today;
-    if (!series.empty() && std::isfinite(series.back().dayNumber)) today = series.back().dayNumber;
+    if (std::isfinite(series.lastDay)) today = series.lastDay;
     request.firstReportingDate = HeaderDate(first);
-    figures = WorkOutWholeHistory(files, first.dayNumber, today);
+    figures = WorkOutWholeHistory(fs, committed.files, first.dayNumber, today, request.top);
     about = "the whole history";
   }
-  std::size_t lost = 0;
-  for (const SeriesDay& day : series) lost += day.lost;
-  if (lost > 0) screen.Alert(SeriesDamageLine(lost));
+  if (series.lostDays > 0) screen.Alert(SeriesDamageLine(series.lostDays));
 
   const std::string summary = Summary(figures, request);
   if (!options.summaryFile.empty()) {

@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "figures/busiest_rows.h"
 #include "history/calendar.h"
 #include "history/journal.h"
 #include "history/merge.h"
 #include "history/record_files.h"
+#include "history/records_in_file_order.h"
 
 namespace vantomir {
 
@@ -125,9 +127,22 @@ struct HistoryRow {
   std::int16_t firstDay = 0;
 };
 
-// Each record of a history file (the header aside), decoded, to `take`; a
-// record the file holds in part is read with zeros for the rest, a tail the
-// rounded record count leaves out is dropped.
+HistoryRow DecodeHistoryRow(Table t, const char* r) {
+  if (t == Table::kEcho) {
+    const EchoFields f = DecodeEcho(r, true);
+    return HistoryRow{f.tag, f.received, f.sent, 0, f.firstDay};
+  }
+  if (t == Table::kInbound) {
+    const InboundFields f = DecodeInbound(r, true);
+    return HistoryRow{f.node, f.packetBytes, f.archiveBytes, static_cast<double>(f.dupes), f.firstDay};
+  }
+  const OutboundFields f = DecodeOutbound(r, true);
+  return HistoryRow{f.node, f.packetBytes, 0, 0, f.firstDay};
+}
+
+// Each record of a history file (the header aside) with its number, to
+// `take`; a record the file holds in part is read with zeros for the rest,
+// a tail the rounded record count leaves out is dropped.
 template <typename Take>
 void EachHistoryRecord(Table t, const std::string& image, Take take) {
   const RecordLayout& layout = *kLayouts[t];
@@ -139,28 +154,29 @@ void EachHistoryRecord(Table t, const std::string& image, Take take) {
       partial = ReadRecord(image, n, layout.historyLength);
       r = partial.data();
     }
-    if (t == Table::kEcho) {
-      const EchoFields f = DecodeEcho(r, true);
-      take(HistoryRow{f.tag, f.received, f.sent, 0, f.firstDay});
-    } else if (t == Table::kInbound) {
-      const InboundFields f = DecodeInbound(r, true);
-      take(HistoryRow{f.node, f.packetBytes, f.archiveBytes, static_cast<double>(f.dupes), f.firstDay});
-    } else {
-      const OutboundFields f = DecodeOutbound(r, true);
-      take(HistoryRow{f.node, f.packetBytes, 0, 0, f.firstDay});
-    }
+    take(r, n);
   }
 }
 
+// The same of a committed file, read a piece at a time; none when missing.
+template <typename Take>
+void EachHistoryRecord(FileSystem& fs, Table t, const std::optional<CommittedFile>& file, Take take) {
+  if (!file) return;
+  RecordsInFileOrder records(fs, file->name, file->length, *kLayouts[t]);
+  std::size_t n = kLayouts[t]->firstData;
+  for (const char* r; (r = records.Next()) != nullptr; ++n) take(r, n);
+}
+
 // Shares of the table's total and averages per reporting day; the rows
-// busiest first, of equal traffic in key order.
+// busiest first, of equal traffic in key order, of an equal key too (a
+// damaged file's) in the order they came, as BusiestRows ranks them.
 void Rank(PeriodTable& table, std::size_t reportingDays) {
   const double total = table.first + table.second;
   for (PeriodRow& row : table.rows) {
     row.share = total > 0 ? row.Amount() / total * 100 : 0;
     row.perDay = reportingDays > 0 ? row.Amount() / static_cast<double>(reportingDays) : 0;
   }
-  std::sort(table.rows.begin(), table.rows.end(), [](const PeriodRow& a, const PeriodRow& b) {
+  std::stable_sort(table.rows.begin(), table.rows.end(), [](const PeriodRow& a, const PeriodRow& b) {
     return a.Amount() != b.Amount() ? a.Amount() > b.Amount() : a.key < b.key;
   });
 }
@@ -181,7 +197,19 @@ void AddStretches(std::vector<float> days, MissingDays::Why why, std::vector<Mis
 
 void PeriodTally::AddHistory(const HistoryFiles& files) {
   for (Table t : kTables) {
-    EachHistoryRecord(t, files[t], [&](const HistoryRow& row) { AddHistoryRow(t, row.key, row.firstDay); });
+    EachHistoryRecord(t, files[t], [&](const char* r, std::size_t) {
+      const HistoryRow row = DecodeHistoryRow(t, r);
+      AddHistoryRow(t, row.key, row.firstDay);
+    });
+  }
+}
+
+void PeriodTally::AddHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files) {
+  for (Table t : kTables) {
+    EachHistoryRecord(fs, t, files[t], [&](const char* r, std::size_t) {
+      const HistoryRow row = DecodeHistoryRow(t, r);
+      AddHistoryRow(t, row.key, row.firstDay);
+    });
   }
 }
 
@@ -235,6 +263,11 @@ PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t report
     rest.second += table.rows[i].second;
     rest.dupes += table.rows[i].dupes;
   }
+  if (table.cutRows > 0) {
+    rest.first += table.cut.first;
+    rest.second += table.cut.second;
+    rest.dupes += table.cut.dupes;
+  }
   const double total = table.first + table.second;
   rest.share = total > 0 ? rest.Amount() / total * 100 : 0;
   rest.perDay = reportingDays > 0 ? rest.Amount() / static_cast<double>(reportingDays) : 0;
@@ -270,7 +303,23 @@ PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const 
   return tally.Finish();
 }
 
-PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today) {
+PeriodFigures WorkOutPeriod(FileSystem& fs, const Period& period, const SeriesSpan& span,
+                            const CommittedHistory& history, std::size_t quietKept) {
+  PeriodTally tally(period, span.first, span.last);
+  tally.KeepQuiet(quietKept);
+  SeriesReader series(fs, history.seriesBytes);
+  for (SeriesDayView day; series.Next(&day);) tally.Add(day);
+  series.Close();
+  tally.AddHistory(fs, history.files);
+  return tally.Finish();
+}
+
+namespace {
+
+// The whole history from `each(t, take)`, which gives every record of a
+// table's file, its header aside, with its number, and may be asked again.
+template <typename EachRecord>
+PeriodFigures WholeHistory(EachRecord each, float firstReportingDay, std::optional<float> today, std::size_t busiest) {
   PeriodFigures f;
   const double days = today ? static_cast<double>(*today) - firstReportingDay + 1 : 0;
   f.period = Period{firstReportingDay, today && days >= 1 ? *today : firstReportingDay};
@@ -278,17 +327,39 @@ PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReport
   f.reportingDays = f.reportingDaysKnown ? static_cast<std::size_t>(days) : 0;
   for (Table t : kTables) {
     PeriodTable& table = f.tables[t];
-    CheckHistoryNumbers(*kLayouts[t], history[t]);
-    EachHistoryRecord(t, history[t], [&](const HistoryRow& row) {
+    BusiestRows rows(busiest);
+    each(t, [&](const char* r, std::size_t n) {
+      CheckHistoryRecord(*kLayouts[t], r, n);
+      const HistoryRow row = DecodeHistoryRow(t, r);
       table.dupes += row.dupes;
       if (!(row.first + row.second > 0)) return;
-      table.rows.push_back(PeriodRow{std::string(row.key), row.first, row.second, row.dupes, 0, 0, false});
+      rows.Add(row.key, row.first, row.second, row.dupes);
       table.first += row.first;
       table.second += row.second;
     });
-    Rank(table, f.reportingDays);
+    while (rows.AnotherPass()) {
+      each(t, [&](const char* r, std::size_t) {
+        const HistoryRow row = DecodeHistoryRow(t, r);
+        if (row.first + row.second > 0) rows.AddAgain(row.key, row.first, row.second, row.dupes);
+      });
+    }
+    rows.Finish(&table, f.reportingDays);
   }
   return f;
+}
+
+}  // namespace
+
+PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today,
+                                  std::size_t busiest) {
+  return WholeHistory([&](Table t, auto take) { EachHistoryRecord(t, history[t], take); }, firstReportingDay, today,
+                      busiest);
+}
+
+PeriodFigures WorkOutWholeHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files,
+                                  float firstReportingDay, std::optional<float> today, std::size_t busiest) {
+  return WholeHistory([&](Table t, auto take) { EachHistoryRecord(fs, t, files[t], take); }, firstReportingDay, today,
+                      busiest);
 }
 
 }  // namespace vantomir

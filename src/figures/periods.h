@@ -20,7 +20,9 @@
 //
 // The whole history, without a period, has figures of the same shape, from
 // the history files' rows: their cumulative values, shares, and averages
-// per reporting day as the "TO DATE" part counts the days.
+// per reporting day as the "TO DATE" part counts the days; of a history of
+// millions of rows only the busiest of each table need be kept, the rest
+// summed (BusiestRows).
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,9 @@
 #include <vector>
 
 #include "history/day_series.h"
+#include "history/history_step.h"
 #include "history/record_files.h"
+#include "platform/file_system.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -88,6 +92,12 @@ struct PeriodTable {
   double second = 0;
   double dupes = 0;
   std::size_t newRows = 0;
+  // Of a table cut to its busiest rows, which `rows` holds alone: the
+  // number of the others and their sums, added in rank order.
+  std::size_t cutRows = 0;
+  PeriodRow cut;
+  // The rows with traffic, those cut among them.
+  std::size_t Rows() const { return rows.size() + cutRows; }
 };
 
 struct PeriodFigures {
@@ -106,6 +116,8 @@ struct PeriodFigures {
 
 // The rows after a table's first `shown` added up as one row with an empty
 // key: what a list of the busiest leaves out, with its share and average.
+// Of a cut table, the rows cut follow as one amount, which is their sum in
+// rank order when `shown` is its rows' number, as the cut is made for.
 PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t reportingDays);
 
 // Adds up a period day by day: every day of the series, in file order, to
@@ -130,6 +142,8 @@ class PeriodTally {
   // Every row of the three history files, from their first data record
   // (a record the file holds in part read with zeros for the rest).
   void AddHistory(const HistoryFiles& files);
+  // The same of the committed files, read a piece at a time.
+  void AddHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files);
   // Keeps of each table's quiet rows only the first `most` in key order
   // (all by default) and their count, so that a long history costs a period
   // little memory; asked before the first history row.
@@ -182,6 +196,11 @@ std::optional<SeriesSpan> SpanOfSeries(const std::vector<DayTotals>& series);
 // files with its first day.
 PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const std::vector<SeriesDay>& series,
                             const HistoryFiles& history);
+// The same of the committed series and history files, read a block and a
+// piece at a time, of each table's quiet rows only the first `quietKept`
+// kept (PeriodTally::KeepQuiet).
+PeriodFigures WorkOutPeriod(FileSystem& fs, const Period& period, const SeriesSpan& span,
+                            const CommittedHistory& history, std::size_t quietKept);
 
 // The whole history: every row of the history files with its cumulative
 // values; the period runs from the first reporting day to `today`, the day
@@ -190,7 +209,14 @@ PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const 
 // (or with one before the first reporting day) the reporting days are not
 // known. Nothing is "new" or "quiet" here: every row is of the history. A
 // record whose number is not finite or beyond single precision fails as the
-// merge would fail on it (code 6).
-PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today);
+// merge would fail on it (code 6). Of each table the `busiest` rows are
+// kept, every one by default, and the others cut (PeriodTable::cut).
+inline constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
+PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today,
+                                  std::size_t busiest = kEveryRow);
+// The same of the committed history files, read a piece at a time, and
+// again for the order of the rows cut when BusiestRows asks for it.
+PeriodFigures WorkOutWholeHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files,
+                                  float firstReportingDay, std::optional<float> today, std::size_t busiest);
 
 }  // namespace vantomir

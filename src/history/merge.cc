@@ -53,6 +53,23 @@ void AddValues(const RecordLayout& layout, char* history, const char* day, std::
 
 }  // namespace
 
+void CheckHistoryRecord(const RecordLayout& layout, const char* r, std::size_t record) {
+  bool sound = true;
+  if (layout.table == Table::kEcho) {
+    const EchoFields f = DecodeEcho(r, true);
+    sound = std::isfinite(f.received) && std::isfinite(f.sent);
+  } else if (layout.table == Table::kInbound) {
+    const InboundFields f = DecodeInbound(r, true);
+    sound = FitsSingle(f.packetBytes) && FitsSingle(f.archiveBytes);
+  } else {
+    sound = FitsSingle(DecodeOutbound(r, true).packetBytes);
+  }
+  if (!sound) {
+    FailRecord(layout, record,
+               layout.table == Table::kEcho ? "a count beyond single precision" : "a byte count beyond single precision");
+  }
+}
+
 void CheckHistoryNumbers(const RecordLayout& layout, const std::string& history) {
   const std::size_t records = RecordCount(history.size(), layout.historyLength);
   std::string partial;
@@ -64,21 +81,7 @@ void CheckHistoryNumbers(const RecordLayout& layout, const std::string& history)
       partial = ReadRecord(history, j, layout.historyLength);
       r = partial.data();
     }
-    bool sound = true;
-    if (layout.table == Table::kEcho) {
-      const EchoFields f = DecodeEcho(r, true);
-      sound = std::isfinite(f.received) && std::isfinite(f.sent);
-    } else if (layout.table == Table::kInbound) {
-      const InboundFields f = DecodeInbound(r, true);
-      sound = FitsSingle(f.packetBytes) && FitsSingle(f.archiveBytes);
-    } else {
-      sound = FitsSingle(DecodeOutbound(r, true).packetBytes);
-    }
-    if (!sound) {
-      FailRecord(
-          layout, j,
-          layout.table == Table::kEcho ? "a count beyond single precision" : "a byte count beyond single precision");
-    }
+    CheckHistoryRecord(layout, r, j);
   }
 }
 

@@ -10,6 +10,7 @@
 // the rows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "history/record_files.h"
@@ -24,5 +25,8 @@ std::string MergeHistoryFile(const RecordLayout& layout, std::string history, co
 // Fails with code 6 when a record of a history file (the HistoryHeader aside)
 // holds a number that is not finite or a double too large for single precision.
 void CheckHistoryNumbers(const RecordLayout& layout, const std::string& history);
+// The same of one record, number `record` of its file, for a reader that
+// takes the file a piece at a time.
+void CheckHistoryRecord(const RecordLayout& layout, const char* r, std::size_t record);
 
 }  // namespace vantomir

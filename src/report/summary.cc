@@ -229,8 +229,9 @@ class SummaryWriter {
     });
     if (!whole) {
       lines_.Blank();
-      Keys("New areas", NewKeys(echo));
-      Keys("Quiet areas", echo.quiet);
+      const std::vector<std::string> fresh = NewKeys(echo);
+      Keys("New areas", fresh, fresh.size());
+      Keys("Quiet areas", echo.quiet, echo.quietRows);
     }
     lines_.Blank();
     Busiest("Links in (packet and archive bytes)", "links", "Link", {"Packet bytes", "Archive bytes"}, in, false,
@@ -245,16 +246,16 @@ class SummaryWriter {
     const std::string lead = Blanks(kIndent);
     lines_.Wrapped(lead + "Echo mail: ",
                    {Whole(echo.first) + " messages in", Whole(echo.second) + " out",
-                    "in " + Count(echo.rows.size()) + (echo.rows.size() == 1 ? " area" : " areas")},
+                    "in " + Count(echo.Rows()) + (echo.Rows() == 1 ? " area" : " areas")},
                    ", ");
     lines_.Wrapped(lead + "Links in: ",
                    {Whole(in.first) + " packet bytes", Whole(in.second) + " archive bytes",
                     Whole(in.dupes) + (in.dupes == 1 ? " duplicate" : " duplicates"),
-                    "from " + Count(in.rows.size()) + (in.rows.size() == 1 ? " link" : " links")},
+                    "from " + Count(in.Rows()) + (in.Rows() == 1 ? " link" : " links")},
                    ", ");
     lines_.Wrapped(
         lead + "Links out: ",
-        {Whole(out.first) + " bytes", "to " + Count(out.rows.size()) + (out.rows.size() == 1 ? " link" : " links")},
+        {Whole(out.first) + " bytes", "to " + Count(out.Rows()) + (out.Rows() == 1 ? " link" : " links")},
         ", ");
     return lines_.Text();
   }
@@ -340,7 +341,7 @@ class SummaryWriter {
   template <typename Numbers>
   void Busiest(const std::string& what, const char* rowsName, const char* keyHead,
                const std::vector<std::string>& heads, const PeriodTable& table, bool messages, Numbers numbers) {
-    const std::size_t rows = table.rows.size();
+    const std::size_t rows = table.Rows();
     if (rows == 0) {
       lines_.Add(what + ": no traffic");
       return;
@@ -381,15 +382,16 @@ class SummaryWriter {
     return keys;
   }
 
-  // A list of keys in key order, in columns, at most `top` of them and then
-  // the count of the rest.
-  void Keys(const std::string& what, const std::vector<std::string>& keys) {
-    if (keys.empty()) {
+  // A list of `count` keys in key order, in columns, at most `top` of them
+  // (the first of `keys`, which may hold no more) and then the count of the
+  // rest.
+  void Keys(const std::string& what, const std::vector<std::string>& keys, std::size_t count) {
+    if (count == 0) {
       lines_.Add(what + ": none");
       return;
     }
-    lines_.Add(what + ": " + Count(keys.size()));
-    const std::size_t shown = std::min(keys.size(), r_.top);
+    lines_.Add(what + ": " + Count(count));
+    const std::size_t shown = std::min({keys.size(), count, r_.top});
     std::vector<std::string> names;
     std::size_t width = 1;
     for (std::size_t i = 0; i < shown; ++i) {
@@ -404,7 +406,7 @@ class SummaryWriter {
       }
       lines_.Add(line);
     }
-    if (shown < keys.size()) lines_.Add(Blanks(kIndent) + "and " + Count(keys.size() - shown) + " more");
+    if (shown < count) lines_.Add(Blanks(kIndent) + "and " + Count(count - shown) + " more");
   }
 
   const PeriodFigures& f_;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "base/failure.h"
 #include "history/calendar.h"
 #include "history/journal.h"
+#include "platform/file_system.h"
 #include "support/record_bytes.h"
+#include "support/test_support.h"
 
 namespace vantomir {
 namespace {
@@ -294,6 +298,117 @@ TEST(WholeHistory, WithoutATodayTheDaysAreNotKnown) {
     EXPECT_EQ(f.tables[Table::kEcho].rows.at(0).perDay, 0);
     EXPECT_DOUBLE_EQ(f.tables[Table::kEcho].rows.at(0).share, 100.0);
   }
+}
+
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Two tables as the outputs see them: the same number of rows, the same
+// first `shown` of them and the same rest after those, bit for bit.
+void ExpectSameTable(const PeriodTable& got, const PeriodTable& want, std::size_t shown, std::size_t days) {
+  ASSERT_EQ(got.Rows(), want.Rows());
+  shown = std::min(shown, want.Rows());
+  ASSERT_GE(got.rows.size(), shown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    EXPECT_EQ(got.rows[i].key, want.rows[i].key) << "row " << i;
+    for (auto field :
+         {&PeriodRow::first, &PeriodRow::second, &PeriodRow::dupes, &PeriodRow::share, &PeriodRow::perDay}) {
+      EXPECT_EQ(Bits(got.rows[i].*field), Bits(want.rows[i].*field)) << "row " << i;
+    }
+    EXPECT_EQ(got.rows[i].isNew, want.rows[i].isNew) << "row " << i;
+  }
+  const PeriodRow rest = RestOf(got, shown, days);
+  const PeriodRow wantRest = RestOf(want, shown, days);
+  for (auto field : {&PeriodRow::first, &PeriodRow::second, &PeriodRow::dupes, &PeriodRow::share, &PeriodRow::perDay}) {
+    EXPECT_EQ(Bits(rest.*field), Bits(wantRest.*field)) << "the rest";
+  }
+  EXPECT_EQ(Bits(got.first), Bits(want.first));
+  EXPECT_EQ(Bits(got.second), Bits(want.second));
+  EXPECT_EQ(Bits(got.dupes), Bits(want.dupes));
+  EXPECT_EQ(got.newRows, want.newRows);
+  EXPECT_EQ(got.quietRows, want.quietRows);
+}
+
+// Tables longer than any cut of them: ties in amount on both sides of each
+// cut with their keys out of order, a row without traffic, bytes that are
+// no whole numbers and bytes past 2^53, whose rest the order of adding
+// changes; a last record held in part.
+HistoryFiles TiedHistory() {
+  HistoryFiles h;
+  h[Table::kEcho] = HeaderRecord(1, 10, 1993);
+  h[Table::kInbound] = "";
+  h[Table::kOutbound] = "";
+  const char* const tags[] = {"T.F", "T.B", "BUSY", "T.E", "T.A", "NONE", "T.D", "LOW", "T.C", "LOWER"};
+  const float echo[][2] = {{20, 10}, {30, 0}, {400, 5}, {15, 15}, {0, 30}, {0, 0}, {29, 1}, {7, 0}, {10, 20}, {1, 1}};
+  for (int i = 0; i < 10; ++i) {
+    h[Table::kEcho] += EchoKept(tags[i], echo[i][0], echo[i][1], 10);
+    const std::string node = "2:250/" + std::to_string(9 - i);
+    h[Table::kInbound] += InKept(node, i % 3 == 0 ? 1e16 : 0.1 * i, i % 2 == 0 ? 1 : 1.0 / 3, i, 10);
+    h[Table::kOutbound] += OutKept(node, i < 5 ? 5000 : 1e16 + 2 * i, 10);
+  }
+  h[Table::kInbound] += InKept("2:250/99", 3e16, 0, 2, 10).substr(0, 29);
+  return h;
+}
+
+// The whole history cut to its busiest rows against the whole table, at
+// every cut: the same rows shown, the same rest row, the same totals.
+TEST(WholeHistory, TheBusiestRowsAndTheRestAreThoseOfTheWholeTable) {
+  const HistoryFiles history = TiedHistory();
+  const PeriodFigures whole = WorkOutWholeHistory(history, 10, 19);
+  ASSERT_EQ(whole.tables[Table::kEcho].Rows(), 9u);
+  for (std::size_t busiest : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 50}) {
+    SCOPED_TRACE(::testing::Message() << "the busiest " << busiest);
+    const PeriodFigures cut = WorkOutWholeHistory(history, 10, 19, busiest);
+    EXPECT_EQ(cut.reportingDays, whole.reportingDays);
+    for (Table t : kTables) {
+      EXPECT_LE(cut.tables[t].rows.size(), busiest);
+      ExpectSameTable(cut.tables[t], whole.tables[t], busiest, whole.reportingDays);
+    }
+  }
+}
+
+// The committed files on the disk, read a piece at a time, give the figures
+// of the same bytes in memory: of the whole history, cut, and of a period,
+// its quiet rows kept to a few; a last record held in part, and a tail of
+// ESTATS.DAT too short to count, as in memory.
+TEST(Periods, TheCommittedFilesGiveTheFiguresOfTheSameBytes) {
+  testing::ScopedTempDir dir;
+  HistoryFiles history = TiedHistory();
+  history[Table::kEcho] += EchoKept("QUIET.A", 0, 0, 10) + EchoKept("QUIET.B", 0, 0, 10) + std::string(17, 'x');
+  CommittedHistory committed;
+  for (Table t : kTables) {
+    testing::WriteFile(kLayouts[t]->historyName, history[t]);
+    committed.files[t] = CommittedFile{kLayouts[t]->historyName, history[t].size()};
+  }
+  // The second day's block damaged in its rows: lost, with its number.
+  std::string bytes = EncodeSeriesDay(Day(12, EchoDay("T.B", 3, 0) + EchoDay("NEW", 1, 1)));
+  const std::size_t second = bytes.size();
+  bytes += EncodeSeriesDay(Day(13, EchoDay("T.C", 5, 0))) +
+           EncodeSeriesDay(Day(14, EchoDay("BUSY", 9, 0), InDay("2:250/1", 7, 0, 1)));
+  bytes[second + 40] ^= 0x5A;
+  testing::WriteFile(kSeriesName, bytes);
+  committed.seriesBytes = bytes.size();
+  const std::vector<SeriesDay> series = DecodeSeries(bytes, bytes.size());
+  ASSERT_EQ(series.size(), 3u);
+  ASSERT_TRUE(series[1].lost);
+  FileSystem& fs = HostFileSystem();
+
+  const PeriodFigures whole = WorkOutWholeHistory(history, 10, 19);
+  const PeriodFigures read = WorkOutWholeHistory(fs, committed.files, 10, 19, 3);
+  for (Table t : kTables) ExpectSameTable(read.tables[t], whole.tables[t], 3, whole.reportingDays);
+
+  const SeriesSpan span = *SpanOfSeries(series);
+  const PeriodFigures period = WorkOutPeriod(Period{12, 14}, span, series, history);
+  const PeriodFigures streamed = WorkOutPeriod(fs, Period{12, 14}, span, committed, 2);
+  EXPECT_EQ(streamed.reportingDays, period.reportingDays);
+  EXPECT_EQ(streamed.missing.size(), period.missing.size());
+  for (Table t : kTables) {
+    ExpectSameTable(streamed.tables[t], period.tables[t], period.tables[t].Rows(), period.reportingDays);
+    const std::vector<std::string>& quiet = period.tables[t].quiet;
+    EXPECT_EQ(streamed.tables[t].quiet,
+              std::vector<std::string>(quiet.begin(), quiet.begin() + std::min<std::size_t>(2, quiet.size())));
+  }
+  EXPECT_EQ(period.missing.size(), 1u);
+  EXPECT_GT(period.tables[Table::kEcho].quietRows, 2u);
 }
 
 // A damaged number fails as the merge would fail on it, never counts.
