@@ -39,6 +39,20 @@ void OutFile::Spill(std::string_view text) {
   }
 }
 
+void OutFile::MakeRoom(std::size_t n) {
+  if (!held_) {
+    // As Spill: what a file not open would have had is dropped.
+    Flush();
+    size_ = 0;
+    return;
+  }
+  const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+  std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+  std::copy(buffer_.get(), buffer_.get() + size_, grown.get());
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
+}
+
 void OutFile::Flush() {
   if (!file_.is_open() || size_ == 0) return;
   // The buffer is emptied even when the write fails, so that it is not repeated on close.

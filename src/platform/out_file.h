@@ -40,6 +40,14 @@ class OutFile {
     Write(text);
     Write("\r\n");
   }
+  // Writes n bytes (n at most kCapacity) that `lay(char* at)` lays out in place,
+  // so that a line built from pieces is copied once.
+  template <typename Lay>
+  void WriteInPlace(std::size_t n, Lay lay) {
+    if (size_ + n > capacity_) MakeRoom(n);
+    lay(buffer_.get() + size_);
+    size_ += n;
+  }
 
   void Flush();
   void Close();
@@ -49,6 +57,7 @@ class OutFile {
  private:
   static constexpr std::size_t kCapacity = 1 << 16;
   void Spill(std::string_view text);
+  void MakeRoom(std::size_t n);
 
   File file_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace vantomir {
 namespace {
@@ -24,6 +27,38 @@ TEST(OutFile, HeldTextKeepsEveryByteAsItGrows) {
   out.Write(big);
   expected += big;
   EXPECT_EQ(out.Held(), expected);
+}
+
+// Pieces laid out in place come out in order among plain writes, whether the
+// text goes to a file through many flushes of the buffer or is held and
+// grows.
+TEST(OutFile, PiecesLaidOutInPlaceKeepTheirOrder) {
+  testing::ScopedTempDir dir;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "to a file");
+    OutFile out;
+    if (held) {
+      out.Hold(10);
+    } else {
+      out.Create(HostFileSystem(), "OUT.TXT");
+    }
+    std::string expected;
+    for (int i = 0; i < 60000; ++i) {
+      const std::string piece = "<" + std::to_string(i) + ">";
+      out.WriteInPlace(piece.size(), [&](char* at) { std::memcpy(at, piece.data(), piece.size()); });
+      expected += piece;
+      if (i % 3 == 0) {
+        out.Write(" ");
+        expected += ' ';
+      }
+    }
+    if (held) {
+      EXPECT_EQ(out.Held(), expected);
+    } else {
+      out.Close();
+      EXPECT_EQ(testing::ReadFile("OUT.TXT"), expected);
+    }
+  }
 }
 
 }  // namespace
