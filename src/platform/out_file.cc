@@ -7,9 +7,13 @@
 
 namespace vantomir {
 
-void OutFile::Create(FileSystem& fs, const std::string& name) {
+void OutFile::Create(FileSystem& fs, const std::string& name, std::size_t room) {
   file_ = File::Create(fs, name);
   size_ = 0;
+  if (room != capacity_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(room);
+    capacity_ = room;
+  }
 }
 
 void OutFile::Hold(std::size_t expected) {
@@ -31,7 +35,7 @@ void OutFile::Spill(std::string_view text) {
     return;
   }
   Flush();
-  if (text.size() >= kCapacity) {
+  if (text.size() >= capacity_) {
     file_.fs().Write(file_.handle(), text.data(), text.size());
   } else {
     std::copy(text.begin(), text.end(), buffer_.get());

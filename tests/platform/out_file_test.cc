@@ -29,21 +29,22 @@ TEST(OutFile, HeldTextKeepsEveryByteAsItGrows) {
   EXPECT_EQ(out.Held(), expected);
 }
 
-// Pieces laid out in place come out in order among plain writes, whether the
-// text goes to a file through many flushes of the buffer or is held and
-// grows.
+// Pieces laid out in place come out in order among plain writes and one
+// write larger than any buffer, whether the text goes to a file through many
+// flushes of either buffer or is held and grows.
 TEST(OutFile, PiecesLaidOutInPlaceKeepTheirOrder) {
   testing::ScopedTempDir dir;
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "held" : "to a file");
+  enum class To { kHeld, kFile, kLargeFile };
+  for (const To to : {To::kHeld, To::kFile, To::kLargeFile}) {
+    SCOPED_TRACE(static_cast<int>(to));
     OutFile out;
-    if (held) {
+    if (to == To::kHeld) {
       out.Hold(10);
     } else {
-      out.Create(HostFileSystem(), "OUT.TXT");
+      out.Create(HostFileSystem(), "OUT.TXT", to == To::kFile ? OutFile::kCapacity : OutFile::kLargeCapacity);
     }
     std::string expected;
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
       const std::string piece = "<" + std::to_string(i) + ">";
       out.WriteInPlace(piece.size(), [&](char* at) { std::memcpy(at, piece.data(), piece.size()); });
       expected += piece;
@@ -51,8 +52,13 @@ TEST(OutFile, PiecesLaidOutInPlaceKeepTheirOrder) {
         out.Write(" ");
         expected += ' ';
       }
+      if (i == 1000) {
+        const std::string big(OutFile::kLargeCapacity + 5, 'x');
+        out.Write(big);
+        expected += big;
+      }
     }
-    if (held) {
+    if (to == To::kHeld) {
       EXPECT_EQ(out.Held(), expected);
     } else {
       out.Close();
