@@ -96,7 +96,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   OpenFiles& open = run.open;
   for (SideFile side : kSideFiles) open.side[side].Create(run.files, SideFileName(side));
   open.log = File::OpenRead(run.files, kLogName);
-  open.report.Create(run.files, kReportName);
+  open.report.Create(run.files, kReportName, OutFile::kLargeCapacity);
 
   // 4. The log.
   run.read = ReadLog(run.files, screen, open, run.history);

@@ -7,9 +7,13 @@
 
 namespace vantomir {
 
-void OutFile::Create(FileSystem& fs, const std::string& name) {
+void OutFile::Create(FileSystem& fs, const std::string& name, std::size_t room) {
   file_ = File::Create(fs, name);
   size_ = 0;
+  if (room != capacity_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(room);
+    capacity_ = room;
+  }
 }
 
 void OutFile::Hold(std::size_t expected) {
@@ -31,12 +35,26 @@ void OutFile::Spill(std::string_view text) {
     return;
   }
   Flush();
-  if (text.size() >= kCapacity) {
+  if (text.size() >= capacity_) {
     file_.fs().Write(file_.handle(), text.data(), text.size());
   } else {
     std::copy(text.begin(), text.end(), buffer_.get());
     size_ = text.size();
   }
+}
+
+void OutFile::MakeRoom(std::size_t n) {
+  if (!held_) {
+    // As Spill: what a file not open would have had is dropped.
+    Flush();
+    size_ = 0;
+    return;
+  }
+  const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+  std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+  std::copy(buffer_.get(), buffer_.get() + size_, grown.get());
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 void OutFile::Flush() {

@@ -18,8 +18,8 @@ class OutFile {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
-  // Creates (or truncates) the named file.
-  void Create(FileSystem& fs, const std::string& name);
+  // Creates (or truncates) the named file, written `room` bytes at a time.
+  void Create(FileSystem& fs, const std::string& name, std::size_t room = kCapacity);
   bool IsOpen() const { return file_.is_open(); }
   // Keeps all that is written from now on in memory, with room for
   // `expected` bytes to begin with; Held() gives it back.
@@ -40,15 +40,29 @@ class OutFile {
     Write(text);
     Write("\r\n");
   }
+  // Writes n bytes (n at most 64 KiB) that `lay(char* at)` lays out in place,
+  // so that a line built from pieces is copied once.
+  template <typename Lay>
+  void WriteInPlace(std::size_t n, Lay lay) {
+    if (size_ + n > capacity_) MakeRoom(n);
+    lay(buffer_.get() + size_);
+    size_ += n;
+  }
 
   void Flush();
   void Close();
   // Closes without reporting errors; used on the way out of a failed run.
   void CloseQuietly() noexcept;
 
- private:
+ public:
   static constexpr std::size_t kCapacity = 1 << 16;
+  // For a file of many megabytes, which the system takes at about two thirds
+  // of the speed in pieces of 64 KiB; a write that fails surfaces later.
+  static constexpr std::size_t kLargeCapacity = 1 << 20;
+
+ private:
   void Spill(std::string_view text);
+  void MakeRoom(std::size_t n);
 
   File file_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes

@@ -1,10 +1,32 @@
 #include "report/event_sections.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/file.h"
 #include "platform/line_reader.h"
 #include "report/boxes.h"
 
 namespace vantomir {
+
+namespace {
+
+// An event line framed as WriteFramedLine frames a field of the inner width:
+// cut or filled with blanks to it. Laid out in the report's buffer at once,
+// as the boxes hold about a million lines on a big day.
+constexpr std::size_t kFramedSize = kInnerWidth + 4;
+constexpr char kBlankFramed[kFramedSize + 1] =
+    "\xBA                                                                             \xBA\r\n";
+static_assert(sizeof(kBlankFramed) == kFramedSize + 1);
+
+void WriteFramedEventLine(OutFile& out, std::string_view line) {
+  out.WriteInPlace(kFramedSize, [&](char* at) {
+    std::memcpy(at, kBlankFramed, kFramedSize);
+    if (!line.empty()) std::memcpy(at + 1, line.data(), std::min(line.size(), kInnerWidth));
+  });
+}
+
+}  // namespace
 
 void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, OutFile& side, const char* sideName,
                        EventLines* keep) {
@@ -17,10 +39,8 @@ void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, Out
   {
     LineReader reader(fs, file.handle());
     std::string_view line;
-    InnerLine inner;  // reused, so that a line costs no allocation
     while (reader.Next(&line)) {
-      inner.Clear();
-      WriteFramedLine(out, inner.Field(kInnerWidth, line).str());
+      WriteFramedEventLine(out, line);
       if (keep == nullptr) continue;
       if (keep->lines.size() < kKeptEventLines) {
         keep->lines.emplace_back(line);
