@@ -65,8 +65,9 @@ void CheckHistoryRecord(const RecordLayout& layout, const char* r, std::size_t r
     sound = FitsSingle(DecodeOutbound(r, true).packetBytes);
   }
   if (!sound) {
-    FailRecord(layout, record,
-               layout.table == Table::kEcho ? "a count beyond single precision" : "a byte count beyond single precision");
+    FailRecord(
+        layout, record,
+        layout.table == Table::kEcho ? "a count beyond single precision" : "a byte count beyond single precision");
   }
 }
 

@@ -253,10 +253,9 @@ class SummaryWriter {
                     Whole(in.dupes) + (in.dupes == 1 ? " duplicate" : " duplicates"),
                     "from " + Count(in.Rows()) + (in.Rows() == 1 ? " link" : " links")},
                    ", ");
-    lines_.Wrapped(
-        lead + "Links out: ",
-        {Whole(out.first) + " bytes", "to " + Count(out.Rows()) + (out.Rows() == 1 ? " link" : " links")},
-        ", ");
+    lines_.Wrapped(lead + "Links out: ",
+                   {Whole(out.first) + " bytes", "to " + Count(out.Rows()) + (out.Rows() == 1 ? " link" : " links")},
+                   ", ");
     return lines_.Text();
   }
 
