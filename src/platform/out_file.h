@@ -54,7 +54,6 @@ class OutFile {
   // Closes without reporting errors; used on the way out of a failed run.
   void CloseQuietly() noexcept;
 
- public:
   static constexpr std::size_t kCapacity = 1 << 16;
   // For a file of many megabytes, which the system takes at about two thirds
   // of the speed in pieces of 64 KiB; a write that fails surfaces later.
