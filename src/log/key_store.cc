@@ -1,6 +1,7 @@
 #include "log/key_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vantomir {
@@ -74,17 +75,24 @@ std::uint32_t Load4(const char* p) {
   return w;
 }
 
-// Whether the n bytes at a and b agree, n at most KeyCache::kHead, reading
-// no byte of b past them.
-bool SameShort(const char* a, const char* b, std::size_t n) {
+// A key's bytes as KeyCache::Entry holds them, each byte read once or
+// twice and none past the key.
+void Words(std::string_view key, std::uint64_t* first, std::uint64_t* last) {
+  const char* p = key.data();
+  const std::size_t n = key.size();
   if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (Load8(a + i) != Load8(b + i)) return false;
-    }
-    return Load8(a + n - 8) == Load8(b + n - 8);
+    *first = Load8(p);
+    *last = Load8(p + n - 8);
+  } else if (n >= 4) {
+    *first = Load4(p) | static_cast<std::uint64_t>(Load4(p + n - 4)) << 32;
+    *last = 0;
+  } else {
+    *first = n == 0 ? 0
+                    : static_cast<unsigned char>(p[0]) |
+                          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    *last = 0;
   }
-  if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
-  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
 }  // namespace
@@ -97,30 +105,31 @@ void KeyCache::StartBlock() {
   stamp_ = 1;
 }
 
-KeyCache::Entry& KeyCache::Find(KeyStore& store, const TrafficKey& key, Table table) {
+KeyCache::Entry& KeyCache::Find(KeyStore& store, std::string_view key, Table table) {
   if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
   const std::size_t mask = slots_.size() - 1;
-  const std::size_t n = key.text.size();
+  const std::size_t n = key.size();
   const bool isLong = n > kHead;
-  const auto size = static_cast<std::uint16_t>(isLong ? kLong : n);
-  for (std::size_t i = HomeOf(key.hash, table, mask);; i = (i + 1) & mask) {
+  const std::uint32_t shape =
+      static_cast<std::uint32_t>(isLong ? kLong : n) | static_cast<std::uint32_t>(table) << 16 | kUsed;
+  std::uint64_t first;
+  std::uint64_t last;
+  Words(key, &first, &last);
+  for (std::size_t i = HashOf(first, last, shape) >> shift_;; i = (i + 1) & mask) {
     Entry& entry = slots_[i];
-    if (!entry.used) {
+    if (entry.shape == 0) {
       TrafficKey kept;
-      entry.id = store.Intern(key, table, &kept);
-      entry.hash = key.hash;
-      entry.size = size;
-      entry.table = table;
-      entry.used = true;
+      entry.id = store.Intern(TrafficKey{key, HashKey(key)}, table, &kept);
+      entry.first = first;
+      entry.last = last;
+      entry.shape = shape;
       entry.mark = 0;
-      std::memcpy(entry.head, key.text.data(), std::min(n, kHead));
       if (isLong) long_[i] = Long{kept.text.data(), n};
       ++used_;
       return entry;
     }
-    if (entry.hash == key.hash && entry.size == size && entry.table == table &&
-        (isLong ? long_[i].size == n && std::memcmp(long_[i].text, key.text.data(), n) == 0
-                : SameShort(entry.head, key.text.data(), n))) {
+    if (entry.first == first && entry.last == last && entry.shape == shape &&
+        (!isLong || (long_[i].size == n && std::memcmp(long_[i].text, key.data(), n) == 0))) {
       return entry;
     }
   }
@@ -133,11 +142,12 @@ void KeyCache::Grow() {
   oldLong.swap(long_);
   slots_.resize(old.empty() ? 1024 : old.size() * 2);
   long_.resize(slots_.size());
+  shift_ = 64 - std::countr_zero(slots_.size());
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t k = 0; k < old.size(); ++k) {
-    if (!old[k].used) continue;
-    std::size_t i = HomeOf(old[k].hash, old[k].table, mask);
-    while (slots_[i].used) i = (i + 1) & mask;
+    if (old[k].shape == 0) continue;
+    std::size_t i = HashOf(old[k].first, old[k].last, old[k].shape) >> shift_;
+    while (slots_[i].shape != 0) i = (i + 1) & mask;
     slots_[i] = old[k];
     long_[i] = oldLong[k];
   }
@@ -148,6 +158,7 @@ void KeyCache::Trim(std::size_t most) {
   slots_.clear();
   long_.clear();
   used_ = 0;
+  shift_ = 64;
 }
 
 }  // namespace vantomir

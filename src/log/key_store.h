@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log/traffic_lines.h"
@@ -44,28 +45,32 @@ class KeyStore {
 // One thread's memory of the keys it has met, so that it takes the store's
 // lock only for keys new to it. An entry is 32 bytes and holds a short key's
 // bytes, so that a log's keys are found in a table that stays in the cache
-// beside the blocks streaming through it.
+// beside the blocks streaming through it. The cache places keys by a hash of
+// its own, made from the two words it compares, so that a key met before
+// costs no HashKey.
 class KeyCache {
  public:
-  static constexpr std::size_t kHead = 12;
+  static constexpr std::size_t kHead = 16;
   // A key's place in a block: a block has far fewer keys.
   static constexpr std::uint32_t kPlaces = 1u << 20;
 
   struct alignas(32) Entry {
-    std::uint64_t hash = 0;
+    // The key's first eight bytes and its last eight (overlapping for a key
+    // of fewer than 16), zero-filled for a key of fewer than 8.
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
     std::uint32_t id = 0;
     std::uint32_t mark = 0;  // the block that last named the key, and the key's place there
-    std::uint16_t size = 0;  // kLong: longer than kHead, see long_
-    Table table = Table::kEcho;
-    bool used = false;
-    char head[kHead] = {};
+    // 0 for a free slot; else the key's size (kLong: longer than kHead, see
+    // long_), its table and kUsed, compared as one word.
+    std::uint32_t shape = 0;
   };
 
   // Starts a block: every key's place is forgotten.
   void StartBlock();
   // The entry of `key` in `table`, made when new. It stays in place until
   // the next call.
-  Entry& Find(KeyStore& store, const TrafficKey& key, Table table);
+  Entry& Find(KeyStore& store, std::string_view key, Table table);
   // The key's place in this block, if it was given one.
   bool Placed(const Entry& entry, std::uint32_t* place) const {
     *place = entry.mark & (kPlaces - 1);
@@ -77,9 +82,10 @@ class KeyCache {
   void Trim(std::size_t most);
 
  private:
-  static constexpr std::uint16_t kLong = 0xFFFF;
-  static std::size_t HomeOf(std::uint64_t hash, Table table, std::size_t mask) {
-    return (hash + static_cast<std::uint64_t>(table) * 0x9E3779B97F4A7C15ull) & mask;
+  static constexpr std::uint32_t kLong = 0xFFFF;
+  static constexpr std::uint32_t kUsed = 1u << 24;
+  static std::uint64_t HashOf(std::uint64_t first, std::uint64_t last, std::uint32_t shape) {
+    return ((first ^ shape) * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full);
   }
   struct Long {
     const char* text = nullptr;  // the store's copy
@@ -91,6 +97,7 @@ class KeyCache {
   std::vector<Entry> slots_;  // open addressing, at most three quarters full
   std::vector<Long> long_;    // beside each slot, for a long key
   std::size_t used_ = 0;
+  int shift_ = 64;           // 64 less the bits of a slot's number
   std::uint32_t stamp_ = 0;  // 12 bits, never 0 in a block
 };
 

@@ -247,7 +247,7 @@ void LogReader::Scan(Block& b, Worker& worker) {
       std::uint32_t place = 0;
       if (!fields.counts.malformed) {
         const Table table = TableOf(kind);
-        KeyCache::Entry& entry = worker.cache.Find(keys_, fields.key, table);
+        KeyCache::Entry& entry = worker.cache.Find(keys_, fields.key.text, table);
         if (!worker.cache.Placed(entry, &place)) {
           place = tally.AddKey(entry.id, table);
           worker.cache.Place(entry, place);

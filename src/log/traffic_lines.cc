@@ -71,8 +71,11 @@ TrafficFields Malformed() {
   return fields;
 }
 
+// A line in a block leaves the hash out: KeyCache, which takes its key,
+// hashes in its own way.
+template <typename L>
 TrafficFields Keyed(const TrafficCounts& counts, std::string_view key) {
-  return TrafficFields{counts, TrafficKey{key, HashKey(key)}};
+  return TrafficFields{counts, TrafficKey{key, std::is_same_v<L, AnyLine> ? HashKey(key) : 0}};
 }
 
 template <typename L>
@@ -94,23 +97,25 @@ TrafficFields ReadEchoLine(std::string_view line) {
     f.hasDupes = d != 0;
     f.amount = dupes;
   }
-  return Keyed(f, tag);
+  return Keyed<L>(f, tag);
 }
 
 // Netmail counts stand in columns 45 to 48 for both directions.
+template <typename L>
 TrafficFields ReadNetmailLine(std::string_view line) {
   double r = LeadingNumber(Mid(line, 45, 4));
   if (!FitsSingle(r)) return Malformed();
   TrafficCounts f;
   f.amount = static_cast<float>(r);
-  return Keyed(f, kNetmailTag);
+  return Keyed<L>(f, kNetmailTag);
 }
 
+template <typename L>
 TrafficFields WithBytes(std::string_view node, std::string_view bytes) {
   TrafficCounts f;
   f.amount = LeadingNumber(bytes);
   if (!FitsSingle(f.amount)) return Malformed();
-  return Keyed(f, node);
+  return Keyed<L>(f, node);
 }
 
 template <typename L>
@@ -127,7 +132,7 @@ TrafficFields ReadPacketInLine(std::string_view line) {
   std::string_view bytes;
   Column q = L::Find(line, p, "b");
   if (q == 0 || !Piece(line, p, q, &bytes)) return Malformed();
-  return WithBytes(node, bytes);
+  return WithBytes<L>(node, bytes);
 }
 
 template <typename L>
@@ -140,7 +145,7 @@ TrafficFields ReadArchiveInLine(std::string_view line) {
   Column q = L::Find(line, p, "b");
   std::string_view bytes;
   if (q == 0 || !Piece(line, p, q, &bytes)) return Malformed();
-  return WithBytes(node, bytes);
+  return WithBytes<L>(node, bytes);
 }
 
 template <typename L>
@@ -153,7 +158,7 @@ TrafficFields ReadPacketOutLine(std::string_view line) {
   Column q = L::Find(line, l, "b");
   std::string_view bytes;
   if (q == 0 || !Piece(line, l + 1, l + 1 + (q - l), &bytes)) return Malformed();
-  return WithBytes(node, bytes);
+  return WithBytes<L>(node, bytes);
 }
 
 // The usual echo line, of full width with counts of digits and blanks and
@@ -170,8 +175,7 @@ bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
   fields->counts.received = static_cast<float>(received);
   fields->counts.sent = static_cast<float>(sent);
   fields->counts.smallCounts = true;
-  const std::string_view tag = line.substr(12, blank - 11);
-  fields->key = TrafficKey{tag, HashKey(tag)};
+  fields->key = TrafficKey{line.substr(12, blank - 11)};
   return true;
 }
 
@@ -200,7 +204,7 @@ bool QuickBytes(std::string_view line, std::size_t from, std::size_t to, std::si
 
 bool Keep(std::string_view node, double amount, TrafficFields* fields) {
   fields->counts.amount = amount;
-  fields->key = TrafficKey{node, HashKey(node)};
+  fields->key = TrafficKey{node};
   return true;
 }
 
@@ -274,7 +278,7 @@ TrafficFields Read(Selector kind, std::string_view line) {
       if (kInBlock && QuickPacketOutLine(line, &fields)) return fields;
       return ReadPacketOutLine<L>(line);
     default:
-      return ReadNetmailLine(line);
+      return ReadNetmailLine<L>(line);
   }
 }
 

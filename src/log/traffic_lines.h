@@ -34,7 +34,7 @@ struct TrafficCounts {
 // The tag or node a traffic line counts for.
 struct TrafficKey {
   std::string_view text;
-  std::uint64_t hash = 0;  // HashKey(text)
+  std::uint64_t hash = 0;  // HashKey(text); 0 from ReadTrafficLineInBlock
 };
 
 struct TrafficFields {
@@ -72,7 +72,8 @@ inline Table TableOf(Selector kind) {
 // `kind` is one of the six traffic selectors.
 TrafficFields ReadTrafficLine(Selector kind, std::string_view line);
 // The same for a line that may be read 16 bytes past its end, as in a
-// block of the log, so that its searches take sixteen bytes at a time.
+// block of the log, so that its searches take sixteen bytes at a time; the
+// key's hash is left 0.
 TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line);
 
 }  // namespace vantomir

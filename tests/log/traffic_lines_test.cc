@@ -35,7 +35,6 @@ TEST(TrafficLineInBlock, ReadsAsThePlainReading) {
     if (plain.counts.malformed) continue;
     ++sound;
     ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
-    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
     ASSERT_EQ(inBlock.counts.received, plain.counts.received);
     ASSERT_EQ(inBlock.counts.sent, plain.counts.sent);
     ASSERT_EQ(inBlock.counts.amount, plain.counts.amount);
@@ -63,7 +62,6 @@ TEST(TrafficLineInBlock, ReadsEchoLinesAsThePlainReading) {
     ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
     if (plain.counts.malformed) continue;
     ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
-    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
     ASSERT_EQ(inBlock.counts.received, plain.counts.received) << "line \"" << line << "\"";
     ASSERT_EQ(inBlock.counts.sent, plain.counts.sent) << "line \"" << line << "\"";
     ASSERT_EQ(inBlock.counts.amount, plain.counts.amount);
@@ -109,7 +107,6 @@ TEST(TrafficLineInBlock, ReadsPacketLinesAsThePlainReading) {
     ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
     if (plain.counts.malformed) continue;
     ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
-    ASSERT_EQ(inBlock.key.hash, plain.key.hash);
     ASSERT_EQ(inBlock.counts.amount, plain.counts.amount) << "line \"" << line << "\"";
   }
 }
