@@ -163,7 +163,7 @@ TrafficFields ReadPacketOutLine(std::string_view line) {
 
 // The usual echo line, of full width with counts of digits and blanks and
 // not both 0, read without the general steps: as ReadEchoLine reads it.
-bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
+[[gnu::always_inline]] inline bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
   if (line.size() < 60) return false;
   const std::size_t blank = LineInBlock::FindByte(line.data(), 12, line.size(), ' ');
   unsigned received;
@@ -183,7 +183,8 @@ bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
 // block: eight digits or fewer up to `to`, ended there by a character that
 // ends a numeral, at once; else through LeadingNumber. False when it does
 // not fit single precision.
-bool QuickBytes(std::string_view line, std::size_t from, std::size_t to, std::size_t end, double* amount) {
+[[gnu::always_inline]] inline bool QuickBytes(std::string_view line, std::size_t from, std::size_t to, std::size_t end,
+                                              double* amount) {
   const std::size_t n = to - from;
   if (n >= 1 && n <= 8) {
     std::uint64_t word;
@@ -210,7 +211,7 @@ bool Keep(std::string_view node, double amount, TrafficFields* fields) {
 
 // The usual packet line, "   @ O=zone:node S=bytesb", read without the
 // general steps: as ReadPacketInLine reads it.
-bool QuickPacketInLine(std::string_view line, TrafficFields* fields) {
+[[gnu::always_inline]] inline bool QuickPacketInLine(std::string_view line, TrafficFields* fields) {
   const std::size_t n = line.size();
   // No "O=" can stand before this one.
   if (n < 8 || std::memcmp(line.data(), "   @ O=", 7) != 0) return false;
@@ -236,7 +237,7 @@ bool QuickPacketInLine(std::string_view line, TrafficFields* fields) {
 
 // The usual archive line, "&  Unpacking from node; bytesb": as
 // ReadArchiveInLine reads it.
-bool QuickArchiveInLine(std::string_view line, TrafficFields* fields) {
+[[gnu::always_inline]] inline bool QuickArchiveInLine(std::string_view line, TrafficFields* fields) {
   const std::size_t n = line.size();
   if (n < 19 || std::memcmp(line.data(), "&  Unpacking from ", 18) != 0) return false;
   const std::size_t semicolon = LineInBlock::FindByte(line.data(), 18, n, ';');
@@ -249,7 +250,7 @@ bool QuickArchiveInLine(std::string_view line, TrafficFields* fields) {
 
 // The usual packed packet line, ">  Packing     node (bytesb)": as
 // ReadPacketOutLine reads it, the amount's text ending with its "b".
-bool QuickPacketOutLine(std::string_view line, TrafficFields* fields) {
+[[gnu::always_inline]] inline bool QuickPacketOutLine(std::string_view line, TrafficFields* fields) {
   const std::size_t n = line.size();
   const std::size_t blank = LineInBlock::FindByte(line.data(), 15, n, ' ');
   const std::size_t paren = LineInBlock::FindByte(line.data(), 0, n, '(');
@@ -260,32 +261,63 @@ bool QuickPacketOutLine(std::string_view line, TrafficFields* fields) {
   return Keep(line.substr(15, blank - 14), amount, fields);
 }
 
-template <typename L>
-TrafficFields Read(Selector kind, std::string_view line) {
-  constexpr bool kInBlock = std::is_same_v<L, LineInBlock>;
-  TrafficFields fields;
+}  // namespace
+
+TrafficFields ReadTrafficLine(Selector kind, std::string_view line) {
   switch (kind) {
     case Selector::kEcho:
-      if (kInBlock && QuickEchoLine(line, &fields)) return fields;
-      return ReadEchoLine<L>(line);
+      return ReadEchoLine<AnyLine>(line);
     case Selector::kPacketIn:
-      if (kInBlock && QuickPacketInLine(line, &fields)) return fields;
-      return ReadPacketInLine<L>(line);
+      return ReadPacketInLine<AnyLine>(line);
     case Selector::kArchiveIn:
-      if (kInBlock && QuickArchiveInLine(line, &fields)) return fields;
-      return ReadArchiveInLine<L>(line);
+      return ReadArchiveInLine<AnyLine>(line);
     case Selector::kPacketOut:
-      if (kInBlock && QuickPacketOutLine(line, &fields)) return fields;
-      return ReadPacketOutLine<L>(line);
+      return ReadPacketOutLine<AnyLine>(line);
     default:
-      return ReadNetmailLine<L>(line);
+      return ReadNetmailLine<AnyLine>(line);
   }
 }
 
-}  // namespace
+// The usual forms without the general steps, the rest as a line anywhere.
+template <Selector kKind>
+TrafficFields ReadTrafficLineInBlockAs(std::string_view line) {
+  TrafficFields fields;
+  if constexpr (kKind == Selector::kEcho) {
+    if (QuickEchoLine(line, &fields)) return fields;
+    return ReadEchoLine<LineInBlock>(line);
+  } else if constexpr (kKind == Selector::kPacketIn) {
+    if (QuickPacketInLine(line, &fields)) return fields;
+    return ReadPacketInLine<LineInBlock>(line);
+  } else if constexpr (kKind == Selector::kArchiveIn) {
+    if (QuickArchiveInLine(line, &fields)) return fields;
+    return ReadArchiveInLine<LineInBlock>(line);
+  } else if constexpr (kKind == Selector::kPacketOut) {
+    if (QuickPacketOutLine(line, &fields)) return fields;
+    return ReadPacketOutLine<LineInBlock>(line);
+  } else {
+    return ReadNetmailLine<LineInBlock>(line);
+  }
+}
+template TrafficFields ReadTrafficLineInBlockAs<Selector::kEcho>(std::string_view line);
+template TrafficFields ReadTrafficLineInBlockAs<Selector::kPacketIn>(std::string_view line);
+template TrafficFields ReadTrafficLineInBlockAs<Selector::kArchiveIn>(std::string_view line);
+template TrafficFields ReadTrafficLineInBlockAs<Selector::kPacketOut>(std::string_view line);
+template TrafficFields ReadTrafficLineInBlockAs<Selector::kNetmailIn>(std::string_view line);
+template TrafficFields ReadTrafficLineInBlockAs<Selector::kNetmailOut>(std::string_view line);
 
-TrafficFields ReadTrafficLine(Selector kind, std::string_view line) { return Read<AnyLine>(kind, line); }
-
-TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line) { return Read<LineInBlock>(kind, line); }
+TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line) {
+  switch (kind) {
+    case Selector::kEcho:
+      return ReadTrafficLineInBlockAs<Selector::kEcho>(line);
+    case Selector::kPacketIn:
+      return ReadTrafficLineInBlockAs<Selector::kPacketIn>(line);
+    case Selector::kArchiveIn:
+      return ReadTrafficLineInBlockAs<Selector::kArchiveIn>(line);
+    case Selector::kPacketOut:
+      return ReadTrafficLineInBlockAs<Selector::kPacketOut>(line);
+    default:
+      return ReadTrafficLineInBlockAs<Selector::kNetmailIn>(line);
+  }
+}
 
 }  // namespace vantomir

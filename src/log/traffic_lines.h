@@ -75,5 +75,9 @@ TrafficFields ReadTrafficLine(Selector kind, std::string_view line);
 // block of the log, so that its searches take sixteen bytes at a time; the
 // key's hash is left 0.
 TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line);
+// The same where the caller knows the selector: no choice among them is
+// made again. Made for the six traffic selectors.
+template <Selector kKind>
+TrafficFields ReadTrafficLineInBlockAs(std::string_view line);
 
 }  // namespace vantomir

@@ -9,6 +9,35 @@
 namespace vantomir {
 namespace {
 
+// ReadTrafficLineInBlockAs of the selector `kind`, for the tables below.
+TrafficFields InBlockAs(Selector kind, std::string_view line) {
+  switch (kind) {
+    case Selector::kEcho:
+      return ReadTrafficLineInBlockAs<Selector::kEcho>(line);
+    case Selector::kPacketIn:
+      return ReadTrafficLineInBlockAs<Selector::kPacketIn>(line);
+    case Selector::kArchiveIn:
+      return ReadTrafficLineInBlockAs<Selector::kArchiveIn>(line);
+    case Selector::kPacketOut:
+      return ReadTrafficLineInBlockAs<Selector::kPacketOut>(line);
+    case Selector::kNetmailIn:
+      return ReadTrafficLineInBlockAs<Selector::kNetmailIn>(line);
+    default:
+      return ReadTrafficLineInBlockAs<Selector::kNetmailOut>(line);
+  }
+}
+
+// The same fields, the hash aside, which a line in a block leaves 0.
+void ExpectSameFields(const TrafficFields& a, const TrafficFields& b, const std::string& line) {
+  ASSERT_EQ(a.counts.malformed, b.counts.malformed) << "line \"" << line << "\"";
+  ASSERT_EQ(a.key.text, b.key.text) << "line \"" << line << "\"";
+  ASSERT_EQ(a.counts.received, b.counts.received) << "line \"" << line << "\"";
+  ASSERT_EQ(a.counts.sent, b.counts.sent) << "line \"" << line << "\"";
+  ASSERT_EQ(a.counts.amount, b.counts.amount) << "line \"" << line << "\"";
+  ASSERT_EQ(a.counts.hasDupes, b.counts.hasDupes) << "line \"" << line << "\"";
+  ASSERT_EQ(a.counts.smallCounts, b.counts.smallCounts) << "line \"" << line << "\"";
+}
+
 // The reading of a line in a block, whose searches look past the line's
 // end, against the plain one, on lines made of the pieces the searches look
 // for, followed by bytes that would be found if the searches ran on.
@@ -31,6 +60,7 @@ TEST(TrafficLineInBlock, ReadsAsThePlainReading) {
     while (block.size() < line.size() + 16) block += tails[random() % tails.size()];
     const TrafficFields plain = ReadTrafficLine(kind, line);
     const TrafficFields inBlock = ReadTrafficLineInBlock(kind, std::string_view(block.data(), line.size()));
+    ExpectSameFields(InBlockAs(kind, std::string_view(block.data(), line.size())), inBlock, line);
     ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
     if (plain.counts.malformed) continue;
     ++sound;
@@ -59,6 +89,7 @@ TEST(TrafficLineInBlock, ReadsEchoLinesAsThePlainReading) {
     const std::string block = line + "\r\n" + std::string(16, ' ');
     const TrafficFields plain = ReadTrafficLine(Selector::kEcho, line);
     const TrafficFields inBlock = ReadTrafficLineInBlock(Selector::kEcho, std::string_view(block.data(), line.size()));
+    ExpectSameFields(InBlockAs(Selector::kEcho, std::string_view(block.data(), line.size())), inBlock, line);
     ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
     if (plain.counts.malformed) continue;
     ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
@@ -104,6 +135,7 @@ TEST(TrafficLineInBlock, ReadsPacketLinesAsThePlainReading) {
     const std::string block = line + "\r\nb:;(@ S=" + std::string(16, ' ');
     const TrafficFields plain = ReadTrafficLine(kind, line);
     const TrafficFields inBlock = ReadTrafficLineInBlock(kind, std::string_view(block.data(), line.size()));
+    ExpectSameFields(InBlockAs(kind, std::string_view(block.data(), line.size())), inBlock, line);
     ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
     if (plain.counts.malformed) continue;
     ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
