@@ -62,41 +62,6 @@ TrafficKey KeyStore::Get(std::uint32_t id, Table* table) {
   return entry.key();
 }
 
-namespace {
-
-std::uint64_t Load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-std::uint32_t Load4(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-// A key's bytes as KeyCache::Entry holds them, each byte read once or
-// twice and none past the key.
-void Words(std::string_view key, std::uint64_t* first, std::uint64_t* last) {
-  const char* p = key.data();
-  const std::size_t n = key.size();
-  if (n >= 8) {
-    *first = Load8(p);
-    *last = Load8(p + n - 8);
-  } else if (n >= 4) {
-    *first = Load4(p) | static_cast<std::uint64_t>(Load4(p + n - 4)) << 32;
-    *last = 0;
-  } else {
-    *first = n == 0 ? 0
-                    : static_cast<unsigned char>(p[0]) |
-                          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-                          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
-    *last = 0;
-  }
-}
-
-}  // namespace
-
 void KeyCache::StartBlock() {
   stamp_ = (stamp_ + 1) & 0xFFF;
   if (stamp_ != 0) return;
@@ -105,60 +70,52 @@ void KeyCache::StartBlock() {
   stamp_ = 1;
 }
 
-KeyCache::Entry& KeyCache::Find(KeyStore& store, std::string_view key, Table table) {
-  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
-  const std::size_t mask = slots_.size() - 1;
-  const std::size_t n = key.size();
-  const bool isLong = n > kHead;
-  const std::uint32_t shape =
-      static_cast<std::uint32_t>(isLong ? kLong : n) | static_cast<std::uint32_t>(table) << 16 | kUsed;
-  std::uint64_t first;
-  std::uint64_t last;
-  Words(key, &first, &last);
-  for (std::size_t i = HashOf(first, last, shape) >> shift_;; i = (i + 1) & mask) {
-    Entry& entry = slots_[i];
-    if (entry.shape == 0) {
-      TrafficKey kept;
-      entry.id = store.Intern(TrafficKey{key, HashKey(key)}, table, &kept);
-      entry.first = first;
-      entry.last = last;
-      entry.shape = shape;
-      entry.mark = 0;
-      if (isLong) long_[i] = Long{kept.text.data(), n};
-      ++used_;
-      return entry;
-    }
-    if (entry.first == first && entry.last == last && entry.shape == shape &&
-        (!isLong || (long_[i].size == n && std::memcmp(long_[i].text, key.data(), n) == 0))) {
-      return entry;
-    }
+KeyCache::Entry& KeyCache::Add(KeyStore& store, std::string_view key, Table table, std::size_t slot,
+                               std::uint64_t first, std::uint64_t last, std::uint32_t shape) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) {
+    Grow();
+    slot = HashOf(first, last, shape) >> shift_;
+    while (slots_[slot].shape != 0) slot = (slot + 1) & (slots_.size() - 1);
   }
+  Entry& entry = slots_[slot];
+  TrafficKey kept;
+  entry.id = store.Intern(TrafficKey{key, HashKey(key)}, table, &kept);
+  entry.first = first;
+  entry.last = last;
+  entry.shape = shape;
+  entry.mark = 0;
+  if ((shape & 0xFFFF) == kLong) long_[slot] = Long{kept.text.data(), key.size()};
+  ++used_;
+  return entry;
 }
 
 void KeyCache::Grow() {
-  std::vector<Entry> old;
-  std::vector<Long> oldLong;
-  old.swap(slots_);
-  oldLong.swap(long_);
-  slots_.resize(old.empty() ? 1024 : old.size() * 2);
-  long_.resize(slots_.size());
-  shift_ = 64 - std::countr_zero(slots_.size());
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = 0; k < old.size(); ++k) {
-    if (old[k].shape == 0) continue;
-    std::size_t i = HashOf(old[k].first, old[k].last, old[k].shape) >> shift_;
-    while (slots_[i].shape != 0) i = (i + 1) & mask;
-    slots_[i] = old[k];
-    long_[i] = oldLong[k];
+  // Made whole before anything changes: memory that runs out leaves the
+  // cache as it was.
+  std::vector<Entry> slots(std::max<std::size_t>(1024, slots_.size() * 2));
+  std::vector<Long> longs(slots.size());
+  const int shift = 64 - std::countr_zero(slots.size());
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t k = 0; k < slots_.size(); ++k) {
+    if (slots_[k].shape == 0) continue;
+    std::size_t i = HashOf(slots_[k].first, slots_[k].last, slots_[k].shape) >> shift;
+    while (slots[i].shape != 0) i = (i + 1) & mask;
+    slots[i] = slots_[k];
+    longs[i] = long_[k];
   }
+  slots_.swap(slots);
+  long_.swap(longs);
+  mask_ = mask;
+  shift_ = shift;
 }
 
 void KeyCache::Trim(std::size_t most) {
   if (used_ <= most) return;
-  slots_.clear();
-  long_.clear();
+  slots_.assign(2, Entry{});
+  long_.assign(2, Long{});
   used_ = 0;
-  shift_ = 64;
+  mask_ = 1;
+  shift_ = 63;
 }
 
 }  // namespace vantomir

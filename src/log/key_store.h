@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -70,7 +71,24 @@ class KeyCache {
   void StartBlock();
   // The entry of `key` in `table`, made when new. It stays in place until
   // the next call.
-  Entry& Find(KeyStore& store, std::string_view key, Table table);
+  // Inline: it runs for every traffic line; a key new to it goes to Add.
+  Entry& Find(KeyStore& store, std::string_view key, Table table) {
+    const std::size_t n = key.size();
+    const bool isLong = n > kHead;
+    const std::uint32_t shape =
+        static_cast<std::uint32_t>(isLong ? kLong : n) | static_cast<std::uint32_t>(table) << 16 | kUsed;
+    std::uint64_t first;
+    std::uint64_t last;
+    Words(key, &first, &last);
+    for (std::size_t i = HashOf(first, last, shape) >> shift_;; i = (i + 1) & mask_) {
+      Entry& entry = slots_[i];
+      if (entry.first == first && entry.last == last && entry.shape == shape &&
+          (!isLong || (long_[i].size == n && std::memcmp(long_[i].text, key.data(), n) == 0))) {
+        return entry;
+      }
+      if (entry.shape == 0) return Add(store, key, table, i, first, last, shape);
+    }
+  }
   // The key's place in this block, if it was given one.
   bool Placed(const Entry& entry, std::uint32_t* place) const {
     *place = entry.mark & (kPlaces - 1);
@@ -92,12 +110,40 @@ class KeyCache {
     std::size_t size = 0;
   };
 
+  // A key's bytes as an Entry holds them, each byte read once or twice and
+  // none past the key.
+  static void Words(std::string_view key, std::uint64_t* first, std::uint64_t* last) {
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    if (n >= 8) {
+      std::memcpy(first, p, 8);
+      std::memcpy(last, p + n - 8, 8);
+      return;
+    }
+    *last = 0;
+    if (n >= 4) {
+      std::uint32_t a;
+      std::uint32_t b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      *first = a | static_cast<std::uint64_t>(b) << 32;
+      return;
+    }
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    *first = n == 0 ? 0 : u[0] | std::uint64_t{u[n / 2]} << 8 | std::uint64_t{u[n - 1]} << 16;
+  }
+  // Makes the entry of a key new to the cache in the free slot `slot`.
+  Entry& Add(KeyStore& store, std::string_view key, Table table, std::size_t slot, std::uint64_t first,
+             std::uint64_t last, std::uint32_t shape);
   void Grow();
 
-  std::vector<Entry> slots_;  // open addressing, at most three quarters full
-  std::vector<Long> long_;    // beside each slot, for a long key
+  // Open addressing, at most three quarters full once a key is added; never
+  // empty, so that a search needs no test for it.
+  std::vector<Entry> slots_ = std::vector<Entry>(2);
+  std::vector<Long> long_ = std::vector<Long>(2);  // beside each slot, for a long key
   std::size_t used_ = 0;
-  int shift_ = 64;           // 64 less the bits of a slot's number
+  std::size_t mask_ = 1;
+  int shift_ = 63;           // 64 less the bits of a slot's number
   std::uint32_t stamp_ = 0;  // 12 bits, never 0 in a block
 };
 
