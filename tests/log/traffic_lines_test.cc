@@ -136,6 +136,13 @@ TEST(TrafficLineInBlock, ReadsPacketLinesAsThePlainReading) {
     const TrafficFields plain = ReadTrafficLine(kind, line);
     const TrafficFields inBlock = ReadTrafficLineInBlock(kind, std::string_view(block.data(), line.size()));
     ExpectSameFields(InBlockAs(kind, std::string_view(block.data(), line.size())), inBlock, line);
+    // The general steps alone, on the usual forms too, as the quick ones.
+    const TrafficFields inFull = ReadTrafficLineInBlockInFull(kind, std::string_view(block.data(), line.size()));
+    ASSERT_EQ(inFull.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
+    if (!plain.counts.malformed) {
+      ASSERT_EQ(inFull.key.text, plain.key.text) << "line \"" << line << "\"";
+      ASSERT_EQ(inFull.counts.amount, plain.counts.amount) << "line \"" << line << "\"";
+    }
     ASSERT_EQ(inBlock.counts.malformed, plain.counts.malformed) << "line \"" << line << "\"";
     if (plain.counts.malformed) continue;
     ASSERT_EQ(inBlock.key.text, plain.key.text) << "line \"" << line << "\"";
