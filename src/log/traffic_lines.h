@@ -111,21 +111,42 @@ inline std::size_t FindByte(const char* data, std::size_t from, std::size_t size
 #endif
 }
 
-// The usual echo line, of full width with counts of digits and blanks and
-// not both 0, read without the general steps: as ReadEchoLine reads it.
+// The duplicates of an echo line whose counts are both 0: its first "D"
+// begins "Dupes=" and one to four digits end the line there, or it holds no
+// "D"; as ReadEchoLine reads them.
+[[gnu::always_inline]] inline bool QuickDupes(std::string_view line, TrafficFields* fields) {
+  const std::size_t n = line.size();
+  const std::size_t d = FindByte(line.data(), 0, n, 'D');
+  if (d == n) return true;
+  const std::size_t from = d + 6;
+  if (n - d < 7 || n - from > 4 || std::memcmp(line.data() + d, "Dupes=", 6) != 0) return false;
+  unsigned dupes = 0;
+  for (std::size_t i = from; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned char>(line[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    dupes = dupes * 10 + digit;
+  }
+  fields->counts.hasDupes = true;
+  fields->counts.amount = dupes;
+  return true;
+}
+
+// The usual echo line, of full width with counts of digits and blanks,
+// read without the general steps: as ReadEchoLine reads it.
 [[gnu::always_inline]] inline bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
   if (line.size() < 60) return false;
   const std::size_t blank = FindByte(line.data(), 12, line.size(), ' ');
   unsigned received;
   unsigned sent;
   if (blank == line.size() || !FourDigitsAndBlanks(line.data() + 44, &received) ||
-      !FourDigitsAndBlanks(line.data() + 56, &sent) || (received | sent) == 0) {
+      !FourDigitsAndBlanks(line.data() + 56, &sent)) {
     return false;
   }
+  fields->key = TrafficKey{line.substr(12, blank - 11)};
+  if ((received | sent) == 0) return QuickDupes(line, fields);
   fields->counts.received = static_cast<float>(received);
   fields->counts.sent = static_cast<float>(sent);
   fields->counts.smallCounts = true;
-  fields->key = TrafficKey{line.substr(12, blank - 11)};
   return true;
 }
 

@@ -75,17 +75,22 @@ TEST(TrafficLineInBlock, ReadsAsThePlainReading) {
 }
 
 // Echo lines of every width around their count fields, with tags that end
-// anywhere and counts of digits, blanks and other characters.
+// anywhere and counts of digits, blanks and other characters, and
+// duplicates counts of every form after them.
 TEST(TrafficLineInBlock, ReadsEchoLinesAsThePlainReading) {
   const std::string chars = "0000123456789          +-.Ex";
+  // Duplicates counts read at once and those left to the general steps.
+  const std::vector<std::string> dupes = {"Dupes=",  "Dupes=7",   "Dupes=0009", "Dupes=12345", "Dupes=12 ",
+                                          "Dupes=x", "Dupes=1.5", "DDupes=3",   "Dupes",       " D Dupes=4"};
   std::mt19937_64 random(99);
   for (int i = 0; i < 100000; ++i) {
     std::string line = "+ ECHO      ";
     const int tag = static_cast<int>(random() % 50);
-    for (int k = 0; k < tag; ++k) line += "AREA.1"[random() % 6];
+    for (int k = 0; k < tag; ++k) line += "AREA.1D"[random() % 7];
     const auto width = static_cast<std::size_t>(40 + random() % 30);
     while (line.size() < width) line += chars[random() % chars.size()];
     if (random() % 4 == 0) line += "Dupes=" + std::to_string(random() % 20);
+    if (random() % 4 == 0) line += dupes[random() % dupes.size()];
     const std::string block = line + "\r\n" + std::string(16, ' ');
     const TrafficFields plain = ReadTrafficLine(Selector::kEcho, line);
     const TrafficFields inBlock = ReadTrafficLineInBlock(Selector::kEcho, std::string_view(block.data(), line.size()));
