@@ -111,6 +111,27 @@ inline std::size_t FindByte(const char* data, std::size_t from, std::size_t size
 #endif
 }
 
+// A count of an echo line as FourDigitsAndBlanks reads it, where its four
+// bytes are blanks and then digits, as the log writes it: a word at a time.
+// False for any other form, which FourDigitsAndBlanks reads.
+[[gnu::always_inline]] inline bool RightAlignedCount(const char* text, unsigned* value) {
+  std::uint32_t word;
+  std::memcpy(&word, text, 4);
+  // 0x80 in each byte that is a blank.
+  const std::uint32_t x = word ^ 0x20202020u;
+  const std::uint32_t blanks = ~(((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x | 0x7F7F7F7Fu);
+  // A blank becomes "0", which before the digits adds nothing.
+  const std::uint32_t zeroed = word | blanks >> 3;
+  const std::uint32_t digits = zeroed & 0x0F0F0F0Fu;
+  const bool allDigits = (zeroed & 0xF0F0F0F0u) == 0x30303030u && ((digits + 0x06060606u) & 0x10101010u) == 0;
+  // The blanks, FF in each, a run from the first byte (the lowest).
+  const std::uint32_t run = (blanks >> 7) * 0xFFu;
+  std::uint32_t t = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
+  t = (t * 100 + (t >> 16)) & 0xFFFFu;
+  *value = t;
+  return allDigits && (run & (run + 1)) == 0;
+}
+
 // The duplicates of an echo line whose counts are both 0: its first "D"
 // begins "Dupes=" and one to four digits end the line there, or it holds no
 // "D"; as ReadEchoLine reads them.
@@ -138,8 +159,8 @@ inline std::size_t FindByte(const char* data, std::size_t from, std::size_t size
   const std::size_t blank = FindByte(line.data(), 12, line.size(), ' ');
   unsigned received;
   unsigned sent;
-  if (blank == line.size() || !FourDigitsAndBlanks(line.data() + 44, &received) ||
-      !FourDigitsAndBlanks(line.data() + 56, &sent)) {
+  if (blank == line.size() || !RightAlignedCount(line.data() + 44, &received) ||
+      !RightAlignedCount(line.data() + 56, &sent)) {
     return false;
   }
   fields->key = TrafficKey{line.substr(12, blank - 11)};

@@ -74,6 +74,34 @@ TEST(TrafficLineInBlock, ReadsAsThePlainReading) {
   EXPECT_GT(sound, 20000);
 }
 
+// Every four bytes of digits, blanks and the bytes next to them in value:
+// where the word at a time reads a count, FourDigitsAndBlanks reads the same,
+// and it reads every count of blanks and then digits.
+TEST(TrafficLineInBlock, ReadsRightAlignedCountsAsFourDigitsAndBlanks) {
+  const std::string bytes = std::string(" 0123456789/:\x1f!\xb0\xa0p") + '\0';
+  int read = 0;
+  char text[4];
+  for (const char a : bytes) {
+    for (const char b : bytes) {
+      for (const char c : bytes) {
+        for (const char d : bytes) {
+          text[0] = a;
+          text[1] = b;
+          text[2] = c;
+          text[3] = d;
+          unsigned quick = 0;
+          unsigned plain = 0;
+          if (!traffic_in_block::RightAlignedCount(text, &quick)) continue;
+          ++read;
+          ASSERT_TRUE(FourDigitsAndBlanks(text, &plain)) << std::string(text, 4);
+          ASSERT_EQ(quick, plain) << std::string(text, 4);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(read, 1 + 10 + 100 + 1000 + 10000);
+}
+
 // Echo lines of every width around their count fields, with tags that end
 // anywhere and counts of digits, blanks and other characters, and
 // duplicates counts of every form after them.
