@@ -149,9 +149,9 @@ TEST(SelectorOrder, OnePassAgreesWithTestsInOrderOnRandomLines) {
 }
 
 // Lines that begin as the usual traffic lines, followed by pieces of the
-// texts that outrank them, marks, NULs and line ends of either kind: the
-// usual lines' scan must answer as ScanLine wherever it answers, and answer
-// often.
+// texts that outrank them, marks, NULs, other control characters and line
+// ends of either kind: the usual lines' scan must answer as ScanLine
+// wherever it answers, and answer often.
 TEST(SelectorOrder, UsualLinesScanAsScanLine) {
   const std::vector<std::string> beginnings = {"+ EC",      "   @ O=", "&  Unpacking from ", ">  Pack", "# Netma",
                                                "% PACK: F", "   @ O",  "&  Unpacking"};
@@ -172,7 +172,9 @@ TEST(SelectorOrder, UsualLinesScanAsScanLine) {
                                            " ",
                                            "AREA.1",
                                            std::string(1, '\0'),
-                                           std::string(17, ' ')};
+                                           std::string(17, ' '),
+                                           "\t",
+                                           "\x01\x0b\x0c\x0e"};
   std::mt19937_64 random(8080);
   int answered = 0;
   for (int i = 0; i < 100000; ++i) {
