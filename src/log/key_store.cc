@@ -1,6 +1,7 @@
 #include "log/key_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vantomir {
@@ -61,34 +62,6 @@ TrafficKey KeyStore::Get(std::uint32_t id, Table* table) {
   return entry.key();
 }
 
-namespace {
-
-std::uint64_t Load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-std::uint32_t Load4(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-// Whether the n bytes at a and b agree, n at most KeyCache::kHead, reading
-// no byte of b past them.
-bool SameShort(const char* a, const char* b, std::size_t n) {
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (Load8(a + i) != Load8(b + i)) return false;
-    }
-    return Load8(a + n - 8) == Load8(b + n - 8);
-  }
-  if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
-  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-}
-
-}  // namespace
-
 void KeyCache::StartBlock() {
   stamp_ = (stamp_ + 1) & 0xFFF;
   if (stamp_ != 0) return;
@@ -97,57 +70,52 @@ void KeyCache::StartBlock() {
   stamp_ = 1;
 }
 
-KeyCache::Entry& KeyCache::Find(KeyStore& store, const TrafficKey& key, Table table) {
-  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
-  const std::size_t mask = slots_.size() - 1;
-  const std::size_t n = key.text.size();
-  const bool isLong = n > kHead;
-  const auto size = static_cast<std::uint16_t>(isLong ? kLong : n);
-  for (std::size_t i = HomeOf(key.hash, table, mask);; i = (i + 1) & mask) {
-    Entry& entry = slots_[i];
-    if (!entry.used) {
-      TrafficKey kept;
-      entry.id = store.Intern(key, table, &kept);
-      entry.hash = key.hash;
-      entry.size = size;
-      entry.table = table;
-      entry.used = true;
-      entry.mark = 0;
-      std::memcpy(entry.head, key.text.data(), std::min(n, kHead));
-      if (isLong) long_[i] = Long{kept.text.data(), n};
-      ++used_;
-      return entry;
-    }
-    if (entry.hash == key.hash && entry.size == size && entry.table == table &&
-        (isLong ? long_[i].size == n && std::memcmp(long_[i].text, key.text.data(), n) == 0
-                : SameShort(entry.head, key.text.data(), n))) {
-      return entry;
-    }
+KeyCache::Entry& KeyCache::Add(KeyStore& store, std::string_view key, Table table, std::size_t slot,
+                               std::uint64_t first, std::uint64_t last, std::uint32_t shape) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) {
+    Grow();
+    slot = HashOf(first, last, shape) >> shift_;
+    while (slots_[slot].shape != 0) slot = (slot + 1) & (slots_.size() - 1);
   }
+  Entry& entry = slots_[slot];
+  TrafficKey kept;
+  entry.id = store.Intern(TrafficKey{key, HashKey(key)}, table, &kept);
+  entry.first = first;
+  entry.last = last;
+  entry.shape = shape;
+  entry.mark = 0;
+  if ((shape & 0xFFFF) == kLong) long_[slot] = Long{kept.text.data(), key.size()};
+  ++used_;
+  return entry;
 }
 
 void KeyCache::Grow() {
-  std::vector<Entry> old;
-  std::vector<Long> oldLong;
-  old.swap(slots_);
-  oldLong.swap(long_);
-  slots_.resize(old.empty() ? 1024 : old.size() * 2);
-  long_.resize(slots_.size());
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = 0; k < old.size(); ++k) {
-    if (!old[k].used) continue;
-    std::size_t i = HomeOf(old[k].hash, old[k].table, mask);
-    while (slots_[i].used) i = (i + 1) & mask;
-    slots_[i] = old[k];
-    long_[i] = oldLong[k];
+  // Made whole before anything changes: memory that runs out leaves the
+  // cache as it was.
+  std::vector<Entry> slots(std::max<std::size_t>(1024, slots_.size() * 2));
+  std::vector<Long> longs(slots.size());
+  const int shift = 64 - std::countr_zero(slots.size());
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t k = 0; k < slots_.size(); ++k) {
+    if (slots_[k].shape == 0) continue;
+    std::size_t i = HashOf(slots_[k].first, slots_[k].last, slots_[k].shape) >> shift;
+    while (slots[i].shape != 0) i = (i + 1) & mask;
+    slots[i] = slots_[k];
+    longs[i] = long_[k];
   }
+  slots_.swap(slots);
+  long_.swap(longs);
+  mask_ = mask;
+  shift_ = shift;
 }
 
 void KeyCache::Trim(std::size_t most) {
   if (used_ <= most) return;
-  slots_.clear();
-  long_.clear();
+  slots_.assign(2, Entry{});
+  long_.assign(2, Long{});
   used_ = 0;
+  mask_ = 1;
+  shift_ = 63;
 }
 
 }  // namespace vantomir

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,6 +34,10 @@ constexpr std::size_t kBlockMemory = std::size_t{16} << 20;
 static_assert(kMostBlock / 8 < KeyCache::kPlaces, "a traffic line with its key takes more than 8 bytes");
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// A selector as a type, for a path made for it alone.
+template <Selector kKind>
+constexpr std::integral_constant<Selector, kKind> kAs{};
 
 std::size_t FirstEnd(const char* data, std::size_t from, std::size_t to) {
   for (const char* p = data + from;; ++p) {
@@ -218,8 +223,63 @@ void LogReader::Scan(Block& b, Worker& worker) {
   const char* p = b.data + b.linesBegin;
   const char* const end = b.data + b.linesEnd;
   std::uint32_t line = 0;
+  // A traffic line's key found and its fields summed; inlined into each
+  // kind's path, so that the kind is chosen once a line.
+  const auto traffic = [&](Selector kind, const TrafficFields& fields) __attribute__((always_inline)) {
+    std::uint32_t place = 0;
+    if (!fields.counts.malformed) {
+      const Table table = TableOf(kind);
+      KeyCache::Entry& entry = worker.cache.Find(keys_, fields.key.text, table);
+      if (!worker.cache.Placed(entry, &place)) {
+        place = tally.AddKey(entry.id, table);
+        worker.cache.Place(entry, place);
+      }
+    }
+    tally.AddTraffic(kind, fields.counts, place, line);
+  };
+  // On to the line after the one that stops at `stop`, of selector `kind`.
+  const auto next = [&](const char* stop, Selector kind) __attribute__((always_inline)) {
+    p = stop + 1;
+    if (*stop == '\r' && p < end && *p == '\n') ++p;
+    if (line == 1) {
+      b.secondLine = static_cast<std::size_t>(p - b.data);
+      b.firstKind = kind;
+    }
+  };
+  // A usual traffic line, its selector a constant; false when the block is
+  // no longer exact.
+  const auto usualLine = [&](auto kind, const ScannedLine& usual) __attribute__((always_inline)) {
+    constexpr Selector kKind = decltype(kind)::value;
+    const std::string_view text(p, static_cast<std::size_t>(usual.stop - p));
+    next(usual.stop, kKind);
+    traffic(kKind, ReadTrafficLineInBlockAs<kKind>(text));
+    return tally.exact();
+  };
   while (p < end) {
     ++line;
+    const ScannedLine usual = ScanUsualLine(p);
+    switch (usual.kind) {
+      case Selector::kEcho:
+        if (!usualLine(kAs<Selector::kEcho>, usual)) return;
+        continue;
+      case Selector::kPacketIn:
+        if (!usualLine(kAs<Selector::kPacketIn>, usual)) return;
+        continue;
+      case Selector::kArchiveIn:
+        if (!usualLine(kAs<Selector::kArchiveIn>, usual)) return;
+        continue;
+      case Selector::kPacketOut:
+        if (!usualLine(kAs<Selector::kPacketOut>, usual)) return;
+        continue;
+      case Selector::kNetmailIn:
+        if (!usualLine(kAs<Selector::kNetmailIn>, usual)) return;
+        continue;
+      case Selector::kNetmailOut:
+        if (!usualLine(kAs<Selector::kNetmailOut>, usual)) return;
+        continue;
+      default:
+        break;
+    }
     const ScannedLine scanned = ScanLine(p);
     const char* stop = scanned.stop;
     std::string_view text(p, static_cast<std::size_t>(stop - p));
@@ -236,24 +296,9 @@ void LogReader::Scan(Block& b, Worker& worker) {
       kind = Classify(text);
       b.nuls = true;
     }
-    p = stop + 1;
-    if (*stop == '\r' && p < end && *p == '\n') ++p;
-    if (line == 1) {
-      b.secondLine = static_cast<std::size_t>(p - b.data);
-      b.firstKind = kind;
-    }
+    next(stop, kind);
     if (IsTraffic(kind)) {
-      const TrafficFields fields = inBlock ? ReadTrafficLineInBlock(kind, text) : ReadTrafficLine(kind, text);
-      std::uint32_t place = 0;
-      if (!fields.counts.malformed) {
-        const Table table = TableOf(kind);
-        KeyCache::Entry& entry = worker.cache.Find(keys_, fields.key, table);
-        if (!worker.cache.Placed(entry, &place)) {
-          place = tally.AddKey(entry.id, table);
-          worker.cache.Place(entry, place);
-        }
-      }
-      tally.AddTraffic(kind, fields.counts, place, line);
+      traffic(kind, inBlock ? ReadTrafficLineInBlock(kind, text) : ReadTrafficLine(kind, text));
       if (!tally.exact()) return;
     } else if (kind != Selector::kNone) {
       tally.AddEvent(kind, text);

@@ -3,10 +3,6 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/arithmetic.h"
 #include "base/leading_number.h"
 #include "base/text_ops.h"
@@ -27,7 +23,7 @@ struct LineInBlock {
     if (p > static_cast<Column>(line.size())) return 0;
     const std::size_t size = line.size();
     for (std::size_t i = static_cast<std::size_t>(p - 1); i < size;) {
-      const std::size_t at = FindByte(line.data(), i, size, what[0]);
+      const std::size_t at = traffic_in_block::FindByte(line.data(), i, size, what[0]);
       if (at == size) return 0;
       if (size - at >= what.size() && std::memcmp(line.data() + at + 1, what.data() + 1, what.size() - 1) == 0) {
         return static_cast<Column>(at) + 1;
@@ -35,25 +31,6 @@ struct LineInBlock {
       i = at + 1;
     }
     return 0;
-  }
-
-  // The first `c` in data[from, size), or size.
-  static std::size_t FindByte(const char* data, std::size_t from, std::size_t size, char c) {
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(c);
-    for (std::size_t i = from; i < size; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
-      if (hits != 0) {
-        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
-        return at < size ? at : size;
-      }
-    }
-    return size;
-#else
-    const void* hit = std::memchr(data + from, c, size - from);
-    return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : size;
-#endif
   }
 };
 
@@ -71,8 +48,11 @@ TrafficFields Malformed() {
   return fields;
 }
 
+// A line in a block leaves the hash out: KeyCache, which takes its key,
+// hashes in its own way.
+template <typename L>
 TrafficFields Keyed(const TrafficCounts& counts, std::string_view key) {
-  return TrafficFields{counts, TrafficKey{key, HashKey(key)}};
+  return TrafficFields{counts, TrafficKey{key, std::is_same_v<L, AnyLine> ? HashKey(key) : 0}};
 }
 
 template <typename L>
@@ -94,23 +74,25 @@ TrafficFields ReadEchoLine(std::string_view line) {
     f.hasDupes = d != 0;
     f.amount = dupes;
   }
-  return Keyed(f, tag);
+  return Keyed<L>(f, tag);
 }
 
 // Netmail counts stand in columns 45 to 48 for both directions.
+template <typename L>
 TrafficFields ReadNetmailLine(std::string_view line) {
   double r = LeadingNumber(Mid(line, 45, 4));
   if (!FitsSingle(r)) return Malformed();
   TrafficCounts f;
   f.amount = static_cast<float>(r);
-  return Keyed(f, kNetmailTag);
+  return Keyed<L>(f, kNetmailTag);
 }
 
+template <typename L>
 TrafficFields WithBytes(std::string_view node, std::string_view bytes) {
   TrafficCounts f;
   f.amount = LeadingNumber(bytes);
   if (!FitsSingle(f.amount)) return Malformed();
-  return Keyed(f, node);
+  return Keyed<L>(f, node);
 }
 
 template <typename L>
@@ -127,7 +109,7 @@ TrafficFields ReadPacketInLine(std::string_view line) {
   std::string_view bytes;
   Column q = L::Find(line, p, "b");
   if (q == 0 || !Piece(line, p, q, &bytes)) return Malformed();
-  return WithBytes(node, bytes);
+  return WithBytes<L>(node, bytes);
 }
 
 template <typename L>
@@ -140,7 +122,7 @@ TrafficFields ReadArchiveInLine(std::string_view line) {
   Column q = L::Find(line, p, "b");
   std::string_view bytes;
   if (q == 0 || !Piece(line, p, q, &bytes)) return Malformed();
-  return WithBytes(node, bytes);
+  return WithBytes<L>(node, bytes);
 }
 
 template <typename L>
@@ -153,135 +135,54 @@ TrafficFields ReadPacketOutLine(std::string_view line) {
   Column q = L::Find(line, l, "b");
   std::string_view bytes;
   if (q == 0 || !Piece(line, l + 1, l + 1 + (q - l), &bytes)) return Malformed();
-  return WithBytes(node, bytes);
-}
-
-// The usual echo line, of full width with counts of digits and blanks and
-// not both 0, read without the general steps: as ReadEchoLine reads it.
-bool QuickEchoLine(std::string_view line, TrafficFields* fields) {
-  if (line.size() < 60) return false;
-  const std::size_t blank = LineInBlock::FindByte(line.data(), 12, line.size(), ' ');
-  unsigned received;
-  unsigned sent;
-  if (blank == line.size() || !FourDigitsAndBlanks(line.data() + 44, &received) ||
-      !FourDigitsAndBlanks(line.data() + 56, &sent) || (received | sent) == 0) {
-    return false;
-  }
-  fields->counts.received = static_cast<float>(received);
-  fields->counts.sent = static_cast<float>(sent);
-  fields->counts.smallCounts = true;
-  const std::string_view tag = line.substr(12, blank - 11);
-  fields->key = TrafficKey{tag, HashKey(tag)};
-  return true;
-}
-
-// The byte amount that LeadingNumber reads in line[from, end) of a line in a
-// block: eight digits or fewer up to `to`, ended there by a character that
-// ends a numeral, at once; else through LeadingNumber. False when it does
-// not fit single precision.
-bool QuickBytes(std::string_view line, std::size_t from, std::size_t to, std::size_t end, double* amount) {
-  const std::size_t n = to - from;
-  if (n >= 1 && n <= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + from, 8);
-    // Digits become 0 to 9; the bytes after the n digits are moved out.
-    word = (word ^ 0x3030303030303030ull) << (8 * (8 - n));
-    if ((((word + 0x7676767676767676ull) | word) & 0x8080808080808080ull) == 0) {
-      word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
-      word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
-      word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
-      *amount = static_cast<double>(word);
-      return true;
-    }
-  }
-  *amount = LeadingNumber(line.substr(from, end - from));
-  return FitsSingle(*amount);
-}
-
-bool Keep(std::string_view node, double amount, TrafficFields* fields) {
-  fields->counts.amount = amount;
-  fields->key = TrafficKey{node, HashKey(node)};
-  return true;
-}
-
-// The usual packet line, "   @ O=zone:node S=bytesb", read without the
-// general steps: as ReadPacketInLine reads it.
-bool QuickPacketInLine(std::string_view line, TrafficFields* fields) {
-  const std::size_t n = line.size();
-  // No "O=" can stand before this one.
-  if (n < 8 || std::memcmp(line.data(), "   @ O=", 7) != 0) return false;
-  const std::size_t colon = LineInBlock::FindByte(line.data(), 7, n, ':');
-  if (colon == n) return false;
-  const std::size_t k = colon + 1;
-  const std::size_t blank = LineInBlock::FindByte(line.data(), k, n, ' ');
-  if (blank == n) return false;
-  const std::size_t e = LineInBlock::FindByte(line.data(), k, blank, '@');
-  std::string_view node = line.substr(k, e - k);
-  if (node.size() >= 2 && node.substr(node.size() - 2) == ".0") node.remove_suffix(2);
-  std::size_t s = e;
-  for (;; ++s) {
-    s = LineInBlock::FindByte(line.data(), s, n, 'S');
-    if (s + 1 >= n) return false;
-    if (line[s + 1] == '=') break;
-  }
-  const std::size_t b = LineInBlock::FindByte(line.data(), s + 2, n, 'b');
-  double amount;
-  if (b == n || !QuickBytes(line, s + 2, b, b, &amount)) return false;
-  return Keep(node, amount, fields);
-}
-
-// The usual archive line, "&  Unpacking from node; bytesb": as
-// ReadArchiveInLine reads it.
-bool QuickArchiveInLine(std::string_view line, TrafficFields* fields) {
-  const std::size_t n = line.size();
-  if (n < 19 || std::memcmp(line.data(), "&  Unpacking from ", 18) != 0) return false;
-  const std::size_t semicolon = LineInBlock::FindByte(line.data(), 18, n, ';');
-  if (semicolon == n) return false;
-  const std::size_t b = LineInBlock::FindByte(line.data(), semicolon + 2, n, 'b');
-  double amount;
-  if (b == n || !QuickBytes(line, semicolon + 2, b, b, &amount)) return false;
-  return Keep(line.substr(18, semicolon - 18), amount, fields);
-}
-
-// The usual packed packet line, ">  Packing     node (bytesb)": as
-// ReadPacketOutLine reads it, the amount's text ending with its "b".
-bool QuickPacketOutLine(std::string_view line, TrafficFields* fields) {
-  const std::size_t n = line.size();
-  const std::size_t blank = LineInBlock::FindByte(line.data(), 15, n, ' ');
-  const std::size_t paren = LineInBlock::FindByte(line.data(), 0, n, '(');
-  if (n < 16 || blank == n || paren == n) return false;
-  const std::size_t b = LineInBlock::FindByte(line.data(), paren, n, 'b');
-  double amount;
-  if (b == n || !QuickBytes(line, paren + 1, b, b + 1, &amount)) return false;
-  return Keep(line.substr(15, blank - 14), amount, fields);
-}
-
-template <typename L>
-TrafficFields Read(Selector kind, std::string_view line) {
-  constexpr bool kInBlock = std::is_same_v<L, LineInBlock>;
-  TrafficFields fields;
-  switch (kind) {
-    case Selector::kEcho:
-      if (kInBlock && QuickEchoLine(line, &fields)) return fields;
-      return ReadEchoLine<L>(line);
-    case Selector::kPacketIn:
-      if (kInBlock && QuickPacketInLine(line, &fields)) return fields;
-      return ReadPacketInLine<L>(line);
-    case Selector::kArchiveIn:
-      if (kInBlock && QuickArchiveInLine(line, &fields)) return fields;
-      return ReadArchiveInLine<L>(line);
-    case Selector::kPacketOut:
-      if (kInBlock && QuickPacketOutLine(line, &fields)) return fields;
-      return ReadPacketOutLine<L>(line);
-    default:
-      return ReadNetmailLine(line);
-  }
+  return WithBytes<L>(node, bytes);
 }
 
 }  // namespace
 
-TrafficFields ReadTrafficLine(Selector kind, std::string_view line) { return Read<AnyLine>(kind, line); }
+TrafficFields ReadTrafficLine(Selector kind, std::string_view line) {
+  switch (kind) {
+    case Selector::kEcho:
+      return ReadEchoLine<AnyLine>(line);
+    case Selector::kPacketIn:
+      return ReadPacketInLine<AnyLine>(line);
+    case Selector::kArchiveIn:
+      return ReadArchiveInLine<AnyLine>(line);
+    case Selector::kPacketOut:
+      return ReadPacketOutLine<AnyLine>(line);
+    default:
+      return ReadNetmailLine<AnyLine>(line);
+  }
+}
 
-TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line) { return Read<LineInBlock>(kind, line); }
+TrafficFields ReadTrafficLineInBlockInFull(Selector kind, std::string_view line) {
+  switch (kind) {
+    case Selector::kEcho:
+      return ReadEchoLine<LineInBlock>(line);
+    case Selector::kPacketIn:
+      return ReadPacketInLine<LineInBlock>(line);
+    case Selector::kArchiveIn:
+      return ReadArchiveInLine<LineInBlock>(line);
+    case Selector::kPacketOut:
+      return ReadPacketOutLine<LineInBlock>(line);
+    default:
+      return ReadNetmailLine<LineInBlock>(line);
+  }
+}
+
+TrafficFields ReadTrafficLineInBlock(Selector kind, std::string_view line) {
+  switch (kind) {
+    case Selector::kEcho:
+      return ReadTrafficLineInBlockAs<Selector::kEcho>(line);
+    case Selector::kPacketIn:
+      return ReadTrafficLineInBlockAs<Selector::kPacketIn>(line);
+    case Selector::kArchiveIn:
+      return ReadTrafficLineInBlockAs<Selector::kArchiveIn>(line);
+    case Selector::kPacketOut:
+      return ReadTrafficLineInBlockAs<Selector::kPacketOut>(line);
+    default:
+      return ReadTrafficLineInBlockAs<Selector::kNetmailIn>(line);
+  }
+}
 
 }  // namespace vantomir

@@ -71,7 +71,7 @@ std::string InBlocks(const std::vector<std::string>& lines, const std::vector<st
       const TrafficFields fields = ReadTrafficLine(kind, lines[i]);
       std::uint32_t place = 0;
       if (!fields.counts.malformed) {
-        KeyCache::Entry& entry = cache.Find(store, fields.key, TableOf(kind));
+        KeyCache::Entry& entry = cache.Find(store, fields.key.text, TableOf(kind));
         if (!cache.Placed(entry, &place)) {
           place = block.AddKey(entry.id, TableOf(kind));
           cache.Place(entry, place);

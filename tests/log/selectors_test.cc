@@ -29,6 +29,12 @@ Selector Scanned(const std::string& line, const std::string& end = "\r\n") {
   const auto at = static_cast<std::size_t>(scanned.stop - block.data());
   const std::size_t nul = line.find('\0');
   EXPECT_EQ(at, nul != std::string::npos ? nul : line.size()) << "line \"" << line << "\"";
+  // Where the usual lines' scan answers, it answers as ScanLine.
+  const ScannedLine usual = ScanUsualLine(block.data());
+  if (usual.kind != Selector::kNone) {
+    EXPECT_EQ(usual.stop, scanned.stop) << "line \"" << line << "\"";
+    EXPECT_EQ(usual.kind, scanned.kind) << "line \"" << line << "\"";
+  }
   return nul != std::string::npos ? Classify(line) : scanned.kind;
 }
 
@@ -90,6 +96,29 @@ INSTANTIATE_TEST_SUITE_P(
         SelectorCase{"   @" + std::string(13, ' ') + "+ EC", Selector::kEcho},
         SelectorCase{"BE" + std::string(14, ' ') + "* AF", Selector::kAreafix}));
 
+// The usual traffic lines' beginnings, and texts after them that outrank
+// them or only look like it.
+INSTANTIATE_TEST_SUITE_P(
+    UsualBeginnings, ClassifyLine,
+    ::testing::Values(SelectorCase{"+ ECHO      AREA.1  % REMAP &  Unpa", Selector::kEcho},
+                      SelectorCase{"   @ O=2:5001/26.0 S=675299b packet", Selector::kPacketIn},
+                      SelectorCase{"   @ O=2:5001/26.0 S=1b" + std::string(20, ' ') + "+ EC", Selector::kEcho},
+                      SelectorCase{"   @ O=+ E &  Unpa", Selector::kPacketIn},
+                      SelectorCase{"&  Unpacking from 2:5001/107; 806373b archive", Selector::kArchiveIn},
+                      SelectorCase{"&  Unpacking from + EC", Selector::kEcho},
+                      SelectorCase{"&  Unpacking from >  Pack # Netma", Selector::kArchiveIn},
+                      SelectorCase{">  Packing     2:5000/230 (137500b)", Selector::kPacketOut},
+                      SelectorCase{">  Packing     2:5000/230 (1b) &  Unpa", Selector::kArchiveIn},
+                      SelectorCase{">  Pack&  Unp >>#", Selector::kPacketOut},
+                      SelectorCase{"# Netmail   for 2:5001/1" + std::string(21, ' ') + "3", Selector::kNetmailIn},
+                      SelectorCase{"# Netma >  Pack", Selector::kPacketOut},
+                      SelectorCase{"# Netma #  x", Selector::kNetmailIn},
+                      SelectorCase{"% PACK: Found      netmail" + std::string(18, ' ') + "2", Selector::kNetmailOut},
+                      SelectorCase{"% PACK: F" + std::string(30, '.') + "# Netma", Selector::kNetmailIn},
+                      SelectorCase{"% PACK: F % FORWA * AF", Selector::kNetmailOut},
+                      SelectorCase{"   @ O", Selector::kPacketIn},
+                      SelectorCase{"&  Unpacking fro", Selector::kArchiveIn}));
+
 // The one-pass Classify and ScanLine against the plain tests in order, on lines built from
 // the selector texts, pieces of them and noise, at every length and offset.
 TEST(SelectorOrder, OnePassAgreesWithTestsInOrderOnRandomLines) {
@@ -117,6 +146,52 @@ TEST(SelectorOrder, OnePassAgreesWithTestsInOrderOnRandomLines) {
   }
   // The lines must exercise the selectors, not only miss them.
   EXPECT_GT(matched, 50000);
+}
+
+// Lines that begin as the usual traffic lines, followed by pieces of the
+// texts that outrank them, marks, NULs, other control characters and line
+// ends of either kind: the usual lines' scan must answer as ScanLine
+// wherever it answers, and answer often.
+TEST(SelectorOrder, UsualLinesScanAsScanLine) {
+  const std::vector<std::string> beginnings = {"+ EC",      "   @ O=", "&  Unpacking from ", ">  Pack", "# Netma",
+                                               "% PACK: F", "   @ O",  "&  Unpacking"};
+  const std::vector<std::string> pieces = {"+ EC",
+                                           "&  Unpa",
+                                           ">  Pack",
+                                           "# Netma",
+                                           "% PACK: F",
+                                           "* AF",
+                                           "+",
+                                           "&",
+                                           ">",
+                                           "#",
+                                           "%",
+                                           "@",
+                                           "2:5001/7",
+                                           "12b",
+                                           " ",
+                                           "AREA.1",
+                                           std::string(1, '\0'),
+                                           std::string(17, ' '),
+                                           "\t",
+                                           "\x01\x0b\x0c\x0e"};
+  std::mt19937_64 random(8080);
+  int answered = 0;
+  for (int i = 0; i < 100000; ++i) {
+    std::string line = beginnings[random() % beginnings.size()];
+    const int parts = static_cast<int>(random() % 8);
+    for (int p = 0; p < parts; ++p) line += pieces[random() % pieces.size()];
+    const std::string end = random() % 3 == 0 ? "\r" : random() % 2 == 0 ? "\n" : "\r\n";
+    const std::string block = line + end + "+ EC &  Unpa" + std::string(16, 'x');
+    const ScannedLine usual = ScanUsualLine(block.data());
+    if (usual.kind == Selector::kNone) continue;
+    ++answered;
+    const ScannedLine scanned = ScanLine(block.data());
+    ASSERT_EQ(usual.stop, scanned.stop) << "line \"" << line << "\"";
+    ASSERT_EQ(usual.kind, scanned.kind) << "line \"" << line << "\"";
+    ASSERT_EQ(usual.kind, ClassifyInOrder(line)) << "line \"" << line << "\"";
+  }
+  EXPECT_GT(answered, 20000);
 }
 
 }  // namespace
