@@ -24,16 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under the directory, by path.
-std::map<std::string, std::string> Snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(".")) {
-    const std::string path = entry.path().string();
-    files[path] = entry.is_regular_file() ? ReadFile(path) : "(not a file)";
-  }
-  return files;
-}
-
 std::vector<std::string> Packets(const std::string& directory) {
   std::vector<std::string> packets;
   for (const auto& entry : fs::directory_iterator(directory)) packets.push_back(entry.path().string());
@@ -78,12 +68,12 @@ TEST_P(PublishRefused, ExitsTwoWithOneLineAndTouchesNothing) {
   ScopedTempDir dir;
   MakeHistory();
   if (r.prepare != nullptr) r.prepare();
-  const auto before = Snapshot();
+  const auto before = DirectoryTree();
   const ProgramResult run = RunVantomir(".", r.arguments);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, r.error + "\n");
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(DirectoryTree(), before);
   EXPECT_EQ(run.errors.find("Secret"), std::string::npos);
 }
 
@@ -177,18 +167,18 @@ TEST(PublishRefusedAsAUser, APostIntoADirectoryThatCannotBeWritten) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
     };
   }
-  const auto before = Snapshot();
+  const auto before = DirectoryTree();
   const ProgramResult run = RunVantomirWith(".", {"--post", "--summary=stats.txt"}, options);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, "vantomir: vantomir.ini:4: the directory \"in\" is not writable\n");
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(DirectoryTree(), before);
 }
 
 TEST(Publish, WhileARunIsActiveEndsWithCode55AndWritesNothing) {
   if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX lock";
   ScopedTempDir dir;
   MakeHistory();
-  const auto before = Snapshot();
+  const auto before = DirectoryTree();
   // This process plays the active run.
   HostFileSystem().LockDirectory();
   const ProgramResult run = RunVantomir(".", {"--summary=stats.txt", "--post"});
@@ -196,7 +186,7 @@ TEST(Publish, WhileARunIsActiveEndsWithCode55AndWritesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, FailureMessage(55) + "\nthe history is held by another run of Vantomir in this directory\n");
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(DirectoryTree(), before);
 }
 
 // The summary replaces FILE whole and nothing else changes: no history
@@ -206,14 +196,14 @@ TEST(Publish, WritesTheSummaryAndChangesNoOtherFile) {
   ScopedTempDir dir;
   MakeHistory();
   WriteFile("stats.txt", "last month's");
-  auto before = Snapshot();
+  auto before = DirectoryTree();
   const ProgramResult run = RunVantomir(".", {"--summary=stats.txt", "--days=2", "--title=The Station", "NOTOTALS"});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output, "Summary of the last 2 days written to stats.txt\n");
   const std::string summary = ReadFile("stats.txt");
   before["./stats.txt"] = summary;
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(DirectoryTree(), before);
   EXPECT_TRUE(
       summary.starts_with("Mail statistics of The Station\r\n"
                           "==============================\r\n"

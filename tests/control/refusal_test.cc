@@ -21,22 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under the directory, links as their targets' names, by path.
-std::map<std::string, std::string> Snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(".")) {
-    const std::string path = entry.path().string();
-    if (entry.is_symlink()) {
-      files[path] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      files[path] = ReadFile(path);
-    } else if (entry.is_directory()) {
-      files[path] = "(directory)";
-    }
-  }
-  return files;
-}
-
 // A directory as a day's run leaves it, with the work files of a failed run
 // and the leftovers of a killed one too, and the next day's log in place.
 void MakeHistory() {
@@ -55,12 +39,12 @@ struct Refusal {
 };
 
 void ExpectRefused(const Refusal& r, const ChildOptions& options = {}) {
-  const auto before = Snapshot();
+  const auto before = DirectoryTree();
   const ProgramResult run = RunVantomirWith(".", r.arguments, options);
   EXPECT_EQ(run.status, 2) << r.arguments.back();
   EXPECT_EQ(run.errors, "vantomir: " + r.error + "\n");
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(Snapshot(), before) << r.arguments.back();
+  EXPECT_EQ(DirectoryTree(), before) << r.arguments.back();
 }
 
 const std::string kOwn = ", a file of Vantomir's own in this directory";

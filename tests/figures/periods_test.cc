@@ -18,34 +18,21 @@
 #include "history/journal.h"
 #include "platform/file_system.h"
 #include "support/record_bytes.h"
+#include "support/series_days.h"
 #include "support/test_support.h"
 
 namespace vantomir {
 namespace {
 
+using testing::Day;
 using testing::EchoDay;
 using testing::EchoKept;
 using testing::HeaderRecord;
 using testing::InDay;
 using testing::InKept;
+using testing::Lost;
 using testing::OutDay;
 using testing::OutKept;
-
-SeriesDay Day(float number, std::string echo, std::string in = "", std::string out = "") {
-  SeriesDay day;
-  day.dayNumber = number;
-  day.rows[Table::kEcho] = std::move(echo);
-  day.rows[Table::kInbound] = std::move(in);
-  day.rows[Table::kOutbound] = std::move(out);
-  return day;
-}
-
-SeriesDay Lost(float number) {
-  SeriesDay day;
-  day.dayNumber = number;
-  day.lost = true;
-  return day;
-}
 
 std::string Key(const std::string& tag) { return testing::Text(tag, 25); }
 std::string Node(const std::string& node) { return testing::Text(node, 15); }

@@ -18,33 +18,20 @@
 #include "history/calendar.h"
 #include "platform/code_page.h"
 #include "support/record_bytes.h"
+#include "support/series_days.h"
 
 namespace vantomir {
 namespace {
 
+using testing::Day;
 using testing::EchoDay;
 using testing::EchoKept;
 using testing::HeaderRecord;
 using testing::InDay;
 using testing::InKept;
+using testing::Lost;
 using testing::OutDay;
 using testing::OutKept;
-
-SeriesDay Day(float number, std::string echo, std::string in = "", std::string out = "") {
-  SeriesDay day;
-  day.dayNumber = number;
-  day.rows[Table::kEcho] = std::move(echo);
-  day.rows[Table::kInbound] = std::move(in);
-  day.rows[Table::kOutbound] = std::move(out);
-  return day;
-}
-
-SeriesDay Lost(float number) {
-  SeriesDay day;
-  day.dayNumber = number;
-  day.lost = true;
-  return day;
-}
 
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;

@@ -47,6 +47,22 @@ std::string ReadFile(const std::string& name) {
   return all.str();
 }
 
+std::map<std::string, std::string> DirectoryTree() {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    const std::string path = entry.path().string();
+    if (entry.is_symlink()) {
+      files[path] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      files[path] = ReadFile(path);
+    } else if (entry.is_directory()) {
+      files[path] = "(directory)";
+    }
+  }
+  return files;
+}
+
 bool FileExists(const std::string& name) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));

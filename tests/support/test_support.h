@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ class ScopedTempDir {
 
 void WriteFile(const std::string& name, const std::string& contents);
 std::string ReadFile(const std::string& name);
+// Every file under the current directory by path, its bytes; a link as the
+// name of its target, a directory as "(directory)".
+std::map<std::string, std::string> DirectoryTree();
 bool FileExists(const std::string& name);
 // True when a NAME.tmp file stands in the current directory.
 bool AnyTemporaryFile();
