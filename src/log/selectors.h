@@ -77,13 +77,13 @@ inline const char* Stop(const char* q) {
     if (bits != 0) return q + __builtin_ctz(bits);
   }
 }
-#endif
 
 // `kind`, where the line from `from` on stops at its end with no mark.
 inline ScannedLine Ended(const char* from, Selector kind) {
   const char* stop = Stop<true>(from);
   return ScannedLine{stop, *stop == '\r' || *stop == '\n' ? kind : Selector::kNone};
 }
+#endif
 
 }  // namespace usual_line
 
