@@ -14,17 +14,10 @@
 #include "history/day_series.h"
 #include "history/history_step.h"
 #include "history/record_files.h"
-#include "history/records_in_file_order.h"
 
 namespace vantomir {
 
 namespace {
-
-std::int16_t FirstDayOf(Table t, const char* r) {
-  if (t == Table::kEcho) return DecodeEcho(r, true).firstDay;
-  if (t == Table::kInbound) return DecodeInbound(r, true).firstDay;
-  return DecodeOutbound(r, true).firstDay;
-}
 
 // Every day of the series, then every row of the history with its first
 // day; the quiet rows are only counted, and the writer tells them as it
@@ -33,14 +26,7 @@ PeriodFigures TallyPeriod(FileSystem& fs, const CommittedHistory& history, Perio
   SeriesReader series(fs, history.seriesBytes);
   for (SeriesDayView day; series.Next(&day);) tally.Add(day);
   series.Close();
-  for (Table t : kTables) {
-    const std::optional<CommittedFile>& file = history.files[t];
-    if (!file) continue;
-    RecordsInFileOrder records(fs, file->name, file->length, *kLayouts[t]);
-    for (const char* r; (r = records.Next()) != nullptr;) {
-      tally.AddHistoryRow(t, std::string_view(r, kLayouts[t]->keyWidth), FirstDayOf(t, r));
-    }
-  }
+  tally.AddHistory(fs, history.files);
   return tally.Finish();
 }
 

@@ -27,12 +27,8 @@ namespace {
 
 // The header's date of the first reporting day, when it is one.
 std::optional<CalendarDate> HeaderDate(const FirstReportingDay& first) {
-  if (!(first.year >= 1 && first.year <= 9999) || std::trunc(first.year) != first.year) return std::nullopt;
-  const CalendarDate date{static_cast<int>(first.year), first.month, first.day};
-  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > DaysInMonth(date.year, date.month)) {
-    return std::nullopt;
-  }
-  return date;
+  if (!IsCalendarDate(first.year, first.month, first.day)) return std::nullopt;
+  return CalendarDate{static_cast<int>(first.year), first.month, first.day};
 }
 
 // The checks that need no lock: each refusal is the one line returned.

@@ -17,7 +17,7 @@ namespace vantomir {
 // What the command line asks for besides the words: a run (perhaps also
 // writing a web page), the report shown, the history exported, or a summary
 // of it written to a file or posted (--summary, --post). The first of these
-// given decides; --show and --export ignore every other argument.
+// given decides; --show and --export ignore the report's words.
 enum class Job { kRun, kShow, kExportCsv, kExportJson, kPublish };
 struct Options {
   Job job = Job::kRun;

@@ -41,8 +41,10 @@ struct PostSettings {
 struct PostRequest {
   bool post = false;       // --post: write the packet
   std::string configFile;  // --post-config=FILE; empty: vantomir.ini, which may be missing
-  // Each --post-KEY=VALUE and --charset=NAME as the configuration key and its
-  // value, in the order given: a later one wins.
+  // Each --post-KEY=VALUE as the configuration key and its value, in the
+  // order given: a later one wins. The command line takes --charset for the
+  // screen too and adds it last (TakePostWord also takes it, for a caller
+  // of its own).
   std::vector<std::pair<std::string, std::string>> settings;
 };
 

@@ -112,7 +112,6 @@ void SumAndAverage(const TableType& t, float today, std::size_t rows, double* da
 ToDateFigures WorkOutToDate(const ReportSwitches& on, const DayTables& history, float todayNumber,
                             float reportingDays) {
   ToDateFigures f;
-  f.todayNumber = todayNumber;
   f.reportingDays = reportingDays;
   if (on.echo && history.echo.count != 0) {
     const EchoTable& t = history.echo;

@@ -100,7 +100,6 @@ struct InboundToDateFigures {
 // does not fit fails where the report would meet it, before any of it is
 // written.
 struct ToDateFigures {
-  float todayNumber = 0;
   float reportingDays = 0;
   std::optional<EchoToDateFigures> echo;
   std::optional<OutboundToDateFigures> outbound;

@@ -92,7 +92,7 @@ void PeriodTally::Add(const SeriesDayView& day) {
 
 void PeriodTally::AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay) {
   auto& sums = sums_[table];
-  const auto found = sums.find(std::string(key));
+  const auto found = sums.find(key);
   if (found == sums.end() || found->second.first + found->second.second == 0) {
     ++quietRows_[table];
     std::vector<std::string>& quiet = quiet_[table];
@@ -107,12 +107,11 @@ void PeriodTally::AddHistoryRow(Table table, std::string_view key, std::int16_t 
     }
     return;
   }
-  found->second.inHistory = true;
   found->second.isNew = period_.Holds(firstDay);
 }
 
 bool PeriodTally::IsActive(Table table, std::string_view key) const {
-  const auto found = sums_[table].find(std::string(key));
+  const auto found = sums_[table].find(key);
   return found != sums_[table].end() && found->second.first + found->second.second != 0;
 }
 

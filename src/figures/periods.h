@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -156,14 +157,19 @@ class PeriodTally {
     double second = 0;
     double dupes = 0;
     bool isNew = false;  // by its first day's stamp
-    bool inHistory = false;
+  };
+  // Looked up by a view of a record's key, so that a history of a million
+  // records costs no string a record; the same hash as std::hash<std::string>.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
   Period period_;
   float firstSeriesDay_ = std::numeric_limits<float>::infinity();
   float lastSeriesDay_;
   std::vector<float> lostDays_;
   std::size_t lostUndated_ = 0;
-  PerTable<std::unordered_map<std::string, Sums>> sums_;
+  PerTable<std::unordered_map<std::string, Sums, KeyHash, std::equal_to<>>> sums_;
   // Whether the series holds every day before the period, and the keys
   // those days hold.
   bool firstBlock_ = true;

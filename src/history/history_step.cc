@@ -189,8 +189,8 @@ History RecoverHistory(FileSystem& fs, bool seriesTotals) {
         fs.Remove(temp[t]);
       }
     }
-    if (committed) fs.SyncDirectory();
     if (committed) {
+      fs.SyncDirectory();
       history.files = std::move(combined);
       history.present = present;
     }

@@ -8,10 +8,10 @@
 // stays within that, the order of the additions cannot show, and the sums go
 // in at once. Byte amounts outgrow it at once; they are kept with their keys
 // and added in line order. Rows are made in the order the block first names
-// their keys, progress letters and event lines come out in line order. A
-// block with an amount that does not fit this (a fraction, a negative count
-// or one beyond 2^24, bytes that are not a whole number below 2^32) is not
-// exact and is tallied line by line instead.
+// their keys; the progress letters, and the event lines, each come out in
+// line order. A block with an amount that does not fit this (a fraction, a
+// negative count or one beyond 2^24, bytes that are not a whole number below
+// 2^32) is not exact and is tallied line by line instead.
 //
 // The thread that tallies reads what another wrote, so the block keeps
 // little: a key's number and sums, a byte amount in four bytes.

@@ -62,7 +62,8 @@ class KeyIndex {
   std::size_t used_ = 0;
 };
 
-// Inline: it is worked out for every traffic line of a log.
+// Inline: it is worked out for every traffic line read one by one, and for
+// every key new to a reading thread's cache.
 inline std::uint64_t HashKey(std::string_view key) {
   // Eight bytes at a time, multiplied and folded; keys are short texts. The
   // last word overlaps the one before it instead of being assembled byte by
