@@ -50,6 +50,11 @@ void ContentHash::Reset() {
   size_ = 0;
 }
 
+void ContentHash::CopyFrom(const ContentHash& other) {
+  XXH3_copyState(&state_->xxh, &other.state_->xxh);
+  size_ = other.size_;
+}
+
 Hash128 ContentHash::Digest() const { return FromXxh(XXH3_128bits_digest(&state_->xxh)); }
 
 }  // namespace vantomir

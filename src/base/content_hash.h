@@ -30,6 +30,8 @@ class ContentHash {
   void Update(std::string_view bytes);
   // Starts again from no bytes.
   void Reset();
+  // Becomes the hash of the bytes `other` has taken, as a mark to go back to.
+  void CopyFrom(const ContentHash& other);
   Hash128 Digest() const;
   // The bytes hashed so far.
   std::uint64_t size() const { return size_; }

@@ -23,7 +23,7 @@ namespace {
 // day; the quiet rows are only counted, and the writer tells them as it
 // reads the history again.
 PeriodFigures TallyPeriod(FileSystem& fs, const CommittedHistory& history, PeriodTally& tally) {
-  SeriesReader series(fs, history.seriesBytes);
+  SeriesReader series(fs, history.series);
   for (SeriesDayView day; series.Next(&day);) tally.Add(day);
   series.Close();
   tally.AddHistory(fs, history.files);
@@ -48,14 +48,14 @@ int Export(FileSystem& fs, Console& screen, const Options& options) {
   PeriodChoice choice;
   if (options.days || options.month) {
     bool empty = true;
-    span = ReadSeriesSpan(fs, history.seriesBytes, &empty);
+    span = ReadSeriesSpan(fs, history.series, &empty);
     choice = ChoosePeriod(options, span, empty);
     if (!choice.error.empty()) {
       screen.Alert(choice.error);
       return kExitUsage;
     }
   }
-  if (history.seriesLostDays > 0) screen.Alert(SeriesDamageLine(history.seriesLostDays));
+  for (const std::string& line : SeriesDamageLines(history.seriesDamage)) screen.Alert(line);
   const ExportSummary summary = WorkOutExportSummary(CommittedFirstReportingDay(fs, *estats), history.seriesLastDay);
   const ExportFormat format = options.job == Job::kExportCsv ? ExportFormat::kCsv : ExportFormat::kJson;
   if (!choice.period) {

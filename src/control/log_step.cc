@@ -9,6 +9,7 @@
 #include "log/continued_read.h"
 #include "log/log_prefix.h"
 #include "log/read_log.h"
+#include "log/selectors.h"
 
 namespace vantomir {
 
@@ -58,23 +59,30 @@ struct Place {
   CutPlace cut;
 };
 
+// The log read once as it was merged, from its start to the length merged:
+// nothing waits, as nothing did when it was merged.
+Place AsMerged(const MergedLog& known, ContentHash* hash) {
+  Place place;
+  place.start = LogStart{0, 0, false, hash};
+  place.start.end = known.bytes;
+  place.sameLength = known;
+  return place;
+}
+
 // With a journal that applies: after the bytes it records when the log
 // begins with them and goes on; the whole log otherwise (also when it is all
 // merged already, for the "TODAY'S" part, and when the journal records none
-// of it).
+// of it). A last line still being written waits for its end.
 Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, ContentHash* hash) {
   Place place;
   place.start = LogStart{0, 0, false, hash};
+  place.start.holdLastLine = true;
   if (!history.journal) return place;
   const MergedLog& known = history.journal->log;
   // A log run again as it is: read once, not hashed first and read again.
   // The read stops at the length merged, should the log grow meanwhile: what
   // comes after goes to the next run, which goes on from there.
-  if (known.bytes > 0 && fs.SizeHint(log) == known.bytes) {
-    place.sameLength = known;
-    place.start.end = known.bytes;
-    return place;
-  }
+  if (known.bytes > 0 && fs.SizeHint(log) == known.bytes) return AsMerged(known, hash);
   const PrefixCheck check = CheckLogPrefix(fs, log, known.bytes, known.hash, hash);
   if (check.same && check.goesOn && known.bytes > 0) {
     place.lineEndsBefore = known.lineEnds;
@@ -82,6 +90,8 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, Cont
     place.carried = known.state ? *known.state : DeriveReadingState(fs, log, known.bytes);
     place.cut = LookAtCut(fs, log, known.bytes);
     place.start = LogStart{known.bytes, known.lineEnds, check.endsWithCr, hash};
+    place.start.holdLastLine = true;
+    place.start.beginInEffect = place.carried->beginLine.has_value();
     return place;
   }
   place.alreadyMerged = check.same && !check.goesOn;
@@ -95,10 +105,11 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, Cont
 }
 
 // What this reading leaves for a later one: of a reading whose scan never
-// ended, what it carried on.
-ReadingState StateLeft(const LogTally& day, bool scanEnded, const ReadingState& carried) {
+// ended, what it carried on; the texts as one reading of the whole log
+// would leave them.
+ReadingState StateLeft(const LogTally& day, Opening opening, std::string_view scanned, const ReadingState& carried) {
   ReadingState left;
-  left.beginLine = scanEnded ? day.beginInEffect : carried.beginLine;
+  left.beginLine = opening != Opening::kNoBegin ? day.beginInEffect : carried.beginLine;
   const InboundTable& in = day.tables.inbound;
   if (in.currentRow != 0) {
     left.inboundKey = in.node[in.currentRow];
@@ -106,45 +117,72 @@ ReadingState StateLeft(const LogTally& day, bool scanEnded, const ReadingState& 
     left.inboundKey = carried.inboundKey;
   }
   if (left.inboundKey && left.inboundKey->size() > kKeptInboundKeyBytes) left.inboundKey.reset();
+  left.lastEndLine = day.lastEndLine;
+  left.lastBeginLine = day.lastBeginLine;
+  if (left.lastBeginLine.empty() && carried.beginLine) {
+    // After the BEGIN line merged already, one reading of the whole log
+    // hands a later one that begins "BE" to the BEGIN handler.
+    const bool handled = opening == Opening::kBeginFound && Classify(scanned) == Selector::kBegin;
+    left.lastBeginLine = handled ? std::string(Left(scanned, kBeginTextBytes)) : carried.lastBeginLine;
+  }
   return left;
+}
+
+// The read from `place`, its bytes into `hash`.
+LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
+                 const ContentHash& hash) {
+  LogRead read;
+  read.alreadyMerged = place.alreadyMerged;
+  if (place.carried) read.firstLineRead = place.lineEndsBefore + 1;
+  const ReadingState carried = place.carried.value_or(ReadingState{});
+  LogTally& day = read.day;
+  LogPass pass(fs, open.log.handle(), place.start);
+  std::uint64_t number = 0;
+  Opening opening;
+  if (place.carried) {
+    const GoingOn on{carried.beginLine ? &*carried.beginLine : nullptr, place.cut.insideLine, place.cut.restHasText};
+    day.carriedInboundKey = carried.inboundKey;
+    // A part without an END line of its own is dated by the last one merged.
+    day.lastEndLine = carried.lastEndLine;
+    opening = pass.Open(on, &read.scanBeginLine, &number);
+    if (pass.RestSkipped()) {
+      ++day.skippedLines;
+      day.firstSkippedLine = place.lineEndsBefore + 1;
+    }
+    if (opening == Opening::kSessionGoesOn) day.lastBeginLine = carried.lastBeginLine;
+  } else {
+    opening = pass.FindBegin(&read.scanBeginLine, &number) ? Opening::kBeginFound : Opening::kNoBegin;
+  }
+  if (opening != Opening::kNoBegin) {
+    read.beginFound = true;
+    day.lineNumber = number;
+    day.beginInEffect.emplace(Left(read.scanBeginLine, kKeptBeginBytes));
+    ShowLegendAndHeader(screen, open.report, read.scanBeginLine);
+    read.first = EstablishFirstReportingDay(history.files[Table::kEcho], read.scanBeginLine);
+    LineSink sink{day, open.side, screen};
+    pass.TallyRest(sink);
+  } else if (carried.beginLine && !history.files[Table::kEcho].empty()) {
+    // The merged part held the log's first BEGIN line, which made the
+    // history's header: the first reporting day stands.
+    read.first = EstablishFirstReportingDay(history.files[Table::kEcho], "");
+  }
+  read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + pass.LineEnds(),
+                          StateLeft(day, opening, read.scanBeginLine, carried)};
+  return read;
 }
 
 }  // namespace
 
 LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history) {
-  LogRead read;
   ContentHash hash;  // every byte read, for the journal of this run's merge
-  const Place place = PlaceLogStart(fs, open.log.handle(), history, &hash);
-  read.alreadyMerged = place.alreadyMerged;
-  if (place.carried) read.firstLineRead = place.lineEndsBefore + 1;
-  const ReadingState carried = place.carried.value_or(ReadingState{});
-  LogTally& day = read.day;
-  {
-    LogPass pass(fs, open.log.handle(), place.start);
-    std::uint64_t number = 0;
-    Opening opening;
-    if (place.carried) {
-      const GoingOn on{carried.beginLine ? &*carried.beginLine : nullptr, place.cut.insideLine, place.cut.restHasText};
-      if (on.dropCutRest && on.restHasText) {
-        ++day.skippedLines;
-        day.firstSkippedLine = place.lineEndsBefore + 1;
-      }
-      day.carriedInboundKey = carried.inboundKey;
-      opening = pass.Open(on, &read.scanBeginLine, &number);
-    } else {
-      opening = pass.FindBegin(&read.scanBeginLine, &number) ? Opening::kBeginFound : Opening::kNoBegin;
-    }
-    if (opening != Opening::kNoBegin) {
-      read.beginFound = true;
-      day.lineNumber = number;
-      day.beginInEffect.emplace(Left(read.scanBeginLine, kKeptBeginBytes));
-      ShowLegendAndHeader(screen, open.report, read.scanBeginLine);
-      read.first = EstablishFirstReportingDay(history.files[Table::kEcho], read.scanBeginLine);
-      LineSink sink{day, open.side, screen};
-      pass.TallyRest(sink);
-    }
-    read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + pass.LineEnds(),
-                            StateLeft(day, opening != Opening::kNoBegin, carried)};
+  Place place = PlaceLogStart(fs, open.log.handle(), history, &hash);
+  LogRead read = ReadFrom(fs, screen, open, history, place, hash);
+  if (place.carried && read.merged.bytes == place.start.offset) {
+    // Nothing but a last line that waits follows the part merged: the log
+    // is as it was merged, and read as such.
+    hash.Reset();
+    place = AsMerged(history.journal->log, &hash);
+    read = ReadFrom(fs, screen, open, history, place, hash);
   }
   if (place.sameLength) {
     read.alreadyMerged = hash.size() == place.sameLength->bytes && hash.Digest() == place.sameLength->hash;

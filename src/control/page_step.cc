@@ -98,7 +98,7 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
   if (choice.period) {
     PeriodTally tally(*choice.period, span->first, span->last);
     tally.KeepQuiet(kQuietKeys);
-    SeriesReader reader(fs, sources.history.seriesBytes);
+    SeriesReader reader(fs, sources.history.series);
     SeriesDayView day;
     while (reader.Next(&day)) tally.Add(day);
     reader.Close();

@@ -1,6 +1,7 @@
 #include "control/period_option.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "history/calendar.h"
@@ -31,22 +32,24 @@ std::string Asked(const Options& options) {
 
 }  // namespace
 
-std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, std::uint64_t committed, bool* empty) {
+std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, const SeriesCommit& committed, bool* empty) {
   SeriesOutline outline = ReadSeriesOutline(fs, committed);
   *empty = outline.empty;
   return outline.span;
 }
 
-SeriesOutline ReadSeriesOutline(FileSystem& fs, std::uint64_t committed) {
+SeriesOutline ReadSeriesOutline(FileSystem& fs, const SeriesCommit& committed) {
   SeriesOutline outline;
   SeriesReader reader(fs, committed, false);
   for (SeriesDayView day; reader.Next(&day);) {
     outline.empty = false;
     WidenSpan(&outline.span, day.dayNumber);
     outline.lostDays += day.lost;
-    outline.lastDay = day.dayNumber;
   }
   reader.Close();
+  outline.lastDay = reader.LastDay();
+  outline.damage = reader.Damage();
+  if (outline.span && outline.damage.endLost) outline.span->lastMerged = outline.lastDay;
   return outline;
 }
 
@@ -66,6 +69,10 @@ PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesSpan
     return choice;
   }
   if (options.days) {
+    if (std::isnan(span->lastMerged)) {
+      choice.error = asked + "the end of the day series is lost: its last day is not known";
+      return choice;
+    }
     choice.period = LastDaysPeriod(*options.days, span->lastMerged);
   } else {
     choice.period = MonthPeriod(options.month->first, options.month->second);

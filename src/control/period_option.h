@@ -11,6 +11,7 @@
 
 #include "control/switches.h"
 #include "figures/periods.h"
+#include "history/day_series.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
@@ -30,16 +31,18 @@ PeriodChoice ChoosePeriod(const Options& options, const std::optional<SeriesSpan
 // The span of the committed series (its first `committed` bytes of
 // VANTOMIR.DAY), read without keeping its rows; `empty` tells whether it
 // holds any day.
-std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, std::uint64_t committed, bool* empty);
+std::optional<SeriesSpan> ReadSeriesSpan(FileSystem& fs, const SeriesCommit& committed, bool* empty);
 
-// The same pass, with the days damage lost and the number of the last day
-// in file order (NaN when there is none or it is not known).
+// The same pass, with the days damage lost and the series' last day (NaN
+// when there is none or it is not known); a series whose end is lost has no
+// last day for --days to end with.
 struct SeriesOutline {
   std::optional<SeriesSpan> span;
   bool empty = true;
   std::size_t lostDays = 0;
   float lastDay = std::numeric_limits<float>::quiet_NaN();
+  SeriesDamage damage;
 };
-SeriesOutline ReadSeriesOutline(FileSystem& fs, std::uint64_t committed);
+SeriesOutline ReadSeriesOutline(FileSystem& fs, const SeriesCommit& committed);
 
 }  // namespace vantomir

@@ -81,7 +81,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   // The series without its rows: its span, its lost days and its last day;
   // the files and the days are read again, a piece at a time, for the
   // figures, which keep no more of a table than the summary shows.
-  const SeriesOutline series = ReadSeriesOutline(fs, committed.seriesBytes);
+  const SeriesOutline series = ReadSeriesOutline(fs, committed.series);
   const FirstReportingDay first = CommittedFirstReportingDay(fs, *estats);
 
   SummaryRequest request;
@@ -121,7 +121,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     figures = WorkOutWholeHistory(fs, committed.files, first.dayNumber, today, request.top);
     about = "the whole history";
   }
-  if (series.lostDays > 0) screen.Alert(SeriesDamageLine(series.lostDays));
+  for (const std::string& line : SeriesDamageLines(series.damage)) screen.Alert(line);
 
   const std::string summary = Summary(figures, request);
   if (!options.summaryFile.empty()) {

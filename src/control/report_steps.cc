@@ -114,11 +114,12 @@ void ShowSkippedLines(Console& screen, const LogTally& tally) {
   screen.Alert(line);
 }
 
-void ShowSeriesDamage(Console& screen, std::size_t lostDays) {
-  const std::string line = std::string(" ").append(SeriesDamageLine(lostDays));
-  screen.Line(line);
+void ShowSeriesDamage(Console& screen, const SeriesDamage& damage) {
+  const std::vector<std::string> lines = SeriesDamageLines(damage);
+  if (lines.empty()) return;
+  for (const std::string& line : lines) screen.Line(" " + line);
   screen.Line(" ");
-  screen.Alert(line);
+  for (const std::string& line : lines) screen.Alert(" " + line);
 }
 
 }  // namespace vantomir

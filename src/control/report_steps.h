@@ -34,7 +34,7 @@ void CleanUp(FileSystem& fs, OpenFiles& open);
 // lines it skipped.
 void ShowReadFrom(Console& screen, std::uint64_t firstLineRead);
 void ShowSkippedLines(Console& screen, const LogTally& tally);
-// Said once, at the start: the days of the day series that damage lost.
-void ShowSeriesDamage(Console& screen, std::size_t lostDays);
+// Said once, at the start: what damage took of the day series, if anything.
+void ShowSeriesDamage(Console& screen, const SeriesDamage& damage);
 
 }  // namespace vantomir

@@ -88,7 +88,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
       return kExitUsage;
     }
   }
-  if (run.history.seriesLostDays > 0) ShowSeriesDamage(screen, run.history.seriesLostDays);
+  ShowSeriesDamage(screen, run.history.seriesDamage);
 
   // 3. The switches, the title and the run's files.
   run.switches = SetReportSwitches(text);

@@ -176,7 +176,7 @@ void WriteCsv(const ExportSource& source, Console& screen) {
 
   out.Put('\n');
   Header(out, true, kTotalsColumns.data(), kTotalsColumns.size());
-  SeriesReader series(source.fs, source.history.seriesBytes);
+  SeriesReader series(source.fs, source.history.series);
   for (SeriesDayView day; series.Next(&day);) {
     if (!Exported(source, day)) continue;
     out.Put(DayLead(source.summary, day));

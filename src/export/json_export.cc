@@ -278,7 +278,7 @@ void WriteJson(const ExportSource& source, Console& screen) {
     out.Put(",\n");
   }
   out.Put("  \"series\": ");
-  SeriesReader series(source.fs, source.history.seriesBytes);
+  SeriesReader series(source.fs, source.history.series);
   std::size_t days = 0;
   for (SeriesDayView day; series.Next(&day);) {
     if (!Exported(source, day)) continue;

@@ -306,7 +306,7 @@ PeriodFigures WorkOutPeriod(FileSystem& fs, const Period& period, const SeriesSp
                             const CommittedHistory& history, std::size_t quietKept) {
   PeriodTally tally(period, span.first, span.last);
   tally.KeepQuiet(quietKept);
-  SeriesReader series(fs, history.seriesBytes);
+  SeriesReader series(fs, history.series);
   for (SeriesDayView day; series.Next(&day);) tally.Add(day);
   series.Close();
   tally.AddHistory(fs, history.files);

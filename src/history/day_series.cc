@@ -1,10 +1,12 @@
 #include "history/day_series.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
 #include "base/failure.h"
+#include "history/calendar.h"
 #include "platform/file.h"
 
 namespace vantomir {
@@ -234,6 +236,8 @@ std::string EncodeSeriesDay(const SeriesDay& day) {
   return block;
 }
 
+Hash128 SeriesCheckOf(std::string_view block) { return GetHash(&block[block.size() - 16]); }
+
 std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t committed) {
   std::vector<SeriesDay> days;
   SeriesBytes source(bytes);
@@ -323,11 +327,11 @@ struct DayPlace {
 };
 
 struct SeriesReader::Source {
-  Source(FileSystem& files, std::uint64_t committedLength, bool withRows)
+  Source(FileSystem& files, const SeriesCommit& commit, bool withRows)
       : fs(files),
         file(File::OpenRead(files, kSeriesName)),
-        bytes(files, file.handle(), std::min(FileLength(files, file.handle()), committedLength)),
-        committed(committedLength),
+        bytes(files, file.handle(), std::min(FileLength(files, file.handle()), commit.bytes)),
+        committed(commit),
         rows(withRows) {}
 
   static constexpr std::size_t kPlaces = 1 << 16;
@@ -339,9 +343,11 @@ struct SeriesReader::Source {
       const Block block = NextBlock(bytes, at);
       at += block.length;
       lastLost = block.lost;
-      day->dayNumber = block.dayNumber;
+      const float number = DatedDay(block.dayNumber, committed.firstDay);
+      day->dayNumber = number;
       day->lost = block.lost;
-      DayPlace place{block.start + block.head, {}, block.dayNumber, block.lost};
+      Note(block, number);
+      DayPlace place{block.start + block.head, {}, number, block.lost};
       if (!block.lost) {
         const std::string_view head = bytes.Get(block.start, block.head);
         for (Table t : kTables) place.count[t] = static_cast<std::uint32_t>(RowsAt(head, t));
@@ -351,11 +357,43 @@ struct SeriesReader::Source {
       return true;
     }
     ended = true;
-    if (!EndLost(bytes.size(), committed, lastLost)) return false;
+    Finish();
+    if (!damage.endLost || lastLost) return false;
     day->dayNumber = kUnknown;
     day->lost = true;
     Keep(DayPlace{0, {}, kUnknown, true});
     return true;
+  }
+
+  // A block of the walk, for the stretches damage lost and the series' end.
+  void Note(const Block& block, float number) {
+    finalNumber = number;
+    if (block.lost) {
+      if (!inStretch) stretch = LostStretch{lastSound};
+      inStretch = true;
+      return;
+    }
+    if (inStretch) {
+      stretch.after = number;
+      damage.stretches.push_back(stretch);
+      inStretch = false;
+    }
+    damage.anySound = true;
+    lastSound = number;
+    atEnd = committed.end && SeriesCheckOf(bytes.Get(block.start + block.length - 16, 16)) == *committed.end;
+  }
+
+  void Finish() {
+    if (committed.end) {
+      damage.endLost = !atEnd;
+      lastDay = atEnd ? lastSound : kUnknown;
+    } else {
+      // A journal that kept no check says where the series ends by its length.
+      damage.endLost = bytes.size() < committed.bytes;
+      lastDay = damage.endLost ? kUnknown : finalNumber;
+    }
+    if (inStretch && !damage.endLost) damage.stretches.push_back(stretch);
+    if (damage.endLost) damage.endAfter = lastSound;
   }
 
   // The next day from the places kept; false after the last.
@@ -389,11 +427,18 @@ struct SeriesReader::Source {
   FileSystem& fs;
   File file;
   SeriesBytes bytes;
-  std::uint64_t committed;
+  SeriesCommit committed;
   bool rows;
   std::uint64_t at = 0;
   bool lastLost = false;
   bool ended = false;
+  SeriesDamage damage;
+  LostStretch stretch;
+  bool inStretch = false;
+  float lastSound = kUnknown;    // the number of the last sound block
+  bool atEnd = false;            // it is the block the journal records as the end
+  float finalNumber = kUnknown;  // the number of the last block, sound or not
+  float lastDay = kUnknown;
   std::vector<DayPlace> places;
   bool placesKept = true;
   bool replaying = false;
@@ -402,7 +447,7 @@ struct SeriesReader::Source {
   std::string piece;
 };
 
-SeriesReader::SeriesReader(FileSystem& fs, std::uint64_t committed, bool rows) {
+SeriesReader::SeriesReader(FileSystem& fs, const SeriesCommit& committed, bool rows) {
   try {
     source_ = std::make_unique<Source>(fs, committed, rows);
   } catch (const Failure& f) {
@@ -432,7 +477,15 @@ void SeriesReader::Rewind(Table table) {
   s.ended = false;
   s.places.clear();
   s.placesKept = true;
+  s.damage = SeriesDamage{};
+  s.inStretch = false;
+  s.lastSound = s.finalNumber = s.lastDay = kUnknown;
+  s.atEnd = false;
 }
+
+const SeriesDamage& SeriesReader::Damage() const { return source_ ? source_->damage : missing_; }
+
+float SeriesReader::LastDay() const { return source_ ? source_->lastDay : kUnknown; }
 
 void SeriesReader::Close() {
   if (source_) source_->file.Close();
@@ -452,22 +505,56 @@ SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool tot
   return read;
 }
 
-SeriesRead CheckSeries(FileSystem& fs, std::uint64_t committed, bool totals) {
+SeriesRead CheckSeries(FileSystem& fs, const SeriesCommit& committed, bool totals) {
   SeriesRead read;
   SeriesReader reader(fs, committed, totals);
   for (SeriesDayView day; reader.Next(&day);) {
     read.lostDays += day.lost;
-    read.lastDayNumber = day.dayNumber;
     if (totals) read.totals.push_back(TotalsOf(day));
   }
   reader.Close();
+  read.lastDayNumber = reader.LastDay();
+  read.damage = reader.Damage();
   return read;
 }
 
-std::string SeriesDamageLine(std::size_t lostDays) {
-  return std::string(kSeriesName) + " is damaged: " +
-         (lostDays == 1 ? "1 day of the day series is lost"
-                        : std::to_string(lostDays) + " days of the day series are lost");
+std::string SetAsideSeriesName(unsigned number) { return std::string(kSeriesName) + "." + std::to_string(number); }
+
+float DatedDay(float dayNumber, float firstDay) { return dayNumber < firstDay ? kUnknown : dayNumber; }
+
+namespace {
+
+std::string DateOrUnknown(float dayNumber) {
+  const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber);
+  return date ? FormatDate(*date) : "a day of unknown date";
+}
+
+std::string Where(const LostStretch& stretch) {
+  const bool before = !std::isnan(stretch.before), after = !std::isnan(stretch.after);
+  if (before && after) return "between " + DateOrUnknown(stretch.before) + " and " + DateOrUnknown(stretch.after);
+  if (after) return "before " + DateOrUnknown(stretch.after);
+  if (before) return "after " + DateOrUnknown(stretch.before);
+  return "between two days of unknown date";
+}
+
+}  // namespace
+
+std::vector<std::string> SeriesDamageLines(const SeriesDamage& damage) {
+  const std::string head = std::string(kSeriesName) + " is damaged: ";
+  std::vector<std::string> lines;
+  if (!damage.anySound && damage.Any()) {
+    lines.push_back(head + "none of its days can be read");
+    return lines;
+  }
+  const std::vector<LostStretch>& s = damage.stretches;
+  if (s.size() == 1) lines.push_back(head + "days lost " + Where(s.front()));
+  if (s.size() > 1)
+    lines.push_back(head + "days lost in " + std::to_string(s.size()) + " places, the first " + Where(s.front()));
+  if (damage.endLost) {
+    lines.push_back(head + "its end is lost" +
+                    (std::isnan(damage.endAfter) ? std::string() : ", after " + DateOrUnknown(damage.endAfter)));
+  }
+  return lines;
 }
 
 }  // namespace vantomir

@@ -42,9 +42,18 @@
 // where its head says, unless a block starts before that (a series cut short
 // and appended to again), and what is left up to the next block is damaged
 // on its own. Any other damaged stretch counts as one lost day whose number
-// is not known. A series shorter than the length its journal records has
-// lost its end, which counts as one day unless its last stretch is lost
-// already.
+// is not known. The series' end is the block whose check (its last 16
+// bytes) the journal records, or where the journal records its length,
+// when the journal is of a version that kept no check: a series whose last
+// sound block is not that one, or that is shorter than that length, has lost
+// its end, which counts as one day unless its last stretch is lost already,
+// and its last day is not known. A day dated before the history's first
+// reporting day has no known date.
+//
+// When a new history begins (its three files missing or empty), the days of
+// the earlier one are set aside in the commit of its first merge: the file
+// is renamed VANTOMIR.DAY.N, N the first of 1, 2, ... that is free, and
+// never read again.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +72,36 @@
 namespace vantomir {
 
 inline constexpr const char* kSeriesName = "VANTOMIR.DAY";
+// An earlier history's series, set aside: kSeriesName, a dot and a number.
+std::string SetAsideSeriesName(unsigned number);
+
+// What the last commit left of the series: its length, the check of its
+// last block where the journal records it, and the history's first
+// reporting day, before which none of its days can lie.
+struct SeriesCommit {
+  std::uint64_t bytes = 0;
+  std::optional<Hash128> end;
+  float firstDay = -std::numeric_limits<float>::infinity();
+};
+
+// A day's number as the readers take it: none (NaN) before the history's
+// first reporting day.
+float DatedDay(float dayNumber, float firstDay);
+
+// What damage took of a series: each stretch of lost days between the sound
+// days around it (their numbers, NaN where there is none or its date is not
+// known), and whether its end is lost, after which sound day.
+struct LostStretch {
+  float before = std::numeric_limits<float>::quiet_NaN();
+  float after = std::numeric_limits<float>::quiet_NaN();
+};
+struct SeriesDamage {
+  std::vector<LostStretch> stretches;  // those before the last sound day
+  bool endLost = false;
+  float endAfter = std::numeric_limits<float>::quiet_NaN();
+  bool anySound = false;
+  bool Any() const { return !stretches.empty() || endLost; }
+};
 
 struct SeriesDay {
   float dayNumber = 0;
@@ -75,6 +114,8 @@ struct SeriesDay {
 };
 
 std::string EncodeSeriesDay(const SeriesDay& day);
+// A block's check, its last 16 bytes, as the journal records the series' end.
+Hash128 SeriesCheckOf(std::string_view block);
 
 // The days of a series file in order, each damaged stretch among them as one
 // lost day; `committed`, the length the last commit left, beyond the bytes
@@ -118,7 +159,7 @@ struct SeriesDayView {
 // rows, as for counting them.
 class SeriesReader {
  public:
-  SeriesReader(FileSystem& fs, std::uint64_t committed, bool rows = true);
+  SeriesReader(FileSystem& fs, const SeriesCommit& committed, bool rows = true);
   ~SeriesReader();
   SeriesReader(const SeriesReader&) = delete;
   SeriesReader& operator=(const SeriesReader&) = delete;
@@ -135,9 +176,15 @@ class SeriesReader {
   // Closes the file; a failure to close is thrown.
   void Close();
 
+  // After the last day: what damage took, and the series' last day (NaN
+  // when its end is lost or its date not known).
+  const SeriesDamage& Damage() const;
+  float LastDay() const;
+
  private:
   struct Source;
   std::unique_ptr<Source> source_;
+  SeriesDamage missing_;  // of a missing file: none
 };
 
 // The day's rows summed, in double precision; a lost day's marked missing.
@@ -154,13 +201,15 @@ struct SeriesRead {
   std::size_t lostDays = 0;
   float lastDayNumber = std::numeric_limits<float>::quiet_NaN();
   std::vector<DayTotals> totals;
+  SeriesDamage damage;
 };
-SeriesRead CheckSeries(FileSystem& fs, std::uint64_t committed, bool totals);
+SeriesRead CheckSeries(FileSystem& fs, const SeriesCommit& committed, bool totals);
 // The same of a series in memory.
 SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool totals);
 
-// The line that says how many days of the series damage lost, without the
-// blank a line of the screen begins with.
-std::string SeriesDamageLine(std::size_t lostDays);
+// The lines that say what damage took of the series, without the blank a
+// line of the screen begins with: a stretch lost between two sound days
+// with their dates (of several, how many and the first), and a lost end.
+std::vector<std::string> SeriesDamageLines(const SeriesDamage& damage);
 
 }  // namespace vantomir

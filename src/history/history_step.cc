@@ -120,30 +120,64 @@ std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
 // The series as the last commit left it: its length and what a check of it
 // finds.
 struct SeriesState {
-  std::uint64_t bytes = 0;
+  SeriesCommit commit;
   SeriesRead read;
 };
 
 // The series as the last commit left it, with `cut` cut back to that: with
-// a journal that applies, its length is the journal's; without one, what the
-// blocks say of the files as they are (CommittedEnd of `filesHash()`), or
-// the whole file when they say nothing.
+// a journal that applies, its length and end are the journal's; without
+// one, what the blocks say of the files as they are (CommittedEnd of
+// `filesHash()`), or the whole file when they say nothing.
 template <typename FilesHash>
 SeriesState RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, FilesHash filesHash, bool cut,
-                          bool totals) {
+                          bool totals, float firstDay) {
   SeriesState state;
+  state.commit.firstDay = firstDay;
   const std::optional<std::uint64_t> length = SeriesLength(fs);
   if (!length) return state;
   if (journal) {
-    state.bytes = journal->seriesBytes;
+    state.commit.bytes = journal->seriesBytes;
+    state.commit.end = journal->seriesEnd;
   } else {
     const std::optional<SeriesEnd> end = CommittedEnd(fs, filesHash());
     if (!end) return state;
-    state.bytes = end->committed.value_or(end->length);
+    state.commit.bytes = end->committed.value_or(end->length);
   }
-  if (*length > state.bytes && cut) fs.Truncate(kSeriesName, state.bytes);
-  state.read = CheckSeries(fs, state.bytes, totals);
+  if (*length > state.commit.bytes && cut) fs.Truncate(kSeriesName, state.commit.bytes);
+  state.read = CheckSeries(fs, state.commit, totals);
   return state;
+}
+
+// The history's first reporting day, from the header of ESTATS.DAT (its
+// first `header` bytes); none when the file is empty or the date is none.
+float FirstDayOf(std::string_view header) {
+  if (header.empty()) return -std::numeric_limits<float>::infinity();
+  try {
+    return EstablishFirstReportingDay(header, "").dayNumber;
+  } catch (const Failure&) {
+    return -std::numeric_limits<float>::infinity();
+  }
+}
+
+// No history yet, or a new one: the three files missing or empty.
+template <typename Length>
+bool NoHistory(Length length) {
+  for (Table t : kTables) {
+    if (length(t) > 0) return false;
+  }
+  return true;
+}
+
+// The series of an earlier history set aside, under the first free name.
+void SetAsideSeries(FileSystem& fs) {
+  for (unsigned n = 1;; ++n) {
+    try {
+      fs.RenameNoReplace(kSeriesName, SetAsideSeriesName(n));
+      return;
+    } catch (const Failure& failure) {
+      if (failure.code != kFileAlreadyExists) throw;
+    }
+  }
 }
 
 }  // namespace
@@ -196,12 +230,20 @@ History RecoverHistory(FileSystem& fs, bool seriesTotals) {
     }
   }
   if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
-  SeriesState series = RecoverSeries(
-      fs, history.journal, [&] { return HistoryHash(history.files, history.present); }, true, seriesTotals);
-  history.seriesBytes = series.bytes;
-  history.seriesLostDays = series.read.lostDays;
-  if (seriesTotals) history.seriesTotals = std::move(series.read.totals);
   history.journalIgnored = journalThere && !history.journal;
+  if (seriesTotals) history.seriesTotals.emplace();
+  if (NoHistory([&](Table t) { return history.files[t].size(); })) {
+    // Whatever the series holds is of the history that was: none of it is read.
+    history.seriesOfEarlierHistory = SeriesLength(fs).value_or(0) > 0;
+    return history;
+  }
+  SeriesState series = RecoverSeries(
+      fs, history.journal, [&] { return HistoryHash(history.files, history.present); }, true, seriesTotals,
+      FirstDayOf(history.files[Table::kEcho]));
+  history.series = series.commit;
+  history.seriesLostDays = series.read.lostDays;
+  history.seriesDamage = std::move(series.read.damage);
+  if (seriesTotals) history.seriesTotals = std::move(series.read.totals);
   return history;
 }
 
@@ -282,23 +324,33 @@ CommittedHistory ReadCommittedHistory(FileSystem& fs) {
 
   CommittedHistory history;
   if (journal && filesHash() == journal->historyHash) history.journal = journal;
-  const SeriesState series = RecoverSeries(fs, history.journal, filesHash, false, false);
-  history.seriesBytes = series.bytes;
-  history.seriesLostDays = series.read.lostDays;
-  history.seriesLastDay = series.read.lastDayNumber;
   history.journalIgnored = journalThere && !history.journal;
   for (Table t : kTables) {
     if (committed[t] != nullptr) history.files[t] = CommittedFile{committed[t]->name, committed[t]->length};
   }
+  history.seriesLastDay = std::numeric_limits<float>::quiet_NaN();
+  if (NoHistory([&](Table t) { return committed[t] ? committed[t]->length : 0; })) return history;
+  const std::optional<CommittedFile>& estats = history.files[Table::kEcho];
+  const float firstDay =
+      estats && estats->length > 0 ? FirstDayOf(CommittedHeader(fs, *estats)) : -std::numeric_limits<float>::infinity();
+  SeriesState series = RecoverSeries(fs, history.journal, filesHash, false, false, firstDay);
+  history.series = series.commit;
+  history.seriesLostDays = series.read.lostDays;
+  history.seriesLastDay = series.read.lastDayNumber;
+  history.seriesDamage = std::move(series.read.damage);
   return history;
 }
 
-FirstReportingDay CommittedFirstReportingDay(FileSystem& fs, const CommittedFile& estats) {
+std::string CommittedHeader(FileSystem& fs, const CommittedFile& estats) {
   std::string header(static_cast<std::size_t>(std::min<std::uint64_t>(estats.length, kEchoFiles.historyLength)), '\0');
   File file = File::OpenRead(fs, estats.name);
   ReadExactlyAt(fs, file.handle(), estats.name, 0, header.data(), header.size());
   file.Close();
-  return EstablishFirstReportingDay(header, "");
+  return header;
+}
+
+FirstReportingDay CommittedFirstReportingDay(FileSystem& fs, const CommittedFile& estats) {
+  return EstablishFirstReportingDay(CommittedHeader(fs, estats), "");
 }
 
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
@@ -322,15 +374,27 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   }
   const Hash128 historyHash = HistoryHash(files, history.present);
 
+  // The earlier history's days go aside before the new one's first: a run
+  // that fails from here on leaves them aside, of a history no longer there.
+  if (history.seriesOfEarlierHistory) {
+    SetAsideSeries(fs);
+    history.seriesOfEarlierHistory = false;
+    history.series = SeriesCommit{};
+  }
   // All are written before the first flush, so that the flushes go to the
   // disk together; a version not renamed when a step fails is removed.
   std::optional<SeriesAppend> series;
-  if (dayNumber) series.emplace(fs, EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash}));
+  std::optional<Hash128> seriesEnd = history.journal ? history.journal->seriesEnd : std::nullopt;
+  if (dayNumber) {
+    const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash});
+    seriesEnd = SeriesCheckOf(block);
+    series.emplace(fs, block);
+  }
   PerTable<std::optional<Replacement>> pending;
   for (Table t : kTables) {
     if (rewrite[t]) pending[t].emplace(fs, kLayouts[t]->historyName, files[t]);
   }
-  const Journal journal{merged, historyHash, series ? series->length() : history.seriesBytes};
+  const Journal journal{merged, historyHash, series ? series->length() : history.series.bytes, seriesEnd};
   // A new journal is shared as ESTATS.DAT is, by whoever may run.
   Replacement journalFile(fs, kJournalName, EncodeJournal(journal), kEchoFiles.historyName);
   if (series) series->Sync();
@@ -346,7 +410,8 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   *committed = true;
   FinishCommit(fs, pending);
   history.journal = journal;
-  history.seriesBytes = journal.seriesBytes;
+  history.series.bytes = journal.seriesBytes;
+  history.series.end = journal.seriesEnd;
   return history;
 }
 

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "history/day_series.h"
 #include "history/history_header.h"
 #include "history/journal.h"
 #include "history/record_files.h"
@@ -48,12 +49,17 @@ struct History {
   // VANTOMIR.JNL is there but is no journal (damaged, cut, of another kind)
   // or records other history files: the log is added in full.
   bool journalIgnored = false;
-  // The length of VANTOMIR.DAY that the last commit left; the file is
-  // shorter only when damage cut it.
-  std::uint64_t seriesBytes = 0;
+  // What the last commit left of VANTOMIR.DAY: its length (the file is
+  // shorter only when damage cut it) and the check of its last block.
+  SeriesCommit series;
   std::size_t seriesLostDays = 0;  // the days of the series lost to damage
+  SeriesDamage seriesDamage;
   // Each committed day's totals, in file order, when asked for (OpenHistory).
   std::optional<std::vector<DayTotals>> seriesTotals;
+  // The three files are missing or empty, and VANTOMIR.DAY holds the days
+  // of an earlier history: no reader counts them, and the next commit sets
+  // them aside.
+  bool seriesOfEarlierHistory = false;
 };
 
 // Recovers and reads the history; run under the directory lock, before any
@@ -76,8 +82,9 @@ struct CommittedHistory {
   PerTable<std::optional<CommittedFile>> files;  // none: missing
   std::optional<Journal> journal;                // as in History
   bool journalIgnored = false;
-  std::uint64_t seriesBytes = 0;
+  SeriesCommit series;
   std::size_t seriesLostDays = 0;
+  SeriesDamage seriesDamage;
   // The number of the series' last day, NaN when there is none or it is not
   // known (see CheckSeries).
   float seriesLastDay = 0;
@@ -85,8 +92,10 @@ struct CommittedHistory {
 CommittedHistory ReadCommittedHistory(FileSystem& fs);
 
 // The first reporting day that the header of a committed ESTATS.DAT of at
-// least one byte gives, as EstablishFirstReportingDay has it.
+// least one byte gives, as EstablishFirstReportingDay has it; the header's
+// bytes (the file's first 35, or all of a shorter one).
 FirstReportingDay CommittedFirstReportingDay(FileSystem& fs, const CommittedFile& estats);
+std::string CommittedHeader(FileSystem& fs, const CommittedFile& estats);
 
 // Merges the day into `history` and commits the new versions with a journal
 // of `merged`, the bytes of the log the day came from, and the day's block

@@ -6,11 +6,15 @@ namespace vantomir {
 
 namespace {
 
-constexpr std::string_view kMagic = "VNTMJNL2";
+constexpr std::string_view kMagic = "VNTMJNL3";
+constexpr std::string_view kSecondMagic = "VNTMJNL2";
 constexpr std::string_view kFirstMagic = "VNTMJNL1";
 constexpr std::size_t kFirstLength = 80;
 constexpr std::size_t kLogBytes = 8, kLogHash = 16, kLineEnds = 32, kHistoryHash = 40, kSeriesBytes = 56;
-constexpr std::size_t kBeginBytes = 64, kInboundKept = 68, kInboundBytes = 69, kTexts = 73, kCheckBytes = 16;
+constexpr std::size_t kSeriesEnd = 64, kBeginBytes = 80, kInboundKept = 84, kInboundBytes = 85, kEndAt = 89,
+                      kBeginTextAt = 90, kTexts = 91, kCheckBytes = 16;
+// A "VNTMJNL2" journal's texts.
+constexpr std::size_t kSecondTexts = 73;
 
 void PutUint64(char* at, std::uint64_t value) { record_bytes::PutLittle(at, value); }
 std::uint64_t GetUint64(const char* at) { return record_bytes::GetLittle<std::uint64_t>(at); }
@@ -22,7 +26,7 @@ void PutHash(char* at, const Hash128& hash) {
 }
 Hash128 GetHash(const char* at) { return Hash128{GetUint64(at), GetUint64(at + 8)}; }
 
-// The fields both versions share, bytes 0 to 63.
+// The fields all versions share, bytes 0 to 63.
 Journal GetFixed(std::string_view bytes) {
   Journal journal;
   journal.log.bytes = GetUint64(&bytes[kLogBytes]);
@@ -38,6 +42,20 @@ bool ChecksOut(std::string_view bytes) {
   return GetHash(&bytes[body]) == HashOf(bytes.substr(0, body));
 }
 
+// A "VNTMJNL2" journal: sound or not; its state is worked out again, as it
+// kept neither the END text nor the BEGIN handler's.
+std::optional<Journal> DecodeSecond(std::string_view bytes) {
+  if (bytes.size() < kSecondTexts + kCheckBytes) return std::nullopt;
+  const std::uint64_t begin = GetUint32(&bytes[64]);
+  const std::uint64_t key = GetUint32(&bytes[69]);
+  const char kept = bytes[68];
+  if (begin > kKeptBeginBytes || (kept != '\0' && kept != '\1') || (kept == '\0' && key != 0) ||
+      bytes.size() != kSecondTexts + begin + key + kCheckBytes || !ChecksOut(bytes)) {
+    return std::nullopt;
+  }
+  return GetFixed(bytes);
+}
+
 }  // namespace
 
 std::string EncodeJournal(const Journal& journal) {
@@ -46,6 +64,8 @@ std::string EncodeJournal(const Journal& journal) {
       state.beginLine ? std::string_view(*state.beginLine).substr(0, kKeptBeginBytes) : std::string_view();
   const bool inbound = state.inboundKey && state.inboundKey->size() <= kKeptInboundKeyBytes;
   const std::string_view key = inbound ? std::string_view(*state.inboundKey) : std::string_view();
+  const std::string_view end = std::string_view(state.lastEndLine).substr(0, kEndTextBytes);
+  const std::string_view beginText = std::string_view(state.lastBeginLine).substr(0, kBeginTextBytes);
   std::string bytes(kTexts, '\0');
   bytes.replace(0, kMagic.size(), kMagic);
   PutUint64(&bytes[kLogBytes], journal.log.bytes);
@@ -53,11 +73,16 @@ std::string EncodeJournal(const Journal& journal) {
   PutUint64(&bytes[kLineEnds], journal.log.lineEnds);
   PutHash(&bytes[kHistoryHash], journal.historyHash);
   PutUint64(&bytes[kSeriesBytes], journal.seriesBytes);
+  PutHash(&bytes[kSeriesEnd], journal.seriesEnd.value_or(Hash128{}));
   record_bytes::PutLittle(&bytes[kBeginBytes], static_cast<std::uint32_t>(begin.size()));
   bytes[kInboundKept] = inbound ? '\1' : '\0';
   record_bytes::PutLittle(&bytes[kInboundBytes], static_cast<std::uint32_t>(key.size()));
+  bytes[kEndAt] = static_cast<char>(end.size());
+  bytes[kBeginTextAt] = static_cast<char>(beginText.size());
   bytes.append(begin);
   bytes.append(key);
+  bytes.append(end);
+  bytes.append(beginText);
   char check[kCheckBytes];
   PutHash(check, HashOf(bytes));
   bytes.append(check, sizeof check);
@@ -69,18 +94,30 @@ std::optional<Journal> DecodeJournal(std::string_view bytes) {
     if (!ChecksOut(bytes)) return std::nullopt;
     return GetFixed(bytes);
   }
+  if (bytes.substr(0, kSecondMagic.size()) == kSecondMagic) return DecodeSecond(bytes);
   if (bytes.size() < kTexts + kCheckBytes || bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
   const std::uint64_t begin = GetUint32(&bytes[kBeginBytes]);
   const std::uint64_t key = GetUint32(&bytes[kInboundBytes]);
+  const auto end = static_cast<unsigned char>(bytes[kEndAt]);
+  const auto beginText = static_cast<unsigned char>(bytes[kBeginTextAt]);
   const char kept = bytes[kInboundKept];
-  if (begin > kKeptBeginBytes || (kept != '\0' && kept != '\1') || (kept == '\0' && key != 0) ||
-      bytes.size() != kTexts + begin + key + kCheckBytes || !ChecksOut(bytes)) {
+  if (begin > kKeptBeginBytes || (kept != '\0' && kept != '\1') || (kept == '\0' && key != 0) || end > kEndTextBytes ||
+      beginText > kBeginTextBytes || bytes.size() != kTexts + begin + key + end + beginText + kCheckBytes ||
+      !ChecksOut(bytes)) {
     return std::nullopt;
   }
   Journal journal = GetFixed(bytes);
+  const Hash128 seriesEnd = GetHash(&bytes[kSeriesEnd]);
+  if (seriesEnd != Hash128{}) journal.seriesEnd = seriesEnd;
   ReadingState state;
-  if (begin > 0) state.beginLine.emplace(bytes.substr(kTexts, begin));
-  if (kept == '\1') state.inboundKey.emplace(bytes.substr(kTexts + begin, key));
+  std::size_t at = kTexts;
+  if (begin > 0) state.beginLine.emplace(bytes.substr(at, begin));
+  at += begin;
+  if (kept == '\1') state.inboundKey.emplace(bytes.substr(at, key));
+  at += key;
+  state.lastEndLine.assign(bytes.substr(at, end));
+  at += end;
+  state.lastBeginLine.assign(bytes.substr(at, beginText));
   journal.log.state = std::move(state);
   return journal;
 }

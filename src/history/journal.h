@@ -4,29 +4,39 @@
 // its rename into place is the commit point (see history_step.h).
 //
 //   offset  size  field
-//        0     8  magic, the text "VNTMJNL2"
-//        8     8  logBytes     uint64: the bytes of KELDO.LOG the merge read,
-//                              counted from the start of the file
-//       16    16  logHash      XXH3-128 of those bytes: low 64 bits, high 64 bits
-//       32     8  lineEnds     uint64: the line ends in those bytes (a CR, an
-//                              LF, or a CR LF pair, each counting once)
-//       40    16  historyHash  HistoryHash of the three history files as the
-//                              commit left them
-//       56     8  seriesBytes  uint64: the length of VANTOMIR.DAY that the
-//                              commit left (see day_series.h)
-//       64     4  beginBytes   uint32: the length of the BEGIN line in effect
-//                              at the end of the reading; 0 when there is none
-//       68     1  inboundKept  1 when an inbound row was current at the end, else 0
-//       69     4  inboundBytes uint32: the length of its node key
-//       73     b  the BEGIN line in effect (at most 255 bytes of it)
-//    73 + b    k  the node key of the current inbound row
-//  73 + b + k 16  check        XXH3-128 of every byte before it
+//        0     8  magic, the text "VNTMJNL3"
+//        8     8  logBytes      uint64: the bytes of KELDO.LOG the merge read,
+//                               counted from the start of the file
+//       16    16  logHash       XXH3-128 of those bytes: low 64 bits, high 64 bits
+//       32     8  lineEnds      uint64: the line ends in those bytes (a CR, an
+//                               LF, or a CR LF pair, each counting once)
+//       40    16  historyHash   HistoryHash of the three history files as the
+//                               commit left them
+//       56     8  seriesBytes   uint64: the length of VANTOMIR.DAY that the
+//                               commit left (see day_series.h)
+//       64    16  seriesEnd     the last 16 bytes (the check) of the series'
+//                               last block as the commit left it, so that a
+//                               series cut short is told from one whose
+//                               middle is damaged; zeros when not known
+//       80     4  beginBytes    uint32: the length of the BEGIN line in effect
+//                               at the end of the reading; 0 when there is none
+//       84     1  inboundKept   1 when an inbound row was current at the end, else 0
+//       85     4  inboundBytes  uint32: the length of its node key
+//       89     1  endBytes      the length of the END text (at most 24)
+//       90     1  beginTextBytes the length of the latest BEGIN handler's text
+//                               (at most 26)
+//       91     b  the BEGIN line in effect (at most 255 bytes of it)
+//              k  the node key of the current inbound row
+//              e  the END text
+//              t  the BEGIN handler's text
+//    last 16      check         XXH3-128 of every byte before it
 //
-// Numbers little-endian whatever the host. The journal of earlier versions,
-// "VNTMJNL1", is the first 64 bytes above followed by its check (XXH3-128 of
-// them), 80 bytes in all; it is read still, with the reading's state left to
-// be worked out from the log. A journal of any other length, magic or check
-// is no journal.
+// Numbers little-endian whatever the host. Journals of earlier versions are
+// read still, their reading's state worked out from the log once: "VNTMJNL2"
+// is the first 64 bytes above followed by the BEGIN line and node key as
+// above from offset 64 on (their lengths at 64, 68 and 69, the texts from
+// 73) and the check; "VNTMJNL1" is the first 64 bytes and their check, 80
+// bytes in all. A journal of any other length, magic or check is no journal.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +65,8 @@ struct Journal {
   MergedLog log;
   Hash128 historyHash;
   std::uint64_t seriesBytes = 0;
+  // The check of the series' last block; none when not known.
+  std::optional<Hash128> seriesEnd;
 };
 
 std::string EncodeJournal(const Journal& journal);

@@ -99,7 +99,11 @@ ReadingState DeriveReadingState(FileSystem& fs, FileHandle log, std::uint64_t by
       return;
     }
     const Selector kind = Classify(line);
-    if (kind == Selector::kBegin && Contains(line, "BEGIN")) state.beginLine.emplace(Left(line, kKeptBeginBytes));
+    if (kind == Selector::kBegin) {
+      state.lastBeginLine.assign(Left(line, kBeginTextBytes));
+      if (Contains(line, "BEGIN")) state.beginLine.emplace(Left(line, kKeptBeginBytes));
+    }
+    if (kind == Selector::kEnd) state.lastEndLine.assign(Left(line, kEndTextBytes));
     if (kind != Selector::kPacketIn && kind != Selector::kArchiveIn) return;
     const TrafficFields fields = ReadTrafficLine(kind, line);
     if (fields.counts.malformed) return;

@@ -16,11 +16,11 @@ std::string_view Tail(std::string_view line, std::size_t n) {
 }  // namespace
 
 void HandleBeginLine(LineSink& sink, std::string_view line) {
-  sink.tally.lastBeginLine.assign(Left(line, 26));
+  sink.tally.lastBeginLine.assign(Left(line, kBeginTextBytes));
   if (Contains(line, "BEGIN")) sink.tally.beginInEffect.emplace(Left(line, kKeptBeginBytes));
 }
 
-void HandleEndLine(LineSink& sink, std::string_view line) { sink.tally.lastEndLine.assign(Left(line, 24)); }
+void HandleEndLine(LineSink& sink, std::string_view line) { sink.tally.lastEndLine.assign(Left(line, kEndTextBytes)); }
 
 void HandleErrorLine(LineSink& sink, std::string_view line) {
   if (Contains(line, "! Maximum messages to link")) return;

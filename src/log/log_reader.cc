@@ -119,6 +119,15 @@ int ThreadsFor(FileSystem& fs, FileHandle file, int threads, std::size_t block, 
 
 int DefaultReaderThreads() { return std::max(UsableCpus() - 1, 0); }
 
+bool LastLineWaits(std::string_view line, bool beginInEffect, char lastByte) {
+  if (lastByte == '\x1a') return false;
+  if (!beginInEffect) return true;
+  if (line == "B" || line == "E") return true;
+  if (line.starts_with("BE")) return line.size() < 16;
+  if (line.starts_with("EN")) return line.size() < 14;
+  return false;
+}
+
 struct LogReader::Block {
   ~Block() {
     if (data != nullptr) ::operator delete (data, std::align_val_t{kAlign});
@@ -134,6 +143,11 @@ struct LogReader::Block {
   std::size_t linesEnd = 0;
   std::uint64_t lines = 0;
   std::size_t secondLine = 0;  // where its second line begins
+  // Just after its last line end; none when it holds no line end.
+  std::size_t AfterLastEnd() const {
+    if (first) return linesEnd > 0 ? linesEnd : kNoEnd;
+    return headEnd == kNoEnd ? kNoEnd : linesEnd;
+  }
   Selector firstKind = Selector::kNone;
   bool exact = false;              // `tally` holds its lines, and `lines` counts them
   bool nuls = false;               // some of its lines hold NULs
@@ -158,18 +172,28 @@ LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t b
           [this](std::uint64_t index, std::size_t slot, int worker) {
             return Make(index, *blocks_[slot], *workers_[static_cast<std::size_t>(worker)]);
           },
-          start.hash == nullptr
-              ? ReadAhead::Step()
-              : [this](std::uint64_t,
-                       std::size_t
-                           slot) { start_.hash->Update(std::string_view(blocks_[slot]->data, blocks_[slot]->size)); },
+          start.hash == nullptr ? ReadAhead::Step() : [this](std::uint64_t, std::size_t slot) { Hash(*blocks_[slot]); },
           std::move(starter)),
       lines_(start.lineBase) {
+  beginInEffect_ = start.beginInEffect;
+  if (start.hash != nullptr && start.holdLastLine) mark_.CopyFrom(*start.hash);
   for (std::size_t i = 0; i < SlotsFor(threads_); ++i) blocks_.push_back(std::make_unique<Block>());
   for (int i = 0; i <= threads_; ++i) workers_.push_back(std::make_unique<Worker>());
 }
 
 LogReader::~LogReader() = default;
+
+void LogReader::Hash(const Block& b) {
+  const std::string_view bytes(b.data, b.size);
+  const std::size_t mark = start_.holdLastLine ? b.AfterLastEnd() : kNoEnd;
+  if (mark == kNoEnd) {
+    start_.hash->Update(bytes);
+    return;
+  }
+  start_.hash->Update(bytes.substr(0, mark));
+  mark_.CopyFrom(*start_.hash);
+  start_.hash->Update(bytes.substr(mark));
+}
 
 bool LogReader::Make(std::uint64_t index, Block& b, Worker& worker) {
   if (b.data == nullptr) b.data = static_cast<char*>(::operator new (block_ + kPad, std::align_val_t{kAlign}));
@@ -323,6 +347,13 @@ bool LogReader::Walk(OnLine onLine, OnBlock onBlock) {
         // NULs alone that begins a block after an LF, or begins the read, is
         // no line, though the log ends unended.
         if (carry_.empty() && blockStartLine_) return false;
+        if (start_.holdLastLine && LastLineWaits(carry_, beginInEffect_, lastByte_)) {
+          // Neither read nor hashed: the next read starts with it.
+          held_ = true;
+          unended_ = false;
+          if (start_.hash != nullptr) start_.hash->CopyFrom(mark_);
+          return false;
+        }
         ++lines_;
         return onLine(std::string_view(carry_));
       }
@@ -361,6 +392,7 @@ bool LogReader::Walk(OnLine onLine, OnBlock onBlock) {
       step_ = Step::kTail;
     }
     if (b.readFailure) std::rethrow_exception(b.readFailure);
+    if (b.size > 0) lastByte_ = b.data[b.size - 1];
     if (b.first || b.headEnd != kNoEnd) {
       // What follows the last line end begins the next line.
       AppendWithoutNuls(carry_, b.data + b.linesEnd, b.data + b.size);
@@ -379,6 +411,7 @@ bool LogReader::FindBegin(std::string* line, std::uint64_t* number) {
         if (!Contains(text, "BEGIN")) return false;
         line->assign(text);
         *number = lines_;
+        beginInEffect_ = true;
         return true;
       },
       [&](const Block& b, bool afterFirst) {
@@ -407,6 +440,7 @@ bool LogReader::NextLine(std::string* line, std::uint64_t* number) {
 void LogReader::KeepForTally() { kept_ = true; }
 
 void LogReader::TallyRest(LineSink& sink) {
+  beginInEffect_ = true;
   if (kept_) {
     kept_ = false;
     sink.tally.lineNumber = lines_;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/content_hash.h"
@@ -36,13 +37,29 @@ int DefaultReaderThreads();
 // line (it belongs to a CR just before). `hash`, when given, takes every
 // byte read, in file order. The read ends at byte `end` at the latest, as
 // it would at the end of the file.
+//
+// With `holdLastLine`, a last line that the log's writer may not have
+// finished waits for its line end (LastLineWaits): it is not handed on, and
+// neither the line count nor `hash` takes it, so that the next read starts
+// with it whole. `beginInEffect` says that an earlier read of the log found
+// its BEGIN line already.
 struct LogStart {
   std::uint64_t offset = 0;
   std::uint64_t lineBase = 0;
   bool skipLeadingLf = false;
   ContentHash* hash = nullptr;
   std::uint64_t end = ~std::uint64_t{0};
+  bool holdLastLine = false;
+  bool beginInEffect = false;
 };
+
+// Whether a last line without its line end waits for it: while no BEGIN
+// line is in effect (it may be the BEGIN line, half written), or while its
+// date is not yet whole: a line that begins "BE" (or is "B") shorter than
+// 16 characters, or one that begins "EN" (or is "E") shorter than 14, the
+// last columns of their dates. A log whose last byte is 26, the DOS end of
+// file, is whole: nothing waits.
+bool LastLineWaits(std::string_view line, bool beginInEffect, char lastByte);
 
 class LogReader {
  public:
@@ -76,6 +93,8 @@ class LogReader {
   // Once the log is read to its end: the line ends in the bytes read (a CR,
   // an LF or a CR LF pair each count once; a skipped leading LF does not).
   std::uint64_t LineEnds() const;
+  // Once the log is read to its end: its last line waited (LastLineWaits).
+  bool LastLineHeld() const { return held_; }
 
  private:
   struct Block;
@@ -83,6 +102,9 @@ class LogReader {
   enum class Step : std::uint8_t { kHead, kLines, kTail };
 
   bool Make(std::uint64_t index, Block& block, Worker& worker);
+  // The step in file order: the block's bytes into the hash, marked at its
+  // last line end.
+  void Hash(const Block& block);
   void Scan(Block& block, Worker& worker);
   // Goes through the lines in file order from where the last walk stopped:
   // each line to `line` until it returns true, or a block's lines, all or
@@ -112,6 +134,10 @@ class LogReader {
   bool blockStartLine_ = false;  // the line carried began a block after an LF, or the read
   bool ended_ = false;
   bool unended_ = false;             // the last line ends with the file
+  bool held_ = false;                // and waits for its end
+  bool beginInEffect_ = false;       // a BEGIN line was found, by this read or an earlier one
+  char lastByte_ = '\0';             // of the bytes read so far
+  ContentHash mark_;                 // the hash as of the last line end, for a last line that waits
   std::uint64_t lines_ = 0;          // lines so far, counted from start_.lineBase
   std::vector<std::uint32_t> rows_;  // the row of each key number
   std::string scratch_;              // a line without its NULs

@@ -13,7 +13,7 @@ bool LogPass::FindBegin(std::string* line, std::uint64_t* number) { return reade
 Opening LogPass::Open(const GoingOn& on, std::string* line, std::uint64_t* number) {
   const std::uint64_t restNumber = startBase_ + 1;
   bool restSeen = !on.dropCutRest;
-  bool mayGoOn = on.beginLine != nullptr;
+  const bool mayGoOn = on.beginLine != nullptr;
   auto goOn = [&] {
     line->assign(*on.beginLine);
     *number = startBase_;
@@ -24,21 +24,20 @@ Opening LogPass::Open(const GoingOn& on, std::string* line, std::uint64_t* numbe
   std::string text;
   std::uint64_t at = 0;
   while (mayGoOn || !restSeen) {
-    if (!reader_.NextLine(&text, &at)) {
-      if (!restSeen && mayGoOn && on.restHasText) return goOn();
-      return Opening::kNoBegin;
-    }
+    if (!reader_.NextLine(&text, &at)) return Opening::kNoBegin;
     const bool begins = Contains(text, "BEGIN");
     if (!restSeen) {
       restSeen = true;
       if (at == restNumber) {
-        // Dropped; a rest with "BEGIN" in it is the first such line, with
-        // nothing before it.
+        // A rest that holds "BEGIN" is the processor's next line, written
+        // straight after the cut: the session starts there.
         if (begins) {
-          mayGoOn = false;
-        } else if (mayGoOn && (on.restHasText || Classify(text) != Selector::kNone)) {
-          return goOn();
+          line->swap(text);
+          *number = at;
+          return Opening::kBeginFound;
         }
+        restSkipped_ = !text.empty();
+        if (mayGoOn && (restSkipped_ || Classify(text) != Selector::kNone)) return goOn();
         continue;
       }
       if (mayGoOn && on.restHasText) {

@@ -46,18 +46,24 @@ class LogPass {
   // line, when it holds text and no "BEGIN") stands before the first line
   // that contains "BEGIN"; every line from there on goes to TallyRest, and
   // `line` is the earlier BEGIN line. Otherwise as FindBegin, after the cut
-  // line's rest, which is read and dropped.
+  // line's rest, which is read and dropped unless it holds "BEGIN": then it
+  // is the first line that does.
   Opening Open(const GoingOn& on, std::string* line, std::uint64_t* number);
+  // After Open: the rest of the cut line held text and was dropped.
+  bool RestSkipped() const { return restSkipped_; }
 
   // Hands every line after the BEGIN line to its handler.
   void TallyRest(LineSink& sink);
 
-  // Once the log is read to its end: the line ends in the bytes read.
+  // Once the log is read to its end: the line ends in the bytes read, and
+  // whether its last line waits for its end (LastLineWaits).
   std::uint64_t LineEnds() const { return reader_.LineEnds(); }
+  bool LastLineHeld() const { return reader_.LastLineHeld(); }
 
  private:
   LogReader reader_;
   const std::uint64_t startBase_;  // the lines before the read's first
+  bool restSkipped_ = false;
 };
 
 }  // namespace vantomir

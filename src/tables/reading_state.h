@@ -11,6 +11,9 @@ namespace vantomir {
 
 // The BEGIN line in effect is kept up to this many bytes; a run reads 26.
 inline constexpr std::size_t kKeptBeginBytes = 255;
+// The kept beginnings of the latest END and BEGIN-handler lines.
+inline constexpr std::size_t kEndTextBytes = 24;
+inline constexpr std::size_t kBeginTextBytes = 26;
 // A longer node key is not kept: it then counts as no current row.
 inline constexpr std::size_t kKeptInboundKeyBytes = 65535;
 
@@ -23,6 +26,11 @@ struct ReadingState {
   // unpacked packet or archive), which a duplicates line counts for; none
   // before the first such line.
   std::optional<std::string> inboundKey;
+  // The END text (the first 24 characters of the latest line the END
+  // handler took), which dates the history's days, and the latest BEGIN
+  // handler's text (26 characters); empty while there is none.
+  std::string lastEndLine;
+  std::string lastBeginLine;
   friend bool operator==(const ReadingState&, const ReadingState&) = default;
 };
 

@@ -236,7 +236,7 @@ TEST(HtmlRun, DamagedSeriesIsShownOnceAndTheLostDayLeftOutOfTheCharts) {
   const ProgramResult plain = RunVantomir("plain", {});
   const ProgramResult page = RunVantomir("page", {"--html=page.html"});
   ASSERT_EQ(RunVantomir("whole", {"--html=page.html"}).status, 0);
-  const std::string line = " VANTOMIR.DAY is damaged: 1 day of the day series is lost";
+  const std::string line = " VANTOMIR.DAY is damaged: days lost before 1994-12-15";
   EXPECT_EQ(page.status, 0);
   EXPECT_EQ(plain.errors, line + "\n");
   EXPECT_EQ(page.errors, plain.errors);

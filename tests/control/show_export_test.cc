@@ -474,7 +474,7 @@ const std::string kRowTables =
 INSTANTIATE_TEST_SUITE_P(
     Series, ExportSeries,
     ::testing::Values(SeriesCase{"Missing", false, false, "", "  \"series\": []\n}\n", kDaysHeader + kRowTables},
-                      SeriesCase{"Damaged", true, true, "VANTOMIR.DAY is damaged: 1 day of the day series is lost\n",
+                      SeriesCase{"Damaged", true, true, "VANTOMIR.DAY is damaged: none of its days can be read\n",
                                  "  \"series\": [\n    {\n      \"date\": null,\n      \"dayNumber\": null,\n"
                                  "      \"missing\": true\n    }\n  ]\n}\n",
                                  kDaysHeader + ",,,,,,,,true\n" + kRowTables}),
@@ -498,7 +498,7 @@ void WriteHandMadeHistoryWithLostDays() {
 TEST(Export, LostDaysAreMissingInTheirPlaces) {
   ScopedTempDir dir;
   WriteHandMadeHistoryWithLostDays();
-  const std::string line = "VANTOMIR.DAY is damaged: 2 days of the day series are lost\n";
+  const std::string line = "VANTOMIR.DAY is damaged: days lost between 1994-12-14 and 1994-12-16\n";
   const ProgramResult csv = RunVantomir(dir.path(), {"--export=csv"});
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.errors, line);
@@ -793,7 +793,7 @@ const std::string kPeriodJsonHead = R"({
 TEST(ExportPeriod, TheLastDaysOfAHandMadeHistory) {
   ScopedTempDir dir;
   WritePeriodHistory();
-  const std::string damage = "VANTOMIR.DAY is damaged: 2 days of the day series are lost\n";
+  const std::string damage = "VANTOMIR.DAY is damaged: days lost between 1994-12-14 and 1994-12-16\n";
   const ProgramResult csv = RunVantomir(dir.path(), {"--export=csv", "--days=6"});
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.errors, damage);

@@ -373,7 +373,7 @@ TEST(Periods, TheCommittedFilesGiveTheFiguresOfTheSameBytes) {
            EncodeSeriesDay(Day(14, EchoDay("BUSY", 9, 0), InDay("2:250/1", 7, 0, 1)));
   bytes[second + 40] ^= 0x5A;
   testing::WriteFile(kSeriesName, bytes);
-  committed.seriesBytes = bytes.size();
+  committed.series.bytes = bytes.size();
   const std::vector<SeriesDay> series = DecodeSeries(bytes, bytes.size());
   ASSERT_EQ(series.size(), 3u);
   ASSERT_TRUE(series[1].lost);

@@ -10,6 +10,7 @@
 
 #include "control/run_sequence.h"
 #include "history/journal.h"
+#include "log/log_reader.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
@@ -101,11 +102,16 @@ std::string SkippedLine(std::size_t line) {
 }
 
 // The log cut at `at`, merged in two pieces, against one run over the whole
-// log, or, for a cut inside a line, over the log with that line as it stood.
+// log, or, for a cut inside a line, over the log with that line as it stood;
+// a cut line that may still be being written waits for its end, and then
+// the whole log is what the pieces add up to.
 void ExpectPiecesAddUp(std::size_t at) {
   const bool atLineEnd = kLog[at - 1] == '\n' || kLog[at - 1] == '\r';
+  const std::size_t lineStart = kLog.rfind('\n', at - 1) == std::string::npos ? 0 : kLog.rfind('\n', at - 1) + 1;
+  const bool waits = !atLineEnd && LastLineWaits(std::string_view(kLog).substr(lineStart, at - lineStart),
+                                                 kLog.substr(0, lineStart).find("BEGIN") != std::string::npos, 0);
   const Runs pieces = RunEach({kLog.substr(0, at), kLog});
-  if (atLineEnd) {
+  if (atLineEnd || waits) {
     EXPECT_EQ(pieces.history, RunEach({kLog}).history);
     EXPECT_EQ(pieces.lastScreen.find("Skipped"), std::string::npos) << pieces.lastScreen;
     return;
@@ -163,31 +169,44 @@ TEST(PiecesOfALog, ASessionStaysOpenThroughAPieceOfNothing) {
   EXPECT_EQ(RunEach({kLog.substr(0, first), kLog.substr(0, first) + nothing, whole}).history, RunEach({whole}).history);
 }
 
-// The journal of the version before kept no reading state: the first run
-// after the upgrade works it out from the merged part, and reads on from
-// there instead of merging the log in full again.
+// The journals of earlier versions kept no reading state, or no END and
+// BEGIN texts: the first run after the upgrade works it out from the merged
+// part, and reads on from there instead of merging the log in full again.
 TEST(PiecesOfALog, AfterAnUpgradeTheStateIsWorkedOutFromTheMergedPart) {
   const std::size_t at = After(PacketIn("250/1", 100) + "\r\n");
-  ScopedTempDir dir;
-  WriteFile("KELDO.LOG", kLog.substr(0, at));
-  RecordingConsole first;
-  ASSERT_EQ(RunProgram(HostFileSystem(), first, {}), 0);
-  std::optional<Journal> journal = DecodeJournal(ReadFile("VANTOMIR.JNL"));
-  ASSERT_TRUE(journal);
-  std::string earlier = EncodeJournal(*journal).substr(0, 64);
-  earlier.replace(0, 8, "VNTMJNL1");
-  const Hash128 check = HashOf(earlier);
-  WriteFile("VANTOMIR.JNL", earlier + Le(check.low, 8) + Le(check.high, 8));
+  for (const char* version : {"VNTMJNL1", "VNTMJNL2"}) {
+    SCOPED_TRACE(version);
+    ScopedTempDir dir;
+    WriteFile("KELDO.LOG", kLog.substr(0, at));
+    RecordingConsole first;
+    ASSERT_EQ(RunProgram(HostFileSystem(), first, {}), 0);
+    std::optional<Journal> journal = DecodeJournal(ReadFile("VANTOMIR.JNL"));
+    ASSERT_TRUE(journal);
+    std::string earlier = EncodeJournal(*journal).substr(0, 64);
+    earlier.replace(0, 8, version);
+    if (std::string(version) == "VNTMJNL2") {
+      // Its BEGIN line in effect and node key, as it kept them.
+      const std::string begin = BeginLine("12/14/1994"), key = "250/1";
+      earlier += Le(begin.size(), 4) + std::string(1, '\1') + Le(key.size(), 4) + begin + key;
+    }
+    const Hash128 check = HashOf(earlier);
+    WriteFile("VANTOMIR.JNL", earlier + Le(check.low, 8) + Le(check.high, 8));
+    journal = DecodeJournal(ReadFile("VANTOMIR.JNL"));
+    ASSERT_TRUE(journal);
+    EXPECT_FALSE(journal->log.state);
 
-  WriteFile("KELDO.LOG", kLog);
-  RecordingConsole second;
-  ASSERT_EQ(RunProgram(HostFileSystem(), second, {}), 0);
-  EXPECT_NE(second.text().find(" Read KELDO.LOG from line 4: "), std::string::npos) << second.text();
-  EXPECT_EQ(KeptRecords(), RunEach({kLog}).history);
-  journal = DecodeJournal(ReadFile("VANTOMIR.JNL"));
-  ASSERT_TRUE(journal && journal->log.state);
-  EXPECT_EQ(journal->log.state->inboundKey, "2:250/7");
-  EXPECT_EQ(journal->log.state->beginLine, BeginLine("12/15/1994"));
+    WriteFile("KELDO.LOG", kLog);
+    RecordingConsole second;
+    ASSERT_EQ(RunProgram(HostFileSystem(), second, {}), 0);
+    EXPECT_NE(second.text().find(" Read KELDO.LOG from line 4: "), std::string::npos) << second.text();
+    EXPECT_EQ(KeptRecords(), RunEach({kLog}).history);
+    journal = DecodeJournal(ReadFile("VANTOMIR.JNL"));
+    ASSERT_TRUE(journal && journal->log.state);
+    EXPECT_EQ(journal->log.state->inboundKey, "2:250/7");
+    EXPECT_EQ(journal->log.state->beginLine, BeginLine("12/15/1994"));
+    EXPECT_EQ(journal->log.state->lastEndLine, EndLine("12/15/1994").substr(0, 24));
+    EXPECT_EQ(journal->log.state->lastBeginLine, BeginLine("12/15/1994").substr(0, 26));
+  }
 }
 
 // A journal that records no bytes of the log reads it in full, as a first

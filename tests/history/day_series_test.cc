@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
+#include "support/page_tables.h"
 #include "support/record_bytes.h"
 #include "support/test_support.h"
 
@@ -310,11 +311,11 @@ class WithoutAJournalThatApplies : public SeriesRun, public ::testing::WithParam
 TEST_P(WithoutAJournalThatApplies, TheSeriesEndsWithTheLastBlockThatRecordsTheFiles) {
   const std::string grown = committed_ + EncodeSeriesDay(SomeDay()) + EncodeSeriesDay(SomeDay(714));
   WriteFile("VANTOMIR.DAY", grown);
-  EXPECT_EQ(ReadCommittedHistory(HostFileSystem()).seriesBytes, committed_.size());
+  EXPECT_EQ(ReadCommittedHistory(HostFileSystem()).series.bytes, committed_.size());
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), grown) << "the view changes no file";
   const History history = OpenHistory(HostFileSystem());
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), committed_);
-  EXPECT_EQ(history.seriesBytes, committed_.size());
+  EXPECT_EQ(history.series.bytes, committed_.size());
   EXPECT_EQ(history.seriesLostDays, 0u);
 }
 
@@ -329,7 +330,7 @@ TEST_P(WithoutAJournalThatApplies, NoBlockRecordingTheFilesCutsNothing) {
   WriteFile("ESTATS.DAT", ReadFile("other/ESTATS.DAT"));
   const std::string grown = committed_ + EncodeSeriesDay(SomeDay());
   WriteFile("VANTOMIR.DAY", grown);
-  EXPECT_EQ(OpenHistory(HostFileSystem()).seriesBytes, grown.size());
+  EXPECT_EQ(OpenHistory(HostFileSystem()).series.bytes, grown.size());
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), grown);
 }
 
@@ -341,7 +342,7 @@ TEST_F(SeriesRun, TheCommittedViewLeavesOutWhatRecoveryWouldCut) {
   const std::uint64_t committed = ReadFile("VANTOMIR.DAY").size();
   const std::string grown = ReadFile("VANTOMIR.DAY") + EncodeSeriesDay(SomeDay());
   WriteFile("VANTOMIR.DAY", grown);
-  EXPECT_EQ(ReadCommittedHistory(HostFileSystem()).seriesBytes, committed);
+  EXPECT_EQ(ReadCommittedHistory(HostFileSystem()).series.bytes, committed);
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), grown) << "the view changes no file";
 }
 
@@ -356,6 +357,66 @@ TEST_F(SeriesRun, AMissingOrDamagedSeriesNeverStopsARun) {
   EXPECT_NE(ReadFile("ESTATS.DAT"), before[0]);
   EXPECT_EQ(ReadFile("TINSTATS.DAT"), before[1]);
   EXPECT_EQ(Outline(Days()), "lost:? 715") << "the damage stays, the day after it is added";
+}
+
+}  // namespace
+}  // namespace vantomir
+
+namespace vantomir {
+namespace {
+
+// The days of a history begun anew, as the help text says, by deleting the
+// three .DAT files: the earlier history's days are set aside, whole, and no
+// view counts them; each view of the new history is that of a history that
+// never had another before it.
+TEST(SeriesRestart, ANewHistoryStartsItsSeriesAnewAndSetsTheOldOneAside) {
+  testing::ScopedTempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory("again");
+  fs::create_directory("fresh");
+  const std::string fourth = Day("12/20/1994", {Echo("NEWAREA", 5, 2), PacketIn("250/9", 40)});
+  for (const std::string& day : {Day("12/14/1994", {Echo("FIDONEWS", 12, 3), PacketIn("250/1", 100)}),
+                                 Day("12/15/1994", {Echo("COOKING", 2, 0), PacketOut("2:250/2", 9)}),
+                                 Day("12/16/1994", {Echo("FIDONEWS", 1, 0)})}) {
+    WriteFile("again/KELDO.LOG", day);
+    ASSERT_EQ(testing::RunVantomir("again", {}).status, 0);
+  }
+  const std::string earlier = ReadFile("again/VANTOMIR.DAY");
+  for (const char* name : {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"}) fs::remove(std::string("again/") + name);
+  for (const char* d : {"again", "fresh"}) {
+    WriteFile(std::string(d) + "/KELDO.LOG", fourth);
+    ASSERT_EQ(testing::RunVantomir(d, {"--html=page.html"}).status, 0);
+  }
+  EXPECT_EQ(ReadFile("again/VANTOMIR.DAY.1"), earlier);
+  EXPECT_EQ(ReadFile("again/VANTOMIR.DAY"), ReadFile("fresh/VANTOMIR.DAY"));
+  for (const char* d : {"again", "fresh"}) {
+    ASSERT_EQ(testing::RunVantomir(d, {"--html=week.html", "--days=7"}).status, 0);
+  }
+  for (const char* name : {"/page.html", "/week.html"}) {
+    const std::string page = ReadFile(std::string("again") + name);
+    EXPECT_EQ(testing::Count(page, "<circle"), testing::Count(ReadFile(std::string("fresh") + name), "<circle"));
+    EXPECT_EQ(page.find("FIDONEWS"), std::string::npos) << name;
+    EXPECT_NE(page.find("NEWAREA"), std::string::npos) << name;
+  }
+  const std::vector<std::vector<std::string>> views = {{"--export=json", "--days=7"},
+                                                       {"--export=csv", "--month=1994-12"},
+                                                       {"--export=json"},
+                                                       {"--summary=s.txt", "--days=30"}};
+  for (const std::vector<std::string>& view : views) {
+    SCOPED_TRACE(view.front());
+    const testing::ProgramResult again = testing::RunVantomir("again", view);
+    const testing::ProgramResult fresh = testing::RunVantomir("fresh", view);
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.output, fresh.output);
+    EXPECT_EQ(again.errors, fresh.errors);
+  }
+  EXPECT_EQ(ReadFile("again/s.txt"), ReadFile("fresh/s.txt"));
+  // Begun anew once more: the next free name, the first one kept.
+  const std::string second = ReadFile("again/VANTOMIR.DAY");
+  for (const char* name : {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"}) fs::remove(std::string("again/") + name);
+  ASSERT_EQ(testing::RunVantomir("again", {}).status, 0);
+  EXPECT_EQ(ReadFile("again/VANTOMIR.DAY.1"), earlier);
+  EXPECT_EQ(ReadFile("again/VANTOMIR.DAY.2"), second);
 }
 
 }  // namespace

@@ -51,8 +51,11 @@ Journal SomeJournal() {
   ReadingState state;
   state.beginLine = "BEGIN 12/14/1994 03:00:01 Keldo toss";
   state.inboundKey = "250/1";
+  state.lastEndLine = "END 12/14/1994 03:04:27 ";
+  state.lastBeginLine = "BEGIN 12/14/1994 13:00:01 ";
   return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242, state},
-                 Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}, 0x0000C0FFEE000001ull};
+                 Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}, 0x0000C0FFEE000001ull,
+                 Hash128{0xC1C2C3C4C5C6C7C8ull, 0xD1D2D3D4D5D6D7D8ull}};
 }
 
 // The 64 bytes both versions begin with.
@@ -71,14 +74,19 @@ std::string CheckOf(std::string_view bytes) {
 }
 
 TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithTheReadingsStateAndACheck) {
-  const std::string bytes = EncodeJournal(SomeJournal());
-  const std::string begin = *SomeJournal().log.state->beginLine;
-  ASSERT_EQ(bytes.size(), 73 + begin.size() + 5 + 16);
-  ExpectFixedFields(bytes, "VNTMJNL2");
-  EXPECT_EQ(bytes.substr(64, 4), testing::Le(begin.size(), 4));
-  EXPECT_EQ(bytes.substr(68, 1), "\1");
-  EXPECT_EQ(bytes.substr(69, 4), testing::Le(5, 4));
-  EXPECT_EQ(bytes.substr(73, begin.size() + 5), begin + "250/1");
+  const Journal journal = SomeJournal();
+  const std::string bytes = EncodeJournal(journal);
+  const ReadingState& state = *journal.log.state;
+  const std::string texts = *state.beginLine + "250/1" + state.lastEndLine + state.lastBeginLine;
+  ASSERT_EQ(bytes.size(), 91 + texts.size() + 16);
+  ExpectFixedFields(bytes, "VNTMJNL3");
+  EXPECT_EQ(bytes.substr(64, 16), testing::Le(0xC1C2C3C4C5C6C7C8ull, 8) + testing::Le(0xD1D2D3D4D5D6D7D8ull, 8));
+  EXPECT_EQ(bytes.substr(80, 4), testing::Le(state.beginLine->size(), 4));
+  EXPECT_EQ(bytes.substr(84, 1), "\1");
+  EXPECT_EQ(bytes.substr(85, 4), testing::Le(5, 4));
+  EXPECT_EQ(bytes.substr(89, 1), std::string(1, static_cast<char>(state.lastEndLine.size())));
+  EXPECT_EQ(bytes.substr(90, 1), std::string(1, static_cast<char>(state.lastBeginLine.size())));
+  EXPECT_EQ(bytes.substr(91, texts.size()), texts);
   EXPECT_EQ(bytes.substr(bytes.size() - 16), CheckOf(std::string_view(bytes).substr(0, bytes.size() - 16)));
 
   const std::optional<Journal> back = DecodeJournal(bytes);
@@ -88,6 +96,7 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithTheReadingsStateAndAChe
   EXPECT_EQ(back->log.lineEnds, 4242u);
   EXPECT_EQ(back->historyHash, SomeJournal().historyHash);
   EXPECT_EQ(back->seriesBytes, 0x0000C0FFEE000001ull);
+  EXPECT_EQ(back->seriesEnd, SomeJournal().seriesEnd);
   EXPECT_EQ(back->log.state, SomeJournal().log.state);
 }
 
@@ -334,16 +343,16 @@ TEST_F(Rerun, TheSeamKeepsACrLfOneLineEnd) {
 }
 
 TEST_F(Rerun, AMergedPartThatEndsInsideALineKeepsThatLinesNumber) {
-  // The first merge read half of day 2's first line.
-  const std::string half = kDay1 + kDay2.substr(0, 10);
+  // The first merge read half of day 2's second line.
+  const std::string half = kDay1 + kDay2.substr(0, kDay2.find("\r\n") + 12);
   ASSERT_EQ(Run(half).status, 0);
   const Outcome run = Run(kDay1 + kDay2 + Day("12/16/1994", {Echo("BAD", 1, 0), "   @ O=2:250/1.0 no size here"}));
   ASSERT_EQ(run.status, 0);
-  EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
-  // The rest of the cut line 7 is dropped as a skipped line; day 2 holds 6
+  EXPECT_NE(run.screen.find(ReadFrom(8)), std::string::npos) << run.screen;
+  // The rest of the cut line 8 is dropped as a skipped line; day 2 holds 6
   // lines, so the day after starts at line 13 and its malformed packet line
   // is line 15.
-  EXPECT_NE(run.screen.find(" Skipped 2 malformed lines of KELDO.LOG (first: line 7)"), std::string::npos)
+  EXPECT_NE(run.screen.find(" Skipped 2 malformed lines of KELDO.LOG (first: line 8)"), std::string::npos)
       << run.screen;
 }
 

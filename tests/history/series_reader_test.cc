@@ -81,13 +81,13 @@ TEST_P(SeriesReading, GivesTheDaysOfTheWholeFile) {
   const std::uint64_t committed = c.committed == 0 ? c.bytes.size() : c.committed;
   ScopedTempDir dir;
   WriteFile(kSeriesName, c.bytes);
-  SeriesReader reader(HostFileSystem(), committed);
+  SeriesReader reader(HostFileSystem(), SeriesCommit{committed});
   EXPECT_EQ(Streamed(reader), Decoded(c.bytes.substr(0, committed), committed, std::nullopt));
   for (Table t : kTables) {
     reader.Rewind(t);
     EXPECT_EQ(Streamed(reader), Decoded(c.bytes.substr(0, committed), committed, t)) << static_cast<int>(t);
   }
-  const SeriesRead read = CheckSeries(HostFileSystem(), committed, true);
+  const SeriesRead read = CheckSeries(HostFileSystem(), SeriesCommit{committed}, true);
   const SeriesRead inMemory = CheckSeries(c.bytes.substr(0, committed), committed, true);
   EXPECT_EQ(read.lostDays, inMemory.lostDays);
   EXPECT_EQ(read.totals.size(), inMemory.totals.size());
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Series, SeriesReading,
 
 TEST(SeriesReading, AMissingFileHasNoDays) {
   ScopedTempDir dir;
-  SeriesReader reader(HostFileSystem(), 500);
+  SeriesReader reader(HostFileSystem(), SeriesCommit{500});
   SeriesDayView day;
   EXPECT_FALSE(reader.Next(&day));
 }

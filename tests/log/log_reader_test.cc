@@ -379,5 +379,44 @@ TEST(LogReader, ReadsOnFromWhereAStartPlacesIt) {
   }
 }
 
+// A last line that waits is neither handed on, counted nor hashed, however
+// the blocks fall around it: the hash stops at its start, as the journal
+// records the bytes merged, and the next read starts with it whole.
+TEST(LogReader, ALastLineThatWaitsIsNeitherReadNorHashed) {
+  ScopedTempDir dir;
+  std::string whole = DosLines({"BEGIN 12/01/1996 03:00:00 toss"});
+  for (int i = 0; i < 30; ++i) whole += DosLines({testing::Echo("A" + std::to_string(i % 7), 1, 2)});
+  for (const std::string& last : {std::string("\0END 12/0\0", 10), std::string("BEGIN 12/01/199"), std::string("E")}) {
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+      const std::string merged = whole.substr(0, whole.size() - 2) + end;
+      WriteFile("KELDO.LOG", merged + last);
+      for (int threads : {0, 2}) {
+        for (std::size_t block : {3, 17, 64, 4096}) {
+          SCOPED_TRACE(std::to_string(threads) + " threads, block " + std::to_string(block));
+          ContentHash hash;
+          FileHandle file = HostFileSystem().OpenRead("KELDO.LOG");
+          LogStart start{0, 0, false, &hash};
+          start.holdLastLine = true;
+          LogReader reader(HostFileSystem(), file, threads, block, start);
+          std::string line;
+          std::uint64_t number = 0;
+          ASSERT_TRUE(reader.FindBegin(&line, &number));
+          LogTally tally;
+          SideFiles sides;
+          RecordingConsole screen;
+          LineSink sink{tally, sides, screen};
+          reader.TallyRest(sink);
+          EXPECT_TRUE(reader.LastLineHeld());
+          EXPECT_EQ(reader.LineEnds(), 31u);
+          EXPECT_EQ(hash.size(), merged.size());
+          EXPECT_EQ(hash.Digest(), HashOf(merged));
+          EXPECT_EQ(tally.lastEndLine, "");
+          HostFileSystem().Close(file);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantomir
