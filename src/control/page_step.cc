@@ -9,7 +9,7 @@
 
 #include "base/failure.h"
 #include "base/text_ops.h"
-#include "control/period_option.h"
+#include "control/read_only_job.h"
 #include "fido/packet.h"
 #include "fido/post_settings.h"
 #include "history/day_series.h"
@@ -63,6 +63,13 @@ std::string RefuseOutputTarget(FileSystem& fs, const std::string& file) {
   return {};
 }
 
+std::unique_ptr<FiguresWork> MakePageFigures(const Options& options) {
+  FiguresAsked asked;
+  asked.period = AskedPeriod(options);
+  asked.quietKept = kQuietKeys;
+  return std::make_unique<FiguresWork>(asked, false);
+}
+
 PageTime ReadClock() {
   const PostTime now = CurrentPostTime();
   return PageTime{now.unixSeconds, now.utcOffsetMinutes};
@@ -90,25 +97,24 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
     page.days = LastDays(series, kChartDays);
   }
   // The period, chosen again from the series as the merge left it: the last
-  // N days end with the day just merged.
-  const std::optional<SeriesSpan> span = SpanOfSeries(series);
-  const PeriodChoice choice = ChoosePeriod(options, span, series.empty());
+  // N days end with the day just merged, which its figures take from the
+  // day's files; the days before it come again from the places the walk at
+  // the start kept, the rows from the history held.
+  FiguresWork& work = *sources.figures;
+  if (sources.added) work.Add(*sources.added);
+  work.ChoosePeriodNow(*sources.history.walk);
+  const PeriodChoice& choice = work.choice();
   if (!choice.error.empty()) throw Failure{kBadArgument, choice.error};
   std::optional<PeriodFigures> period;
   if (choice.period) {
-    PeriodTally tally(*choice.period, span->first, span->last);
-    tally.KeepQuiet(kQuietKeys);
-    SeriesReader reader(fs, sources.history.series);
-    SeriesDayView day;
-    while (reader.Next(&day)) tally.Add(day);
-    reader.Close();
-    tally.AddHistory(sources.history.files);
-    period.emplace(tally.Finish());
+    const SeriesSpan& span = *work.span();
+    work.AddFiles(sources.history.files, sources.history.present);
+    period.emplace(work.Finish(0, std::nullopt, nullptr));
     page.period = &*period;
     page.periodName = choice.name;
     page.periodBars = WorkOutPeriodBars(*period);
     page.periodDays = DaysWithin(series, *choice.period);
-    page.periodSpan = Period{std::max(choice.period->first, span->first), std::min(choice.period->last, span->last)};
+    page.periodSpan = Period{std::max(choice.period->first, span.first), std::min(choice.period->last, span.last)};
   }
   page.events = &sources.events;
   page.errorsBeforeHeader = sources.read.day.errorsBeforeHeader;

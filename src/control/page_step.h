@@ -2,12 +2,14 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "control/run_state.h"
 #include "control/switches.h"
+#include "figures/history_figures.h"
 #include "page/html_page.h"
 
 namespace vantomir {
@@ -23,6 +25,10 @@ std::string RefuseOutputTarget(FileSystem& fs, const std::string& file);
 // The host's clock and time zone now, as the page shows when it was made.
 PageTime ReadClock();
 
+// The page's period figures, to be handed the series' days as the history
+// is read at the start of the run, and finished by WritePage.
+std::unique_ptr<FiguresWork> MakePageFigures(const Options& options);
+
 // What the page lays out: the run's products, as the steps made them, and
 // the options that shape it.
 struct PageSources {
@@ -35,6 +41,10 @@ struct PageSources {
   // days (seriesTotals, with the day just added).
   const History& history;
   const Options& options;  // --title, --top, --charset and the period
+  // The period's figures as far as the start's walk took them, and the day
+  // the run merged (none when it merged none), which follows the walked ones.
+  FiguresWork* figures = nullptr;
+  const SeriesDayView* added = nullptr;
   PageTime (*clock)() = ReadClock;
 };
 

@@ -10,14 +10,13 @@
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
 #include "control/page_step.h"
-#include "control/period_option.h"
+#include "control/read_only_job.h"
 #include "fido/post.h"
 #include "fido/post_settings.h"
-#include "figures/periods.h"
+#include "figures/history_figures.h"
 #include "history/calendar.h"
 #include "history/day_series.h"
 #include "history/history_header.h"
-#include "history/history_step.h"
 #include "platform/replacement.h"
 #include "report/summary.h"
 
@@ -67,35 +66,24 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   std::optional<PostSettings> post;
   if (const std::string refusal = Refusal(fs, options, &post); !refusal.empty()) return refuse(refusal);
 
-  try {
-    fs.LockDirectory();
-  } catch (const Failure& failure) {
-    return QuietFailureExit(screen, failure);
-  }
-  const CommittedHistory committed = ReadCommittedHistory(fs);
-  const std::optional<CommittedFile>& estats = committed.files[Table::kEcho];
-  if (!estats || estats->length == 0) {
-    screen.Alert("No history in the current directory: ESTATS.DAT is missing or empty.");
-    return kExitNoHistory;
-  }
-  // The series without its rows: its span, its lost days and its last day;
-  // the files and the days are read again, a piece at a time, for the
-  // figures, which keep no more of a table than the summary shows.
-  const SeriesOutline series = ReadSeriesOutline(fs, committed.series);
-  const FirstReportingDay first = CommittedFirstReportingDay(fs, *estats);
-
   SummaryRequest request;
   if (options.title) request.title = *options.title;
   request.top = options.top.value_or(kSummaryTop);
-  PeriodFigures figures;
+  FiguresAsked asked;
+  asked.period = AskedPeriod(options);
+  asked.quietKept = request.top;
+  asked.busiest = request.top;
+  // The figures keep no more of a table than the summary shows.
+  int status = kExitNormal;
+  std::optional<HistoryView> view = StartReadOnlyJob(fs, screen, asked, true, &status);
+  if (!view) return status;
+  const SeriesOutline& series = *view->history.Outline();
   std::string about;  // the period, for the screen
-  if (options.days || options.month) {
-    const PeriodChoice choice = ChoosePeriod(options, series.span, series.empty);
-    if (!choice.error.empty()) {
-      screen.Alert(choice.error);
+  if (asked.period.Any()) {
+    if (!view->choice.error.empty()) {
+      screen.Alert(view->choice.error);
       return kExitUsage;
     }
-    const Period* period = &*choice.period;
     std::string dates;
     if (options.days) {
       request.span = SummaryRequest::Span::kLastDays;
@@ -108,20 +96,17 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
               FormatDate(CalendarDate{year, month, DaysInMonth(year, month)});
     }
     request.seriesLast = series.span->last;
-    figures = WorkOutPeriod(fs, *period, *series.span, committed, request.top);
     about = !options.days        ? dates
             : *options.days == 1 ? "the last day"
                                  : "the last " + std::to_string(*options.days) + " days";
   } else {
     // The day of the last merge is "today", as the report's "TO DATE" part
     // and the export have it.
-    std::optional<float> today;
-    if (std::isfinite(series.lastDay)) today = series.lastDay;
-    request.firstReportingDate = HeaderDate(first);
-    figures = WorkOutWholeHistory(fs, committed.files, first.dayNumber, today, request.top);
+    request.firstReportingDate = HeaderDate(view->first);
     about = "the whole history";
   }
   for (const std::string& line : SeriesDamageLines(series.damage)) screen.Alert(line);
+  const PeriodFigures& figures = view->figures;
 
   const std::string summary = Summary(figures, request);
   if (!options.summaryFile.empty()) {

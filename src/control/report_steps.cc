@@ -68,9 +68,10 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
       }
     }
     *history = ConsolidateHistory(fs, std::move(*history), dayFiles, read.first, read.merged, dayNumber, committed);
-    // The page's charts show the day just added with the days before it.
+    // The page's charts show the day just added with the days before it,
+    // dated as a reader of the series dates it.
     if (dayNumber && history->seriesTotals) {
-      history->seriesTotals->push_back(TotalsOf(SeriesDay{*dayNumber, dayFiles, {}, {}, false}));
+      history->seriesTotals->push_back(TotalsOf(DatedDay(*dayNumber, read.first.dayNumber), dayFiles));
     }
   }
   std::optional<ToDate> toDate;

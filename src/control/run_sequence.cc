@@ -12,7 +12,7 @@
 #include "control/help_pages.h"
 #include "control/log_step.h"
 #include "control/page_step.h"
-#include "control/period_option.h"
+#include "control/read_only_job.h"
 #include "control/publish_step.h"
 #include "control/report_steps.h"
 #include "control/show_report.h"
@@ -77,18 +77,19 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
   CheckHistoryLinks(run.files);
   const bool page = !run.htmlFile.empty();
-  run.history = OpenHistory(run.files, page);
+  if (page) run.pageFigures = MakePageFigures(options);
+  run.history = OpenHistory(run.files, page, run.pageFigures.get());
   // A period of the page is checked against the series as it stands, before
   // any file of the run is created.
   if (page) {
-    const std::vector<DayTotals>& series = *run.history.seriesTotals;
-    const PeriodChoice period = ChoosePeriod(options, SpanOfSeries(series), series.empty());
+    const SeriesOutline& series = run.history.walk->Outline();
+    const PeriodChoice period = ChoosePeriod(AskedPeriod(options), series.span, series.empty);
     if (!period.error.empty()) {
       screen.Alert(period.error);
       return kExitUsage;
     }
+    ShowSeriesDamage(screen, series.damage);
   }
-  ShowSeriesDamage(screen, run.history.seriesDamage);
 
   // 3. The switches, the title and the run's files.
   run.switches = SetReportSwitches(text);
@@ -109,8 +110,15 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   run.toDate = RunHistoryStep(run.files, screen, open.report, run.switches, run.read, run.dayFiles, &run.history,
                               &run.committed);
   if (page) {
+    std::optional<SeriesDayView> added;
+    if (run.history.addedDay) {
+      added.emplace(SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber), false, {},
+                                  run.history.mergeBase});
+      for (Table t : kTables) added->rows[t] = run.dayFiles[t];
+    }
     WritePage(run.files, run.htmlFile,
-              PageSources{run.switches, run.read, run.today, run.events, run.toDate, run.history, options});
+              PageSources{run.switches, run.read, run.today, run.events, run.toDate, run.history, options,
+                          run.pageFigures.get(), added ? &*added : nullptr});
   }
   // 7. The clean-up.
   CleanUp(run.files, open);

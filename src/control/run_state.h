@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "figures/figures.h"
+#include "figures/history_figures.h"
 #include "figures/report_switches.h"
 #include "history/history_header.h"
 #include "history/history_step.h"
@@ -72,6 +74,9 @@ struct RunState {
   TodayFigures today;
   std::array<EventLines, 4> events;  // as the event boxes copied them, for the page
   std::optional<ToDate> toDate;
+  // The page's period, worked out as the history is read at the start and
+  // finished once the day is merged.
+  std::unique_ptr<FiguresWork> pageFigures;
 };
 
 }  // namespace vantomir

@@ -122,7 +122,7 @@ void HistoryTables(ExportOut& out, const ExportSource& source) {
     Header(out, false, columns.data(), HistoryColumnCount(t));
     const std::optional<CommittedFile>& file = source.history.files[t];
     if (!file) continue;
-    RecordsInKeyOrder records(source.fs, file->name, file->length, *kLayouts[t]);
+    RecordsInKeyOrder records = InKeyOrder(source, t, *file);
     for (const char* r; (r = records.Next()) != nullptr;) {
       CsvFields row(out);
       Record(t, r, &source.summary, source.codePage, row);
@@ -176,9 +176,7 @@ void WriteCsv(const ExportSource& source, Console& screen) {
 
   out.Put('\n');
   Header(out, true, kTotalsColumns.data(), kTotalsColumns.size());
-  SeriesReader series(source.fs, source.history.series);
-  for (SeriesDayView day; series.Next(&day);) {
-    if (!Exported(source, day)) continue;
+  ExportedDays(source, std::nullopt, [&](const SeriesDayView& day) {
     out.Put(DayLead(source.summary, day));
     CsvFields totals(out, true);
     if (day.lost) {
@@ -188,15 +186,14 @@ void WriteCsv(const ExportSource& source, Console& screen) {
     }
     totals.Truth(day.lost);
     totals.End();
-  }
+  });
   for (Table t : kTables) {
     out.Put('\n');
     const std::array<std::string_view, 6> columns = HistoryColumns(t);
     Header(out, true, columns.data(), kDayColumnCount[t]);
-    series.Rewind(t);
     const std::size_t length = kLayouts[t]->dayLength;
-    for (SeriesDayView day; series.Next(&day);) {
-      if (day.rows[t].empty() || !Exported(source, day)) continue;
+    ExportedDays(source, t, [&](const SeriesDayView& day) {
+      if (day.rows[t].empty()) return;
       const std::string lead = DayLead(source.summary, day);
       for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
         out.Put(lead);
@@ -204,9 +201,8 @@ void WriteCsv(const ExportSource& source, Console& screen) {
         Record(t, &day.rows[t][at], nullptr, source.codePage, row);
         row.End();
       }
-    }
+    });
   }
-  series.Close();
   out.Flush();
 }
 

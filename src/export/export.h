@@ -53,16 +53,20 @@
 //
 // The output is streamed: written a buffer at a time as the rows are read,
 // the history files a batch of records and the series a block at a time, so
-// that the export of any history takes a few megabytes. CSV reads the series
-// once for each of its four tables of days. A period's figures take a read
-// of the series and of the history files in file order before the output;
-// they hold the rows with traffic in the period, and the quiet ones are told
-// as the history is read again in key order.
+// that the export of any history takes a few megabytes. Each history file
+// is read once in key order, from the prefixes of its keys taken as the
+// decision hashed it. The series is walked for the days the export shows, or
+// (of a period) was walked for its figures, and its days come again from
+// their places; CSV reads each table's rows of them once more.
 #pragma once
+
+#include <optional>
 
 #include "figures/figures.h"
 #include "figures/periods.h"
-#include "history/history_step.h"
+#include "history/committed_history.h"
+#include "history/day_series.h"
+#include "history/records_in_key_order.h"
 #include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -79,13 +83,17 @@ struct ExportPeriod {
 };
 
 // What the export lays out: the history as committed, read through `fs`,
-// its summary, the code page of its keys and the period asked for, if any.
+// its summary, the code page of its keys and the period asked for, if any;
+// each file's key prefixes, which its read in key order takes; and the
+// series, walked already when there is a period, else to be walked.
 struct ExportSource {
   FileSystem& fs;
   const CommittedHistory& history;
   const ExportSummary& summary;
   CodePage codePage = CodePage::kCp437;
   const ExportPeriod* period = nullptr;
+  PerTable<std::optional<KeyPrefixes>>* keys = nullptr;
+  SeriesReader* series = nullptr;
 };
 
 // The two layouts, the bytes handed to `out` a buffer at a time.

@@ -72,8 +72,33 @@ inline std::array<std::string_view, 8> PeriodColumns(Table t) {
 inline std::size_t PeriodColumnCount(Table t) { return kDayColumnCount[t] + kPeriodTail.size(); }
 
 // Whether a day of the series is exported: every day, or those of the period.
-inline bool Exported(const ExportSource& source, const SeriesDayView& day) {
-  return source.period == nullptr || source.period->figures.period.Holds(day.dayNumber);
+inline bool Exported(const ExportSource& source, float dayNumber) {
+  return source.period == nullptr || source.period->figures.period.Holds(dayNumber);
+}
+
+// The days the export shows, in file order, to `each`, with the rows of
+// `table` alone when one is given: the walk itself the first time, then
+// again from the places it kept.
+template <typename Each>
+void ExportedDays(const ExportSource& source, std::optional<Table> table, Each each) {
+  SeriesReader& series = *source.series;
+  if (!series.Ended()) {
+    for (SeriesDayView day; series.Next(&day);) {
+      if (Exported(source, day.dayNumber)) each(day);
+    }
+    return;
+  }
+  series.Again([&](float number, bool) { return Exported(source, number); }, table, each);
+}
+
+// The records of a history file in key order, of the prefixes the decision
+// took when there are any.
+inline RecordsInKeyOrder InKeyOrder(const ExportSource& source, Table t, const CommittedFile& file) {
+  std::optional<KeyPrefixes>* prefixes = source.keys != nullptr ? &(*source.keys)[t] : nullptr;
+  if (prefixes == nullptr || !*prefixes) return RecordsInKeyOrder(source.fs, file.name, file.length, *kLayouts[t]);
+  KeyPrefixes taken = std::move(**prefixes);
+  prefixes->reset();
+  return RecordsInKeyOrder(source.fs, file.name, file.length, std::move(taken));
 }
 
 template <typename Row>
@@ -193,7 +218,7 @@ template <typename Each>
 void QuietRecords(const ExportSource& source, Table t, Each each) {
   const std::optional<CommittedFile>& file = source.history.files[t];
   if (!file || source.period->figures.tables[t].quietRows == 0) return;
-  RecordsInKeyOrder records(source.fs, file->name, file->length, *kLayouts[t]);
+  RecordsInKeyOrder records = InKeyOrder(source, t, *file);
   const std::size_t keyWidth = kLayouts[t]->keyWidth;
   for (const char* r; (r = records.Next()) != nullptr;) {
     if (!source.period->tally.IsActive(t, std::string_view(r, keyWidth))) each(r);

@@ -181,7 +181,7 @@ class JsonRows {
 void HistoryRows(ExportOut& out, const ExportSource& source, Table t) {
   JsonRows rows(out, "  ", kTableNames[t]);
   if (const std::optional<CommittedFile>& file = source.history.files[t]) {
-    RecordsInKeyOrder records(source.fs, file->name, file->length, *kLayouts[t]);
+    RecordsInKeyOrder records = InKeyOrder(source, t, *file);
     for (const char* r; (r = records.Next()) != nullptr;) {
       rows.Row();
       JsonMembers row(out, RowNames(t));
@@ -278,14 +278,11 @@ void WriteJson(const ExportSource& source, Console& screen) {
     out.Put(",\n");
   }
   out.Put("  \"series\": ");
-  SeriesReader series(source.fs, source.history.series);
   std::size_t days = 0;
-  for (SeriesDayView day; series.Next(&day);) {
-    if (!Exported(source, day)) continue;
+  ExportedDays(source, std::nullopt, [&](const SeriesDayView& day) {
     out.Put(days++ == 0 ? "[\n" : ",\n");
     Day(out, source, day);
-  }
-  series.Close();
+  });
   out.Put(days == 0 ? "[]" : "\n  ]");
   out.Put("\n}\n");
   out.Flush();

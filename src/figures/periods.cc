@@ -5,12 +5,9 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "figures/busiest_rows.h"
 #include "history/calendar.h"
 #include "history/journal.h"
-#include "history/merge.h"
 #include "history/record_files.h"
-#include "history/records_in_file_order.h"
 
 namespace vantomir {
 
@@ -33,36 +30,50 @@ bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesD
   return !(period.last < firstSeriesDay || period.first > lastSeriesDay);
 }
 
-PeriodTally::PeriodTally(const Period& period, float lastSeriesDay) : period_(period), lastSeriesDay_(lastSeriesDay) {}
-
-void PeriodTally::Add(const SeriesDay& day) {
-  SeriesDayView view{day.dayNumber, day.lost, {}, day.baseHash};
-  for (Table t : kTables) view.rows[t] = day.rows[t];
-  Add(view);
-}
-
-void PeriodTally::Add(const SeriesDayView& day) {
+void PeriodTally::Walked(const SeriesDayView& day) {
   if (firstBlock_) {
     // The first merge of a history finds no history files.
     static const Hash128 kNoHistory = HistoryHash(HistoryFiles{}, PerTable<bool>{});
     wholeBefore_ = !day.lost && day.baseHash == kNoHistory;
     firstBlock_ = false;
   }
-  if (std::isnan(day.dayNumber) || (day.lost && day.dayNumber < period_.first)) wholeBefore_ = false;
   if (std::isnan(day.dayNumber)) {
+    wholeBefore_ = false;
     if (day.lost) ++lostUndated_;
+  }
+  if (!wholeBefore_) {
+    for (Table t : kTables) earliest_[t].clear();
     return;
   }
-  firstSeriesDay_ = std::min(firstSeriesDay_, day.dayNumber);
-  if (day.dayNumber < period_.first && !day.lost && wholeBefore_) {
-    for (Table t : kTables) {
-      const std::size_t length = kLayouts[t]->dayLength;
-      for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) {
-        before_[t].insert(std::string(day.rows[t].substr(at, kLayouts[t]->keyWidth)));
+  if (day.lost) {
+    lostDated_.push_back(day.dayNumber);
+    return;
+  }
+  for (Table t : kTables) {
+    const RecordLayout& layout = *kLayouts[t];
+    for (std::size_t at = 0; at + layout.dayLength <= day.rows[t].size(); at += layout.dayLength) {
+      const std::string_view key = day.rows[t].substr(at, layout.keyWidth);
+      const auto found = earliest_[t].find(key);
+      if (found == earliest_[t].end()) {
+        earliest_[t].emplace(std::string(key), day.dayNumber);
+      } else {
+        found->second = std::min(found->second, day.dayNumber);
       }
     }
   }
-  if (!period_.Holds(day.dayNumber)) return;
+}
+
+void PeriodTally::Start(const Period& period, float firstSeriesDay, float lastSeriesDay) {
+  period_ = period;
+  firstSeriesDay_ = firstSeriesDay;
+  lastSeriesDay_ = lastSeriesDay;
+  for (float lost : lostDated_) {
+    if (lost < period_.first) wholeBefore_ = false;
+  }
+}
+
+void PeriodTally::AddPeriodDay(const SeriesDayView& day) {
+  if (std::isnan(day.dayNumber) || !period_.Holds(day.dayNumber)) return;
   if (day.lost) {
     lostDays_.push_back(day.dayNumber);
     return;
@@ -115,17 +126,6 @@ bool PeriodTally::IsActive(Table table, std::string_view key) const {
   return found != sums_[table].end() && found->second.first + found->second.second != 0;
 }
 
-namespace {
-
-// A history record's key, amounts and first day.
-struct HistoryRow {
-  std::string_view key;
-  double first = 0;
-  double second = 0;
-  double dupes = 0;
-  std::int16_t firstDay = 0;
-};
-
 HistoryRow DecodeHistoryRow(Table t, const char* r) {
   if (t == Table::kEcho) {
     const EchoFields f = DecodeEcho(r, true);
@@ -139,32 +139,7 @@ HistoryRow DecodeHistoryRow(Table t, const char* r) {
   return HistoryRow{f.node, f.packetBytes, 0, 0, f.firstDay};
 }
 
-// Each record of a history file (the header aside) with its number, to
-// `take`; a record the file holds in part is read with zeros for the rest,
-// a tail the rounded record count leaves out is dropped.
-template <typename Take>
-void EachHistoryRecord(Table t, const std::string& image, Take take) {
-  const RecordLayout& layout = *kLayouts[t];
-  const std::size_t records = RecordCount(image.size(), layout.historyLength);
-  std::string partial;
-  for (std::size_t n = layout.firstData; n <= records; ++n) {
-    const char* r = image.data() + (n - 1) * layout.historyLength;
-    if (n * layout.historyLength > image.size()) {
-      partial = ReadRecord(image, n, layout.historyLength);
-      r = partial.data();
-    }
-    take(r, n);
-  }
-}
-
-// The same of a committed file, read a piece at a time; none when missing.
-template <typename Take>
-void EachHistoryRecord(FileSystem& fs, Table t, const std::optional<CommittedFile>& file, Take take) {
-  if (!file) return;
-  RecordsInFileOrder records(fs, file->name, file->length, *kLayouts[t]);
-  std::size_t n = kLayouts[t]->firstData;
-  for (const char* r; (r = records.Next()) != nullptr; ++n) take(r, n);
-}
+namespace {
 
 // Shares of the table's total and averages per reporting day; the rows
 // busiest first, of equal traffic in key order, of an equal key too (a
@@ -193,24 +168,6 @@ void AddStretches(std::vector<float> days, MissingDays::Why why, std::vector<Mis
 }
 
 }  // namespace
-
-void PeriodTally::AddHistory(const HistoryFiles& files) {
-  for (Table t : kTables) {
-    EachHistoryRecord(t, files[t], [&](const char* r, std::size_t) {
-      const HistoryRow row = DecodeHistoryRow(t, r);
-      AddHistoryRow(t, row.key, row.firstDay);
-    });
-  }
-}
-
-void PeriodTally::AddHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files) {
-  for (Table t : kTables) {
-    EachHistoryRecord(fs, t, files[t], [&](const char* r, std::size_t) {
-      const HistoryRow row = DecodeHistoryRow(t, r);
-      AddHistoryRow(t, row.key, row.firstDay);
-    });
-  }
-}
 
 void PeriodTally::KeepQuiet(std::size_t most) { keptQuiet_ = most; }
 
@@ -241,7 +198,11 @@ PeriodFigures PeriodTally::Finish() {
       // A link's duplicates count in the total even when it sent no bytes.
       table.dupes += s.dupes;
       if (s.first + s.second == 0) continue;
-      const bool isNew = wholeBefore_ ? !before_[t].contains(key) : s.isNew;
+      bool isNew = s.isNew;
+      if (wholeBefore_) {
+        const auto found = earliest_[t].find(key);
+        isNew = found == earliest_[t].end() || !(found->second < period_.first);
+      }
       table.rows.push_back(PeriodRow{key, s.first, s.second, s.dupes, 0, 0, isNew});
       table.first += s.first;
       table.second += s.second;
@@ -271,94 +232,6 @@ PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t report
   rest.share = total > 0 ? rest.Amount() / total * 100 : 0;
   rest.perDay = reportingDays > 0 ? rest.Amount() / static_cast<double>(reportingDays) : 0;
   return rest;
-}
-
-void WidenSpan(std::optional<SeriesSpan>* span, float dayNumber) {
-  if (std::isnan(dayNumber)) return;
-  if (!*span) *span = SeriesSpan{dayNumber, dayNumber, dayNumber};
-  SeriesSpan& s = **span;
-  s.first = std::min(s.first, dayNumber);
-  s.last = std::max(s.last, dayNumber);
-  s.lastMerged = dayNumber;
-}
-
-std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series) {
-  std::optional<SeriesSpan> span;
-  for (const SeriesDay& day : series) WidenSpan(&span, day.dayNumber);
-  return span;
-}
-
-std::optional<SeriesSpan> SpanOfSeries(const std::vector<DayTotals>& series) {
-  std::optional<SeriesSpan> span;
-  for (const DayTotals& day : series) WidenSpan(&span, day.dayNumber);
-  return span;
-}
-
-PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const std::vector<SeriesDay>& series,
-                            const HistoryFiles& history) {
-  PeriodTally tally(period, span.first, span.last);
-  for (const SeriesDay& day : series) tally.Add(day);
-  tally.AddHistory(history);
-  return tally.Finish();
-}
-
-PeriodFigures WorkOutPeriod(FileSystem& fs, const Period& period, const SeriesSpan& span,
-                            const CommittedHistory& history, std::size_t quietKept) {
-  PeriodTally tally(period, span.first, span.last);
-  tally.KeepQuiet(quietKept);
-  SeriesReader series(fs, history.series);
-  for (SeriesDayView day; series.Next(&day);) tally.Add(day);
-  series.Close();
-  tally.AddHistory(fs, history.files);
-  return tally.Finish();
-}
-
-namespace {
-
-// The whole history from `each(t, take)`, which gives every record of a
-// table's file, its header aside, with its number, and may be asked again.
-template <typename EachRecord>
-PeriodFigures WholeHistory(EachRecord each, float firstReportingDay, std::optional<float> today, std::size_t busiest) {
-  PeriodFigures f;
-  const double days = today ? static_cast<double>(*today) - firstReportingDay + 1 : 0;
-  f.period = Period{firstReportingDay, today && days >= 1 ? *today : firstReportingDay};
-  f.reportingDaysKnown = days >= 1;
-  f.reportingDays = f.reportingDaysKnown ? static_cast<std::size_t>(days) : 0;
-  for (Table t : kTables) {
-    PeriodTable& table = f.tables[t];
-    BusiestRows rows(busiest);
-    each(t, [&](const char* r, std::size_t n) {
-      CheckHistoryRecord(*kLayouts[t], r, n);
-      const HistoryRow row = DecodeHistoryRow(t, r);
-      table.dupes += row.dupes;
-      if (!(row.first + row.second > 0)) return;
-      rows.Add(row.key, row.first, row.second, row.dupes);
-      table.first += row.first;
-      table.second += row.second;
-    });
-    while (rows.AnotherPass()) {
-      each(t, [&](const char* r, std::size_t) {
-        const HistoryRow row = DecodeHistoryRow(t, r);
-        if (row.first + row.second > 0) rows.AddAgain(row.key, row.first, row.second, row.dupes);
-      });
-    }
-    rows.Finish(&table, f.reportingDays);
-  }
-  return f;
-}
-
-}  // namespace
-
-PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today,
-                                  std::size_t busiest) {
-  return WholeHistory([&](Table t, auto take) { EachHistoryRecord(t, history[t], take); }, firstReportingDay, today,
-                      busiest);
-}
-
-PeriodFigures WorkOutWholeHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files,
-                                  float firstReportingDay, std::optional<float> today, std::size_t busiest) {
-  return WholeHistory([&](Table t, auto take) { EachHistoryRecord(fs, t, files[t], take); }, firstReportingDay, today,
-                      busiest);
 }
 
 }  // namespace vantomir

@@ -33,13 +33,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "history/day_series.h"
-#include "history/history_step.h"
 #include "history/record_files.h"
-#include "platform/file_system.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -115,36 +112,41 @@ struct PeriodFigures {
   PerTable<PeriodTable> tables;
 };
 
+// A history record's key, amounts and first day.
+struct HistoryRow {
+  std::string_view key;
+  double first = 0;
+  double second = 0;
+  double dupes = 0;
+  std::int16_t firstDay = 0;
+};
+HistoryRow DecodeHistoryRow(Table t, const char* record);
+
 // The rows after a table's first `shown` added up as one row with an empty
 // key: what a list of the busiest leaves out, with its share and average.
 // Of a cut table, the rows cut follow as one amount, which is their sum in
 // rank order when `shown` is its rows' number, as the cut is made for.
 PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t reportingDays);
 
-// Adds up a period day by day: every day of the series, in file order, to
-// Add; then each row of the history, with its first day, to AddHistoryRow;
-// then Finish. The days before the series' first are missing, those after
-// its last (`lastSeriesDay`, the series' latest day) not yet in it. With
-// KeepQuiet(0) the quiet rows are only counted: a caller that reads the
-// history again tells them by IsActive.
+// Adds up a period of the series. What tells a row new comes from every day
+// of the series, in file order, as the walk that checks it gives them
+// (Walked); the period, once it is known (Start); its days, in file order
+// (AddPeriodDay), from the walk or read again; then each row of the history,
+// with its first day (AddHistoryRow); then Finish. The days before the
+// series' first are missing, those after its last (the latest day the
+// series holds) not yet in it. With KeepQuiet(0) the quiet rows are only
+// counted: a caller that reads the history again tells them by IsActive.
 class PeriodTally {
  public:
-  PeriodTally(const Period& period, float lastSeriesDay);
-  // The same with the series' first day known beforehand.
-  PeriodTally(const Period& period, float firstSeriesDay, float lastSeriesDay) : PeriodTally(period, lastSeriesDay) {
-    firstSeriesDay_ = firstSeriesDay;
-  }
-
-  void Add(const SeriesDay& day);
-  void Add(const SeriesDayView& day);
+  void Walked(const SeriesDayView& day);
+  // The series' days whose numbers are known run from `firstSeriesDay` to
+  // `lastSeriesDay`.
+  void Start(const Period& period, float firstSeriesDay, float lastSeriesDay);
+  const Period& period() const { return period_; }
+  void AddPeriodDay(const SeriesDayView& day);
   void AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay);
   // Whether a key has traffic in the period (after the days are added).
   bool IsActive(Table table, std::string_view key) const;
-  // Every row of the three history files, from their first data record
-  // (a record the file holds in part read with zeros for the rest).
-  void AddHistory(const HistoryFiles& files);
-  // The same of the committed files, read a piece at a time.
-  void AddHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files);
   // Keeps of each table's quiet rows only the first `most` in key order
   // (all by default) and their count, so that a long history costs a period
   // little memory; asked before the first history row.
@@ -166,15 +168,18 @@ class PeriodTally {
   };
   Period period_;
   float firstSeriesDay_ = std::numeric_limits<float>::infinity();
-  float lastSeriesDay_;
+  float lastSeriesDay_ = 0;
   std::vector<float> lostDays_;
   std::size_t lostUndated_ = 0;
   PerTable<std::unordered_map<std::string, Sums, KeyHash, std::equal_to<>>> sums_;
-  // Whether the series holds every day before the period, and the keys
-  // those days hold.
+  // Whether the series may hold every day before the period: its first
+  // block found no history files, and no day of it lacks a number (nor, for
+  // the period, a lost one before it lies); and of each key the earliest
+  // day that holds it.
   bool firstBlock_ = true;
   bool wholeBefore_ = false;
-  PerTable<std::unordered_set<std::string>> before_;
+  std::vector<float> lostDated_;
+  PerTable<std::unordered_map<std::string, float, KeyHash, std::equal_to<>>> earliest_;
   PerTable<std::vector<std::string>> quiet_;
   PerTable<std::size_t> quietRows_{};
   std::size_t keptQuiet_ = static_cast<std::size_t>(-1);
@@ -183,46 +188,5 @@ class PeriodTally {
 // Whether the series reaches the period at all: a period that holds none of
 // its days is an error of the command line.
 bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesDay);
-
-// The days of a series whose numbers are known: the lowest and the highest
-// of them, and the last merged (the last in file order), which --days=N
-// ends with; none when the series holds no such day.
-struct SeriesSpan {
-  float first = 0;
-  float last = 0;
-  float lastMerged = 0;
-};
-// Takes the series' next day, in file order; a day without a number is
-// passed over.
-void WidenSpan(std::optional<SeriesSpan>* span, float dayNumber);
-std::optional<SeriesSpan> SpanOfSeries(const std::vector<SeriesDay>& series);
-std::optional<SeriesSpan> SpanOfSeries(const std::vector<DayTotals>& series);
-
-// A period tallied: every day of the series, then every row of the history
-// files with its first day.
-PeriodFigures WorkOutPeriod(const Period& period, const SeriesSpan& span, const std::vector<SeriesDay>& series,
-                            const HistoryFiles& history);
-// The same of the committed series and history files, read a block and a
-// piece at a time, of each table's quiet rows only the first `quietKept`
-// kept (PeriodTally::KeepQuiet).
-PeriodFigures WorkOutPeriod(FileSystem& fs, const Period& period, const SeriesSpan& span,
-                            const CommittedHistory& history, std::size_t quietKept);
-
-// The whole history: every row of the history files with its cumulative
-// values; the period runs from the first reporting day to `today`, the day
-// of the series' last block, and its reporting days are today less the
-// first reporting day, plus one, as in the "TO DATE" part. Without a today
-// (or with one before the first reporting day) the reporting days are not
-// known. Nothing is "new" or "quiet" here: every row is of the history. A
-// record whose number is not finite or beyond single precision fails as the
-// merge would fail on it (code 6). Of each table the `busiest` rows are
-// kept, every one by default, and the others cut (PeriodTable::cut).
-inline constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
-PeriodFigures WorkOutWholeHistory(const HistoryFiles& history, float firstReportingDay, std::optional<float> today,
-                                  std::size_t busiest = kEveryRow);
-// The same of the committed history files, read a piece at a time, and
-// again for the order of the rows cut when BusiestRows asks for it.
-PeriodFigures WorkOutWholeHistory(FileSystem& fs, const PerTable<std::optional<CommittedFile>>& files,
-                                  float firstReportingDay, std::optional<float> today, std::size_t busiest);
 
 }  // namespace vantomir

@@ -43,22 +43,20 @@ std::uint64_t LengthOf(std::string_view block, std::size_t head, std::size_t tai
   return length;
 }
 
-// The bytes of a series: in memory, or the first `size` bytes of an open
-// file, read a window at a time, so that a long series costs little memory.
+// The first `size` bytes of an open series file, read a window at a time,
+// so that a long series costs little memory.
 class SeriesBytes {
  public:
-  explicit SeriesBytes(std::string_view bytes) : memory_(bytes), size_(bytes.size()) {}
-  SeriesBytes(FileSystem& fs, FileHandle file, std::uint64_t size) : fs_(&fs), file_(file), size_(size) {}
+  SeriesBytes(FileSystem& fs, FileHandle file, std::uint64_t size) : fs_(fs), file_(file), size_(size) {}
 
   std::uint64_t size() const { return size_; }
 
   // The `n` bytes from `at` on (at + n <= size), valid until the next call.
   std::string_view Get(std::uint64_t at, std::size_t n) {
-    if (fs_ == nullptr) return memory_.substr(static_cast<std::size_t>(at), n);
     if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
       window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, kWindow), size_ - at)));
       windowAt_ = at;
-      ReadExactlyAt(*fs_, file_, kSeriesName, at, window_.data(), window_.size());
+      ReadExactlyAt(fs_, file_, kSeriesName, at, window_.data(), window_.size());
     }
     return std::string_view(window_).substr(static_cast<std::size_t>(at - windowAt_), n);
   }
@@ -68,7 +66,7 @@ class SeriesBytes {
   bool HashHolds(std::uint64_t at, std::uint64_t length) {
     if (length > size_ - at) return false;
     const std::uint64_t checked = length - 16;
-    if (fs_ == nullptr || length <= kHeld) {
+    if (length <= kHeld) {
       const std::string_view block = Get(at, static_cast<std::size_t>(length));
       return GetHash(&block[static_cast<std::size_t>(checked)]) == HashOf(block.substr(0, block.size() - 16));
     }
@@ -85,10 +83,6 @@ class SeriesBytes {
 
   // The first place from `from` on where "VD" stands, or the end.
   std::uint64_t FindMark(std::uint64_t from) {
-    if (fs_ == nullptr) {
-      const std::size_t at = memory_.find("VD", static_cast<std::size_t>(from));
-      return at == std::string_view::npos ? size_ : at;
-    }
     for (std::uint64_t at = from; at + 1 < size_;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - at));
       const std::size_t found = Get(at, n).find("VD");
@@ -105,9 +99,8 @@ class SeriesBytes {
   // window for their rows.
   static constexpr std::uint64_t kHeld = 4 << 20;
 
-  FileSystem* fs_ = nullptr;
-  FileHandle file_ = -1;
-  std::string_view memory_;
+  FileSystem& fs_;
+  FileHandle file_;
   std::uint64_t size_ = 0;
   std::string window_;
   std::uint64_t windowAt_ = 0;
@@ -175,17 +168,6 @@ Block NextBlock(SeriesBytes& bytes, std::uint64_t at) {
   return block;
 }
 
-// Every block of a series, and every damaged stretch as a lost one, in
-// order, each to `each`.
-template <typename Each>
-void Walk(SeriesBytes& bytes, Each each) {
-  for (std::uint64_t at = 0; at < bytes.size();) {
-    const Block block = NextBlock(bytes, at);
-    each(block);
-    at += block.length;
-  }
-}
-
 // A sound block's rows, in `whole`, its bytes.
 void TakeRows(std::string_view whole, const Block& block, SeriesDayView* day) {
   std::size_t at = block.head;
@@ -197,27 +179,20 @@ void TakeRows(std::string_view whole, const Block& block, SeriesDayView* day) {
   if (block.tail == kTail) day->baseHash = GetHash(&whole[at + 16]);
 }
 
-// Whether the missing end of a series cut short is a lost day of its own.
-bool EndLost(std::uint64_t bytes, std::uint64_t committed, bool lastLost) { return committed > bytes && !lastLost; }
-
-template <typename Size>
-std::optional<Size> EndOfCommit(SeriesBytes& bytes, const Hash128& files) {
-  std::optional<Size> end;
-  std::optional<Block> last;
-  Walk(bytes, [&](const Block& block) {
-    last = block;
-    if (!block.lost && GetHash(bytes.Get(block.start + block.length - block.tail, 16).data()) == files) {
-      end = static_cast<Size>(block.start + block.length);
-    }
-  });
-  if (end || !last || last->lost || last->tail != kTail) return end;
-  if (GetHash(bytes.Get(last->start + last->length - kTail + 16, 16).data()) == files) {
-    return static_cast<Size>(last->start);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
+
+std::string SetAsideSeriesName(unsigned number) { return std::string(kSeriesName) + "." + std::to_string(number); }
+
+float DatedDay(float dayNumber, float firstDay) { return dayNumber < firstDay ? kUnknown : dayNumber; }
+
+void WidenSpan(std::optional<SeriesSpan>* span, float dayNumber) {
+  if (std::isnan(dayNumber)) return;
+  if (!*span) *span = SeriesSpan{dayNumber, dayNumber, dayNumber};
+  SeriesSpan& s = **span;
+  s.first = std::min(s.first, dayNumber);
+  s.last = std::max(s.last, dayNumber);
+  s.lastMerged = dayNumber;
+}
 
 std::string EncodeSeriesDay(const SeriesDay& day) {
   std::string block(kHead, '\0');
@@ -238,64 +213,25 @@ std::string EncodeSeriesDay(const SeriesDay& day) {
 
 Hash128 SeriesCheckOf(std::string_view block) { return GetHash(&block[block.size() - 16]); }
 
-std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t committed) {
-  std::vector<SeriesDay> days;
-  SeriesBytes source(bytes);
-  Walk(source, [&](const Block& block) {
-    SeriesDay& day = days.emplace_back();
-    day.dayNumber = block.dayNumber;
-    day.lost = block.lost;
-    if (block.lost) return;
-    const std::string_view whole = bytes.substr(block.start, block.length);
-    SeriesDayView rows;
-    TakeRows(whole, block, &rows);
-    for (Table t : kTables) day.rows[t].assign(rows.rows[t]);
-    const std::size_t at = whole.size() - block.tail;
-    day.historyHash = GetHash(&whole[at]);
-    if (block.tail == kTail) day.baseHash = GetHash(&whole[at + 16]);
-  });
-  if (EndLost(bytes.size(), committed, !days.empty() && days.back().lost)) {
-    SeriesDay& end = days.emplace_back();
-    end.dayNumber = kUnknown;
-    end.lost = true;
+std::optional<std::uint64_t> CommittedEnd(const std::vector<SeriesReader::BlockHashes>& sound, bool lastIsSound,
+                                          const Hash128& files) {
+  for (auto block = sound.rbegin(); block != sound.rend(); ++block) {
+    if (block->history == files) return block->end;
   }
-  return days;
+  // The last block's merge never committed: the series ends where it starts.
+  if (lastIsSound && !sound.empty() && sound.back().base == files) return sound.back().start;
+  return std::nullopt;
 }
 
-std::size_t LostDays(std::string_view bytes, std::uint64_t committed) {
-  std::size_t lost = 0;
-  bool lastLost = false;
-  SeriesBytes source(bytes);
-  Walk(source, [&](const Block& block) {
-    lost += block.lost;
-    lastLost = block.lost;
-  });
-  return lost + EndLost(bytes.size(), committed, lastLost);
-}
+namespace {
 
-std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& files) {
-  SeriesBytes source(bytes);
-  return EndOfCommit<std::size_t>(source, files);
-}
-
-std::optional<SeriesEnd> CommittedEnd(FileSystem& fs, const Hash128& files) {
-  File file = File::OpenReadIfPresent(fs, kSeriesName);
-  if (!file.is_open()) return std::nullopt;
-  SeriesEnd end;
-  end.length = FileLength(fs, file.handle());
-  SeriesBytes source(fs, file.handle(), end.length);
-  end.committed = EndOfCommit<std::uint64_t>(source, files);
-  file.Close();
-  return end;
-}
-
-DayTotals TotalsOf(const SeriesDayView& day) {
+DayTotals TotalsOfRows(float dayNumber, bool lost, const PerTable<std::string_view>& rows) {
   DayTotals totals;
-  totals.dayNumber = day.dayNumber;
-  totals.missing = day.lost;
+  totals.dayNumber = dayNumber;
+  totals.missing = lost;
   auto each = [&](Table t, auto add) {
     const std::size_t length = kLayouts[t]->dayLength;
-    for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) add(&day.rows[t][at]);
+    for (std::size_t at = 0; at + length <= rows[t].size(); at += length) add(&rows[t][at]);
   };
   each(Table::kEcho, [&](const char* r) {
     const EchoFields f = DecodeEcho(r, false);
@@ -312,13 +248,17 @@ DayTotals TotalsOf(const SeriesDayView& day) {
   return totals;
 }
 
-DayTotals TotalsOf(const SeriesDay& day) {
-  SeriesDayView view{day.dayNumber, day.lost, {}, day.baseHash};
-  for (Table t : kTables) view.rows[t] = day.rows[t];
-  return TotalsOf(view);
+}  // namespace
+
+DayTotals TotalsOf(const SeriesDayView& day) { return TotalsOfRows(day.dayNumber, day.lost, day.rows); }
+
+DayTotals TotalsOf(float dayNumber, const DayFiles& rows) {
+  PerTable<std::string_view> views;
+  for (Table t : kTables) views[t] = rows[t];
+  return TotalsOfRows(dayNumber, false, views);
 }
 
-// Where a day's rows are in the file, kept from a first read for a second.
+// Where a day's rows are in the file, kept from the walk for a read again.
 struct DayPlace {
   std::uint64_t rows = 0;  // where its rows begin
   PerTable<std::uint32_t> count{};
@@ -337,7 +277,7 @@ struct SeriesReader::Source {
   static constexpr std::size_t kPlaces = 1 << 16;
 
   // The next day from the blocks; false after the last.
-  bool Read(SeriesDayView* day) {
+  bool Read(SeriesDayView* day, SeriesOutline& outline) {
     if (ended) return false;
     if (at < bytes.size()) {
       const Block block = NextBlock(bytes, at);
@@ -346,7 +286,7 @@ struct SeriesReader::Source {
       const float number = DatedDay(block.dayNumber, committed.firstDay);
       day->dayNumber = number;
       day->lost = block.lost;
-      Note(block, number);
+      Note(block, number, outline);
       DayPlace place{block.start + block.head, {}, number, block.lost};
       if (!block.lost) {
         const std::string_view head = bytes.Get(block.start, block.head);
@@ -357,63 +297,56 @@ struct SeriesReader::Source {
       return true;
     }
     ended = true;
-    Finish();
-    if (!damage.endLost || lastLost) return false;
+    Finish(outline);
+    if (!outline.damage.endLost || lastLost) return false;
     day->dayNumber = kUnknown;
     day->lost = true;
+    ++outline.lostDays;
     Keep(DayPlace{0, {}, kUnknown, true});
     return true;
   }
 
-  // A block of the walk, for the stretches damage lost and the series' end.
-  void Note(const Block& block, float number) {
+  // A block of the walk, for the outline: the span, the stretches damage
+  // lost and the series' end.
+  void Note(const Block& block, float number, SeriesOutline& outline) {
+    outline.empty = false;
+    WidenSpan(&outline.span, number);
     finalNumber = number;
+    lastIsSound = !block.lost;
     if (block.lost) {
+      ++outline.lostDays;
       if (!inStretch) stretch = LostStretch{lastSound};
       inStretch = true;
       return;
     }
     if (inStretch) {
       stretch.after = number;
-      damage.stretches.push_back(stretch);
+      outline.damage.stretches.push_back(stretch);
       inStretch = false;
     }
-    damage.anySound = true;
+    outline.damage.anySound = true;
     lastSound = number;
-    atEnd = committed.end && SeriesCheckOf(bytes.Get(block.start + block.length - 16, 16)) == *committed.end;
+    // The hashes after the rows: of the files as this merge left them, and
+    // as it found them.
+    const std::string_view tail = bytes.Get(block.start + block.length - block.tail, block.tail);
+    BlockHashes hashes{block.start, block.start + block.length, GetHash(tail.data()), std::nullopt};
+    if (block.tail == kTail) hashes.base = GetHash(tail.data() + 16);
+    sound.push_back(hashes);
+    atEnd = committed.end && SeriesCheckOf(tail) == *committed.end;
   }
 
-  void Finish() {
+  void Finish(SeriesOutline& outline) {
+    SeriesDamage& damage = outline.damage;
     if (committed.end) {
       damage.endLost = !atEnd;
-      lastDay = atEnd ? lastSound : kUnknown;
+      outline.lastDay = atEnd ? lastSound : kUnknown;
     } else {
       // A journal that kept no check says where the series ends by its length.
       damage.endLost = bytes.size() < committed.bytes;
-      lastDay = damage.endLost ? kUnknown : finalNumber;
+      outline.lastDay = damage.endLost ? kUnknown : finalNumber;
     }
     if (inStretch && !damage.endLost) damage.stretches.push_back(stretch);
     if (damage.endLost) damage.endAfter = lastSound;
-  }
-
-  // The next day from the places kept; false after the last.
-  bool Replay(SeriesDayView* day) {
-    if (replayed == places.size()) return false;
-    const DayPlace& place = places[replayed++];
-    day->dayNumber = place.dayNumber;
-    day->lost = place.lost;
-    if (place.lost) return true;
-    std::uint64_t from = place.rows;
-    for (Table t : kTables) {
-      const std::size_t size = place.count[t] * kLayouts[t]->dayLength;
-      if (t == table) {
-        piece.resize(size);
-        ReadExactlyAt(fs, file.handle(), kSeriesName, from, piece.data(), size);
-        day->rows[t] = piece;
-      }
-      from += size;
-    }
-    return true;
   }
 
   void Keep(const DayPlace& place) {
@@ -421,6 +354,32 @@ struct SeriesReader::Source {
       places.push_back(place);
     } else {
       placesKept = false;
+    }
+  }
+
+  // A day again from its place, its rows (of `table` alone, when given)
+  // read exactly.
+  void ReadAt(const DayPlace& place, std::optional<Table> table, SeriesDayView* day) {
+    *day = SeriesDayView{place.dayNumber, place.lost, {}, {}};
+    if (place.lost) return;
+    std::uint64_t size = 0;
+    for (Table t : kTables) size += static_cast<std::uint64_t>(place.count[t]) * kLayouts[t]->dayLength;
+    std::uint64_t from = place.rows;
+    if (table) {
+      for (Table t : kTables) {
+        if (t == *table) break;
+        from += static_cast<std::uint64_t>(place.count[t]) * kLayouts[t]->dayLength;
+      }
+      size = static_cast<std::uint64_t>(place.count[*table]) * kLayouts[*table]->dayLength;
+    }
+    piece.resize(static_cast<std::size_t>(size));
+    ReadExactlyAt(fs, file.handle(), kSeriesName, from, piece.data(), piece.size());
+    std::size_t at = 0;
+    for (Table t : kTables) {
+      if (table && t != *table) continue;
+      const std::size_t n = place.count[t] * kLayouts[t]->dayLength;
+      day->rows[t] = std::string_view(piece).substr(at, n);
+      at += n;
     }
   }
 
@@ -432,22 +391,20 @@ struct SeriesReader::Source {
   std::uint64_t at = 0;
   bool lastLost = false;
   bool ended = false;
-  SeriesDamage damage;
   LostStretch stretch;
   bool inStretch = false;
   float lastSound = kUnknown;    // the number of the last sound block
   bool atEnd = false;            // it is the block the journal records as the end
   float finalNumber = kUnknown;  // the number of the last block, sound or not
-  float lastDay = kUnknown;
+  bool lastIsSound = false;
+  std::vector<BlockHashes> sound;
   std::vector<DayPlace> places;
   bool placesKept = true;
-  bool replaying = false;
-  std::size_t replayed = 0;
-  Table table = Table::kEcho;
   std::string piece;
 };
 
 SeriesReader::SeriesReader(FileSystem& fs, const SeriesCommit& committed, bool rows) {
+  if (committed.bytes == 0) return;
   try {
     source_ = std::make_unique<Source>(fs, committed, rows);
   } catch (const Failure& f) {
@@ -460,67 +417,65 @@ SeriesReader::~SeriesReader() = default;
 bool SeriesReader::Next(SeriesDayView* day) {
   if (!source_) return false;
   *day = SeriesDayView{};
-  return source_->replaying ? source_->Replay(day) : source_->Read(day);
+  return source_->Read(day, outline_);
 }
 
-void SeriesReader::Rewind(Table table) {
+const std::vector<SeriesReader::BlockHashes>& SeriesReader::SoundBlocks() const {
+  static const std::vector<BlockHashes> kNone;
+  return source_ ? source_->sound : kNone;
+}
+
+bool SeriesReader::Ended() const { return !source_ || source_->ended; }
+
+bool SeriesReader::LastIsSound() const { return source_ && source_->lastIsSound; }
+
+void SeriesReader::Again(const std::function<bool(float, bool)>& wanted, std::optional<Table> table,
+                         const std::function<void(const SeriesDayView&)>& each) {
   if (!source_) return;
   Source& s = *source_;
-  if (s.ended && s.placesKept) {
-    s.replaying = true;
-    s.replayed = 0;
-    s.table = table;
+  SeriesDayView day;
+  if (s.placesKept) {
+    for (const DayPlace& place : s.places) {
+      if (!wanted(place.dayNumber, place.lost)) continue;
+      s.ReadAt(place, table, &day);
+      each(day);
+    }
     return;
   }
-  s.at = 0;
-  s.lastLost = false;
-  s.ended = false;
-  s.places.clear();
-  s.placesKept = true;
-  s.damage = SeriesDamage{};
-  s.inStretch = false;
-  s.lastSound = s.finalNumber = s.lastDay = kUnknown;
-  s.atEnd = false;
+  // Too many days to keep their places: the walk once more.
+  Source again(s.fs, s.committed, true);
+  SeriesOutline outline;
+  while (again.Read(&day, outline)) {
+    if (!wanted(day.dayNumber, day.lost)) continue;
+    if (table) {
+      for (Table t : kTables) {
+        if (t != *table) day.rows[t] = {};
+      }
+    }
+    each(day);
+  }
+  again.file.Close();
 }
-
-const SeriesDamage& SeriesReader::Damage() const { return source_ ? source_->damage : missing_; }
-
-float SeriesReader::LastDay() const { return source_ ? source_->lastDay : kUnknown; }
 
 void SeriesReader::Close() {
   if (source_) source_->file.Close();
 }
 
-SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool totals) {
-  SeriesRead read;
-  if (!totals) {
-    read.lostDays = LostDays(bytes, committed);
-    return read;
+std::optional<float> EndBlockDay(FileSystem& fs, const SeriesCommit& committed) {
+  if (!committed.end || !committed.endAt || *committed.endAt >= committed.bytes) return std::nullopt;
+  File file = File::OpenReadIfPresent(fs, kSeriesName);
+  if (!file.is_open()) return std::nullopt;
+  SeriesBytes bytes(fs, file.handle(), std::min(FileLength(fs, file.handle()), committed.bytes));
+  if (*committed.endAt >= bytes.size()) return std::nullopt;
+  const Block block = NextBlock(bytes, *committed.endAt);
+  std::optional<float> day;
+  if (!block.lost && block.start + block.length == committed.bytes &&
+      SeriesCheckOf(bytes.Get(block.start + block.length - 16, 16)) == *committed.end) {
+    day = DatedDay(block.dayNumber, committed.firstDay);
   }
-  for (const SeriesDay& day : DecodeSeries(bytes, committed)) {
-    read.lostDays += day.lost;
-    read.lastDayNumber = day.dayNumber;
-    read.totals.push_back(TotalsOf(day));
-  }
-  return read;
+  file.Close();
+  return day;
 }
-
-SeriesRead CheckSeries(FileSystem& fs, const SeriesCommit& committed, bool totals) {
-  SeriesRead read;
-  SeriesReader reader(fs, committed, totals);
-  for (SeriesDayView day; reader.Next(&day);) {
-    read.lostDays += day.lost;
-    if (totals) read.totals.push_back(TotalsOf(day));
-  }
-  reader.Close();
-  read.lastDayNumber = reader.LastDay();
-  read.damage = reader.Damage();
-  return read;
-}
-
-std::string SetAsideSeriesName(unsigned number) { return std::string(kSeriesName) + "." + std::to_string(number); }
-
-float DatedDay(float dayNumber, float firstDay) { return dayNumber < firstDay ? kUnknown : dayNumber; }
 
 namespace {
 
@@ -548,8 +503,9 @@ std::vector<std::string> SeriesDamageLines(const SeriesDamage& damage) {
   }
   const std::vector<LostStretch>& s = damage.stretches;
   if (s.size() == 1) lines.push_back(head + "days lost " + Where(s.front()));
-  if (s.size() > 1)
+  if (s.size() > 1) {
     lines.push_back(head + "days lost in " + std::to_string(s.size()) + " places, the first " + Where(s.front()));
+  }
   if (damage.endLost) {
     lines.push_back(head + "its end is lost" +
                     (std::isnan(damage.endAfter) ? std::string() : ", after " + DateOrUnknown(damage.endAfter)));

@@ -57,6 +57,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -76,12 +77,15 @@ inline constexpr const char* kSeriesName = "VANTOMIR.DAY";
 std::string SetAsideSeriesName(unsigned number);
 
 // What the last commit left of the series: its length, the check of its
-// last block where the journal records it, and the history's first
-// reporting day, before which none of its days can lie.
+// last block and where that block starts, where the journal records them,
+// and the history's first reporting day, before which none of its days can
+// lie.
 struct SeriesCommit {
   std::uint64_t bytes = 0;
   std::optional<Hash128> end;
+  std::optional<std::uint64_t> endAt;
   float firstDay = -std::numeric_limits<float>::infinity();
+  friend bool operator==(const SeriesCommit&, const SeriesCommit&) = default;
 };
 
 // A day's number as the readers take it: none (NaN) before the history's
@@ -103,44 +107,40 @@ struct SeriesDamage {
   bool Any() const { return !stretches.empty() || endLost; }
 };
 
+// The days of a series whose numbers are known: the lowest and the highest
+// of them, and the last merged (the last in file order), which --days=N
+// ends with.
+struct SeriesSpan {
+  float first = 0;
+  float last = 0;
+  float lastMerged = 0;
+};
+// Takes the series' next day, in file order; a day without a number is
+// passed over.
+void WidenSpan(std::optional<SeriesSpan>* span, float dayNumber);
+
+// What one walk of the series finds, its check: whether it holds a day at
+// all, the span of its dated days, its last day (NaN when there is none,
+// its date is not known or its end is lost), its days lost to damage and
+// where.
+struct SeriesOutline {
+  bool empty = true;
+  std::optional<SeriesSpan> span;
+  float lastDay = std::numeric_limits<float>::quiet_NaN();
+  std::size_t lostDays = 0;
+  SeriesDamage damage;
+};
+
 struct SeriesDay {
   float dayNumber = 0;
   DayFiles rows;
   Hash128 historyHash;
   Hash128 baseHash;  // none in a "VDAY" block
-  // A day that damage lost: no rows and no hash, and a NaN number unless its
-  // block's head was sound.
-  bool lost = false;
 };
 
 std::string EncodeSeriesDay(const SeriesDay& day);
 // A block's check, its last 16 bytes, as the journal records the series' end.
 Hash128 SeriesCheckOf(std::string_view block);
-
-// The days of a series file in order, each damaged stretch among them as one
-// lost day; `committed`, the length the last commit left, beyond the bytes
-// makes their missing end lost too.
-std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t committed = 0);
-
-// The lost days of DecodeSeries(bytes, committed), counted without copying
-// a row.
-std::size_t LostDays(std::string_view bytes, std::uint64_t committed = 0);
-
-// Without a journal that applies, where the series that the history files
-// (their HistoryHash `files`) were committed with ends: after the last sound
-// block whose historyHash they are; else, when the last block is sound and
-// they are its baseHash, before it, since its merge never committed; nullopt
-// when neither.
-std::optional<std::size_t> CommittedEnd(std::string_view bytes, const Hash128& files);
-
-// Where the series that the history files were committed with ends, as
-// CommittedEnd finds it in VANTOMIR.DAY read a block at a time, with the
-// file's length; nullopt when the file is missing.
-struct SeriesEnd {
-  std::uint64_t length = 0;
-  std::optional<std::uint64_t> committed;
-};
-std::optional<SeriesEnd> CommittedEnd(FileSystem& fs, const Hash128& files);
 
 // A day of the series as a reader gives it: its rows are views into the
 // reader's block.
@@ -151,12 +151,13 @@ struct SeriesDayView {
   Hash128 baseHash;  // with the rows, of a "VDY2" block
 };
 
-// The committed days of VANTOMIR.DAY (its first `committed` bytes), one at a
-// time, the same days as DecodeSeries gives of those bytes and `committed`,
-// damaged stretches and a missing end lost as there; no more than the
+// The committed days of VANTOMIR.DAY (its first `committed.bytes` bytes), one
+// at a time: each sound block a day, each damaged stretch a lost day, a lost
+// end one more unless the last stretch is lost already. No more than the
 // current block is held (a damaged stretch is searched a window at a time).
 // A missing file has no days. Without `rows`, the days come without their
-// rows, as for counting them.
+// rows, as for counting them. After the last day, the walk's outline, and
+// the days again from the places the walk kept, read exactly.
 class SeriesReader {
  public:
   SeriesReader(FileSystem& fs, const SeriesCommit& committed, bool rows = true);
@@ -167,45 +168,57 @@ class SeriesReader {
   // The next day, its rows valid until the next call; false after the last.
   bool Next(SeriesDayView* day);
 
-  // Starts again from the first day. After a read to the end, the places of
-  // the days are known (of up to 65,536 days), and the days come again from
-  // them without a second check, with the rows of `table` alone, read for
-  // each day exactly, the others empty; otherwise the series is read anew.
-  void Rewind(Table table);
+  // After the last day.
+  const SeriesOutline& Outline() const { return outline_; }
+  // Whether the walk has passed its last day.
+  bool Ended() const;
+  // Each sound block in file order, after the last day: where it starts and
+  // ends, the history hash its merge left and the one it found (none in a
+  // "VDAY" block), for CommittedEnd; and whether the last block is sound.
+  struct BlockHashes {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    Hash128 history;
+    std::optional<Hash128> base;
+  };
+  const std::vector<BlockHashes>& SoundBlocks() const;
+  bool LastIsSound() const;
+
+  // After the last day: the days for which `wanted(dayNumber, lost)` holds,
+  // in file order, to `each`, their rows read again by their places (of
+  // `table` alone when one is given, the others empty). Of a series of more
+  // days than the places are kept for, the walk is made again.
+  void Again(const std::function<bool(float, bool)>& wanted, std::optional<Table> table,
+             const std::function<void(const SeriesDayView&)>& each);
 
   // Closes the file; a failure to close is thrown.
   void Close();
 
-  // After the last day: what damage took, and the series' last day (NaN
-  // when its end is lost or its date not known).
-  const SeriesDamage& Damage() const;
-  float LastDay() const;
-
  private:
   struct Source;
   std::unique_ptr<Source> source_;
-  SeriesDamage missing_;  // of a missing file: none
+  SeriesOutline outline_;
 };
+
+// Without a journal that applies, where the series that the history files
+// (their HistoryHash `files`) were committed with ends, of the sound blocks
+// a walk found and the bytes it read: after the last sound block whose
+// history hash they are; else, when the last block is sound and they are
+// its base hash, before it, since its merge never committed; nullopt when
+// neither.
+std::optional<std::uint64_t> CommittedEnd(const std::vector<SeriesReader::BlockHashes>& sound, bool lastIsSound,
+                                          const Hash128& files);
+
+// The series' last day as the end block that the journal records says it
+// (its number, dated), read alone; nullopt when the journal records no such
+// block, or that block is not sound or not the one recorded: then only a
+// walk tells it.
+std::optional<float> EndBlockDay(FileSystem& fs, const SeriesCommit& committed);
 
 // The day's rows summed, in double precision; a lost day's marked missing.
-DayTotals TotalsOf(const SeriesDay& day);
 DayTotals TotalsOf(const SeriesDayView& day);
-
-// The committed days of VANTOMIR.DAY (its first `committed` bytes) checked:
-// the days that damage lost, counted as LostDays counts them, the number of
-// the last day (NaN when there is none or it is not known) and, with
-// `totals`, each day's totals (a lost day's marked missing). The series is
-// read a block at a time (SeriesReader), so that a long one costs a run
-// little memory; a missing one is an empty one.
-struct SeriesRead {
-  std::size_t lostDays = 0;
-  float lastDayNumber = std::numeric_limits<float>::quiet_NaN();
-  std::vector<DayTotals> totals;
-  SeriesDamage damage;
-};
-SeriesRead CheckSeries(FileSystem& fs, const SeriesCommit& committed, bool totals);
-// The same of a series in memory.
-SeriesRead CheckSeries(std::string_view bytes, std::uint64_t committed, bool totals);
+// The same of a day's current-day files.
+DayTotals TotalsOf(float dayNumber, const DayFiles& rows);
 
 // The lines that say what damage took of the series, without the blank a
 // line of the screen begins with: a stretch lost between two sound days

@@ -21,15 +21,36 @@ namespace {
 // merge seldom moves them; the day is not known yet when they are read.
 constexpr std::size_t kRoomForNewRows = 256 << 10;
 
-// Where a Replacement writes the new version of `name`: beside the file a
-// link leads to, or beside the file itself.
-std::string TempOf(FileSystem& fs, const std::string& name) { return fs.LinkTarget(name) + ".tmp"; }
-
 std::size_t DayRows(const DayFiles& day, Table t) { return RecordCount(day[t].size(), kLayouts[t]->dayLength); }
 
-bool ReadIfPresent(FileSystem& fs, const std::string& name, std::string* bytes, std::size_t room = 0) {
-  return ReadFileIfPresent(fs, name, bytes, std::numeric_limits<std::size_t>::max(), room);
-}
+// The committed files held as they are read, and the series' days' totals.
+class Holder : public HistoryVisitor {
+ public:
+  Holder(History& history, HistoryVisitor* each) : history_(history), each_(each) {}
+
+  void Day(const SeriesDayView& day) override {
+    if (history_.seriesTotals) history_.seriesTotals->push_back(TotalsOf(day));
+    if (each_ != nullptr) each_->Day(day);
+  }
+  void SeriesDone(SeriesReader& series) override {
+    if (each_ != nullptr) each_->SeriesDone(series);
+  }
+  void FileStart(Table t, std::uint64_t length) override {
+    history_.present[t] = true;
+    history_.files[t].reserve(static_cast<std::size_t>(length) + kRoomForNewRows);
+  }
+  void FileBytes(Table t, std::string_view piece) override { history_.files[t].append(piece); }
+  void Restart() override {
+    if (history_.seriesTotals) history_.seriesTotals->clear();
+    history_.files = HistoryFiles{};
+    history_.present = PerTable<bool>{};
+    if (each_ != nullptr) each_->Restart();
+  }
+
+ private:
+  History& history_;
+  HistoryVisitor* each_;
+};
 
 // Past the commit point: the commit made durable, then every new version put
 // in place. A rename that fails is tried once more after the others; a
@@ -108,66 +129,6 @@ class SeriesAppend {
   bool kept_ = false;
 };
 
-// The length of the series; nullopt when it is missing.
-std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
-  File file = File::OpenReadIfPresent(fs, kSeriesName);
-  if (!file.is_open()) return std::nullopt;
-  const std::uint64_t length = fs.SizeHint(file.handle()).value_or(0);
-  file.Close();
-  return length;
-}
-
-// The series as the last commit left it: its length and what a check of it
-// finds.
-struct SeriesState {
-  SeriesCommit commit;
-  SeriesRead read;
-};
-
-// The series as the last commit left it, with `cut` cut back to that: with
-// a journal that applies, its length and end are the journal's; without
-// one, what the blocks say of the files as they are (CommittedEnd of
-// `filesHash()`), or the whole file when they say nothing.
-template <typename FilesHash>
-SeriesState RecoverSeries(FileSystem& fs, const std::optional<Journal>& journal, FilesHash filesHash, bool cut,
-                          bool totals, float firstDay) {
-  SeriesState state;
-  state.commit.firstDay = firstDay;
-  const std::optional<std::uint64_t> length = SeriesLength(fs);
-  if (!length) return state;
-  if (journal) {
-    state.commit.bytes = journal->seriesBytes;
-    state.commit.end = journal->seriesEnd;
-  } else {
-    const std::optional<SeriesEnd> end = CommittedEnd(fs, filesHash());
-    if (!end) return state;
-    state.commit.bytes = end->committed.value_or(end->length);
-  }
-  if (*length > state.commit.bytes && cut) fs.Truncate(kSeriesName, state.commit.bytes);
-  state.read = CheckSeries(fs, state.commit, totals);
-  return state;
-}
-
-// The history's first reporting day, from the header of ESTATS.DAT (its
-// first `header` bytes); none when the file is empty or the date is none.
-float FirstDayOf(std::string_view header) {
-  if (header.empty()) return -std::numeric_limits<float>::infinity();
-  try {
-    return EstablishFirstReportingDay(header, "").dayNumber;
-  } catch (const Failure&) {
-    return -std::numeric_limits<float>::infinity();
-  }
-}
-
-// No history yet, or a new one: the three files missing or empty.
-template <typename Length>
-bool NoHistory(Length length) {
-  for (Table t : kTables) {
-    if (length(t) > 0) return false;
-  }
-  return true;
-}
-
 // The series of an earlier history set aside, under the first free name.
 void SetAsideSeries(FileSystem& fs) {
   for (unsigned n = 1;; ++n) {
@@ -182,175 +143,37 @@ void SetAsideSeries(FileSystem& fs) {
 
 }  // namespace
 
-namespace {
-
-// The history files as the last commit left them, recovered: a committed
-// replacement is put in place and leftovers removed.
-History RecoverHistory(FileSystem& fs, bool seriesTotals) {
+History OpenHistory(FileSystem& fs, bool walk, HistoryVisitor* each) {
+  // A leftover journal never passed the commit point.
   RemoveIfPresent(fs, TempOf(fs, kJournalName));
-  std::string journalBytes;
-  std::optional<Journal> journal;
-  // A journal that the system fails to read fails the run: taken for none,
-  // a log it records would be added twice.
-  const bool journalThere = ReadIfPresent(fs, kJournalName, &journalBytes);
-  if (journalThere) journal = DecodeJournal(journalBytes);
-
   History history;
-  HistoryFiles pending;
-  PerTable<bool> hasPending;
-  PerTable<std::string> temp;
-  bool anyPending = false;
+  if (walk) history.seriesTotals.emplace();
+  Holder holder(history, each);
+  CommittedHistory committed = FindCommittedHistory(fs, holder, walk);
+  // A replacement that the commit made but did not put in place is
+  // finished; any other version beside a file is removed.
+  bool rolled = false;
   for (Table t : kTables) {
-    temp[t] = TempOf(fs, kLayouts[t]->historyName);
-    history.present[t] = ReadIfPresent(fs, kLayouts[t]->historyName, &history.files[t], kRoomForNewRows);
-    hasPending[t] = ReadIfPresent(fs, temp[t], &pending[t], kRoomForNewRows);
-    anyPending = anyPending || hasPending[t];
-  }
-  if (anyPending) {
-    HistoryFiles combined;
-    PerTable<bool> present;
-    for (Table t : kTables) {
-      present[t] = hasPending[t] || history.present[t];
-      combined[t] = hasPending[t] ? pending[t] : history.files[t];
-    }
-    const bool committed = journal && HistoryHash(combined, present) == journal->historyHash;
-    for (Table t : kTables) {
-      if (!hasPending[t]) continue;
-      // Committed but not yet all in place: the replacement is finished.
-      if (committed) {
-        fs.Rename(temp[t], fs.LinkTarget(kLayouts[t]->historyName));
-      } else {
-        fs.Remove(temp[t]);
-      }
-    }
-    if (committed) {
-      fs.SyncDirectory();
-      history.files = std::move(combined);
-      history.present = present;
+    if (!committed.pending[t]) continue;
+    const std::string& name = kLayouts[t]->historyName;
+    if (committed.pendingCommitted[t]) {
+      fs.Rename(TempOf(fs, name), fs.LinkTarget(name));
+      rolled = true;
+    } else {
+      fs.Remove(TempOf(fs, name));
     }
   }
-  if (journal && HistoryHash(history.files, history.present) == journal->historyHash) history.journal = journal;
-  history.journalIgnored = journalThere && !history.journal;
-  if (seriesTotals) history.seriesTotals.emplace();
-  if (NoHistory([&](Table t) { return history.files[t].size(); })) {
-    // Whatever the series holds is of the history that was: none of it is read.
-    history.seriesOfEarlierHistory = SeriesLength(fs).value_or(0) > 0;
-    return history;
+  if (rolled) fs.SyncDirectory();
+  // What a killed run appended to the series is cut off.
+  if (!committed.seriesOfEarlierHistory && committed.seriesLength && *committed.seriesLength > committed.series.bytes) {
+    fs.Truncate(kSeriesName, committed.series.bytes);
   }
-  SeriesState series = RecoverSeries(
-      fs, history.journal, [&] { return HistoryHash(history.files, history.present); }, true, seriesTotals,
-      FirstDayOf(history.files[Table::kEcho]));
-  history.series = series.commit;
-  history.seriesLostDays = series.read.lostDays;
-  history.seriesDamage = std::move(series.read.damage);
-  if (seriesTotals) history.seriesTotals = std::move(series.read.totals);
+  history.journal = committed.journal;
+  history.journalIgnored = committed.journalIgnored;
+  history.series = committed.series;
+  history.seriesOfEarlierHistory = committed.seriesOfEarlierHistory;
+  history.walk = committed.walk;
   return history;
-}
-
-// A version of a history file, open, as it stands; none when it is missing.
-struct Version {
-  std::string name;
-  File file;
-  std::uint64_t length = 0;
-};
-
-std::optional<Version> OpenVersion(FileSystem& fs, const std::string& name) {
-  Version version{name, File::OpenReadIfPresent(fs, name), 0};
-  if (!version.file.is_open()) return std::nullopt;
-  version.length = FileLength(fs, version.file.handle());
-  return version;
-}
-
-// The HistoryHash of one version of each file (none: missing), read a piece
-// at a time.
-Hash128 VersionsHash(FileSystem& fs, const PerTable<const Version*>& versions) {
-  HistoryHasher hash;
-  std::string piece(1 << 20, '\0');
-  for (const Version* v : versions) {
-    if (v == nullptr) {
-      hash.Missing();
-      continue;
-    }
-    hash.Present(v->length);
-    for (std::uint64_t at = 0; at < v->length;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), v->length - at));
-      ReadExactlyAt(fs, v->file.handle(), v->name, at, piece.data(), n);
-      hash.Update(std::string_view(piece.data(), n));
-      at += n;
-    }
-  }
-  return hash.Digest();
-}
-
-}  // namespace
-
-History OpenHistory(FileSystem& fs, bool seriesTotals) { return RecoverHistory(fs, seriesTotals); }
-
-CommittedHistory ReadCommittedHistory(FileSystem& fs) {
-  std::string journalBytes;
-  std::optional<Journal> journal;
-  const bool journalThere = ReadIfPresent(fs, kJournalName, &journalBytes);
-  if (journalThere) journal = DecodeJournal(journalBytes);
-
-  PerTable<std::optional<Version>> current;
-  PerTable<std::optional<Version>> pending;
-  bool anyPending = false;
-  for (Table t : kTables) {
-    const std::string temp = TempOf(fs, kLayouts[t]->historyName);
-    current[t] = OpenVersion(fs, kLayouts[t]->historyName);
-    pending[t] = OpenVersion(fs, temp);
-    anyPending = anyPending || pending[t].has_value();
-  }
-  PerTable<const Version*> committed;
-  for (Table t : kTables) committed[t] = current[t] ? &*current[t] : nullptr;
-  std::optional<Hash128> committedHash;
-  // The new versions count when, in place of their files, they make the
-  // files the journal records.
-  if (anyPending && journal) {
-    PerTable<const Version*> combined = committed;
-    for (Table t : kTables) {
-      if (pending[t]) combined[t] = &*pending[t];
-    }
-    const Hash128 hash = VersionsHash(fs, combined);
-    if (hash == journal->historyHash) {
-      committed = combined;
-      committedHash = hash;
-    }
-  }
-  auto filesHash = [&] {
-    if (!committedHash) committedHash = VersionsHash(fs, committed);
-    return *committedHash;
-  };
-
-  CommittedHistory history;
-  if (journal && filesHash() == journal->historyHash) history.journal = journal;
-  history.journalIgnored = journalThere && !history.journal;
-  for (Table t : kTables) {
-    if (committed[t] != nullptr) history.files[t] = CommittedFile{committed[t]->name, committed[t]->length};
-  }
-  history.seriesLastDay = std::numeric_limits<float>::quiet_NaN();
-  if (NoHistory([&](Table t) { return committed[t] ? committed[t]->length : 0; })) return history;
-  const std::optional<CommittedFile>& estats = history.files[Table::kEcho];
-  const float firstDay =
-      estats && estats->length > 0 ? FirstDayOf(CommittedHeader(fs, *estats)) : -std::numeric_limits<float>::infinity();
-  SeriesState series = RecoverSeries(fs, history.journal, filesHash, false, false, firstDay);
-  history.series = series.commit;
-  history.seriesLostDays = series.read.lostDays;
-  history.seriesLastDay = series.read.lastDayNumber;
-  history.seriesDamage = std::move(series.read.damage);
-  return history;
-}
-
-std::string CommittedHeader(FileSystem& fs, const CommittedFile& estats) {
-  std::string header(static_cast<std::size_t>(std::min<std::uint64_t>(estats.length, kEchoFiles.historyLength)), '\0');
-  File file = File::OpenRead(fs, estats.name);
-  ReadExactlyAt(fs, file.handle(), estats.name, 0, header.data(), header.size());
-  file.Close();
-  return header;
-}
-
-FirstReportingDay CommittedFirstReportingDay(FileSystem& fs, const CommittedFile& estats) {
-  return EstablishFirstReportingDay(CommittedHeader(fs, estats), "");
 }
 
 History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
@@ -385,16 +208,18 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   // disk together; a version not renamed when a step fails is removed.
   std::optional<SeriesAppend> series;
   std::optional<Hash128> seriesEnd = history.journal ? history.journal->seriesEnd : std::nullopt;
+  std::uint64_t seriesEndAt = history.journal ? history.journal->seriesEndAt : 0;
   if (dayNumber) {
     const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash});
     seriesEnd = SeriesCheckOf(block);
     series.emplace(fs, block);
+    seriesEndAt = series->length() - block.size();
   }
   PerTable<std::optional<Replacement>> pending;
   for (Table t : kTables) {
     if (rewrite[t]) pending[t].emplace(fs, kLayouts[t]->historyName, files[t]);
   }
-  const Journal journal{merged, historyHash, series ? series->length() : history.series.bytes, seriesEnd};
+  const Journal journal{merged, historyHash, series ? series->length() : history.series.bytes, seriesEnd, seriesEndAt};
   // A new journal is shared as ESTATS.DAT is, by whoever may run.
   Replacement journalFile(fs, kJournalName, EncodeJournal(journal), kEchoFiles.historyName);
   if (series) series->Sync();
@@ -410,8 +235,11 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   *committed = true;
   FinishCommit(fs, pending);
   history.journal = journal;
+  history.addedDay = dayNumber;
+  history.mergeBase = baseHash;
   history.series.bytes = journal.seriesBytes;
   history.series.end = journal.seriesEnd;
+  history.series.endAt = journal.seriesEnd ? std::optional<std::uint64_t>(journal.seriesEndAt) : std::nullopt;
   return history;
 }
 

@@ -29,10 +29,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "history/committed_history.h"
 #include "history/day_series.h"
 #include "history/history_header.h"
 #include "history/journal.h"
@@ -41,61 +43,31 @@
 
 namespace vantomir {
 
+// The history of a merge: the committed files held, and what the commit
+// builds on.
 struct History {
   HistoryFiles files;
   PerTable<bool> present;
-  // The journal, kept only while the three files are what it records.
-  std::optional<Journal> journal;
-  // VANTOMIR.JNL is there but is no journal (damaged, cut, of another kind)
-  // or records other history files: the log is added in full.
+  std::optional<Journal> journal;  // as in CommittedHistory
   bool journalIgnored = false;
-  // What the last commit left of VANTOMIR.DAY: its length (the file is
-  // shorter only when damage cut it) and the check of its last block.
   SeriesCommit series;
-  std::size_t seriesLostDays = 0;  // the days of the series lost to damage
-  SeriesDamage seriesDamage;
-  // Each committed day's totals, in file order, when asked for (OpenHistory).
-  std::optional<std::vector<DayTotals>> seriesTotals;
-  // The three files are missing or empty, and VANTOMIR.DAY holds the days
-  // of an earlier history: no reader counts them, and the next commit sets
-  // them aside.
   bool seriesOfEarlierHistory = false;
+  // With the page: the walk of the series at the start, for its outline and
+  // its days again, and each committed day's totals in file order.
+  std::shared_ptr<SeriesReader> walk;
+  std::optional<std::vector<DayTotals>> seriesTotals;
+  // After a commit that added a day to the series: its number, and the
+  // history hash its merge found, as its block records them.
+  std::optional<float> addedDay;
+  Hash128 mergeBase;
 };
 
-// Recovers and reads the history; run under the directory lock, before any
-// other file of the history is touched.
-History OpenHistory(FileSystem& fs, bool seriesTotals = false);
-
-// A history file as its last commit left it: the file that holds it (the
-// file itself, or its new version beside it when the replacement was
-// committed but not yet put in place) and its length.
-struct CommittedFile {
-  std::string name;
-  std::uint64_t length = 0;
-};
-
-// The history as its last commit left it, found without changing any file
-// and without holding the files: they are hashed a piece at a time against
-// the journal, as OpenHistory's recovery would, but nothing is renamed, cut
-// or removed.
-struct CommittedHistory {
-  PerTable<std::optional<CommittedFile>> files;  // none: missing
-  std::optional<Journal> journal;                // as in History
-  bool journalIgnored = false;
-  SeriesCommit series;
-  std::size_t seriesLostDays = 0;
-  SeriesDamage seriesDamage;
-  // The number of the series' last day, NaN when there is none or it is not
-  // known (see CheckSeries).
-  float seriesLastDay = 0;
-};
-CommittedHistory ReadCommittedHistory(FileSystem& fs);
-
-// The first reporting day that the header of a committed ESTATS.DAT of at
-// least one byte gives, as EstablishFirstReportingDay has it; the header's
-// bytes (the file's first 35, or all of a shorter one).
-FirstReportingDay CommittedFirstReportingDay(FileSystem& fs, const CommittedFile& estats);
-std::string CommittedHeader(FileSystem& fs, const CommittedFile& estats);
+// The history as the last commit left it, put right (a committed
+// replacement put in place, leftovers removed, the series cut back to what
+// the commit left) and its files held; with `walk`, the series walked too,
+// each day also to `each` when given. Run under the directory lock, before
+// any other file of the history is touched.
+History OpenHistory(FileSystem& fs, bool walk = false, HistoryVisitor* each = nullptr);
 
 // Merges the day into `history` and commits the new versions with a journal
 // of `merged`, the bytes of the log the day came from, and the day's block

@@ -11,8 +11,8 @@ constexpr std::string_view kSecondMagic = "VNTMJNL2";
 constexpr std::string_view kFirstMagic = "VNTMJNL1";
 constexpr std::size_t kFirstLength = 80;
 constexpr std::size_t kLogBytes = 8, kLogHash = 16, kLineEnds = 32, kHistoryHash = 40, kSeriesBytes = 56;
-constexpr std::size_t kSeriesEnd = 64, kBeginBytes = 80, kInboundKept = 84, kInboundBytes = 85, kEndAt = 89,
-                      kBeginTextAt = 90, kTexts = 91, kCheckBytes = 16;
+constexpr std::size_t kSeriesEnd = 64, kSeriesEndAt = 80, kBeginBytes = 88, kInboundKept = 92, kInboundBytes = 93,
+                      kEndAt = 97, kBeginTextAt = 98, kTexts = 99, kCheckBytes = 16;
 // A "VNTMJNL2" journal's texts.
 constexpr std::size_t kSecondTexts = 73;
 
@@ -74,6 +74,7 @@ std::string EncodeJournal(const Journal& journal) {
   PutHash(&bytes[kHistoryHash], journal.historyHash);
   PutUint64(&bytes[kSeriesBytes], journal.seriesBytes);
   PutHash(&bytes[kSeriesEnd], journal.seriesEnd.value_or(Hash128{}));
+  PutUint64(&bytes[kSeriesEndAt], journal.seriesEnd ? journal.seriesEndAt : 0);
   record_bytes::PutLittle(&bytes[kBeginBytes], static_cast<std::uint32_t>(begin.size()));
   bytes[kInboundKept] = inbound ? '\1' : '\0';
   record_bytes::PutLittle(&bytes[kInboundBytes], static_cast<std::uint32_t>(key.size()));
@@ -108,7 +109,10 @@ std::optional<Journal> DecodeJournal(std::string_view bytes) {
   }
   Journal journal = GetFixed(bytes);
   const Hash128 seriesEnd = GetHash(&bytes[kSeriesEnd]);
-  if (seriesEnd != Hash128{}) journal.seriesEnd = seriesEnd;
+  if (seriesEnd != Hash128{}) {
+    journal.seriesEnd = seriesEnd;
+    journal.seriesEndAt = GetUint64(&bytes[kSeriesEndAt]);
+  }
   ReadingState state;
   std::size_t at = kTexts;
   if (begin > 0) state.beginLine.emplace(bytes.substr(at, begin));

@@ -18,14 +18,15 @@
 //                               last block as the commit left it, so that a
 //                               series cut short is told from one whose
 //                               middle is damaged; zeros when not known
-//       80     4  beginBytes    uint32: the length of the BEGIN line in effect
+//       80     8  seriesEndAt   uint64: where that block starts
+//       88     4  beginBytes    uint32: the length of the BEGIN line in effect
 //                               at the end of the reading; 0 when there is none
-//       84     1  inboundKept   1 when an inbound row was current at the end, else 0
-//       85     4  inboundBytes  uint32: the length of its node key
-//       89     1  endBytes      the length of the END text (at most 24)
-//       90     1  beginTextBytes the length of the latest BEGIN handler's text
+//       92     1  inboundKept   1 when an inbound row was current at the end, else 0
+//       93     4  inboundBytes  uint32: the length of its node key
+//       97     1  endBytes      the length of the END text (at most 24)
+//       98     1  beginTextBytes the length of the latest BEGIN handler's text
 //                               (at most 26)
-//       91     b  the BEGIN line in effect (at most 255 bytes of it)
+//       99     b  the BEGIN line in effect (at most 255 bytes of it)
 //              k  the node key of the current inbound row
 //              e  the END text
 //              t  the BEGIN handler's text
@@ -65,8 +66,10 @@ struct Journal {
   MergedLog log;
   Hash128 historyHash;
   std::uint64_t seriesBytes = 0;
-  // The check of the series' last block; none when not known.
+  // The check of the series' last block and where it starts; none when not
+  // known.
   std::optional<Hash128> seriesEnd;
+  std::uint64_t seriesEndAt = 0;
 };
 
 std::string EncodeJournal(const Journal& journal);

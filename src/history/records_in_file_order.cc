@@ -41,4 +41,9 @@ const char* RecordsInFileOrder::Next() {
   return record;
 }
 
+RecordSplitter::RecordSplitter(const RecordLayout& layout, std::uint64_t length)
+    : length_(layout.historyLength),
+      first_(layout.firstData),
+      end_(RecordCount(static_cast<std::size_t>(length), layout.historyLength) + 1) {}
+
 }  // namespace vantomir

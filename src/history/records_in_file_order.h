@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,51 @@ class RecordsInFileOrder {
   std::uint64_t end_;   // the number after the last record's
   std::string piece_;
   std::size_t at_ = 0;  // the next record's place in the piece
+};
+
+// The same records cut from a file's bytes as they come a piece at a time,
+// in file order (a pass that reads the file for something else too): each
+// to `each(record, number)` once whole, the last one, when the file holds it
+// in part, padded with zero bytes by Finish.
+class RecordSplitter {
+ public:
+  RecordSplitter(const RecordLayout& layout, std::uint64_t length);
+
+  template <typename Each>
+  void Take(std::string_view piece, Each each) {
+    while (!piece.empty() && next_ < end_) {
+      if (held_.empty() && piece.size() >= length_) {
+        if (next_ >= first_) each(piece.data(), next_);
+        ++next_;
+        piece.remove_prefix(length_);
+        continue;
+      }
+      const std::size_t n = std::min(piece.size(), length_ - held_.size());
+      held_.append(piece.substr(0, n));
+      piece.remove_prefix(n);
+      if (held_.size() == length_) {
+        if (next_ >= first_) each(held_.data(), next_);
+        ++next_;
+        held_.clear();
+      }
+    }
+  }
+
+  template <typename Each>
+  void Finish(Each each) {
+    if (next_ < end_ && !held_.empty()) {
+      held_.resize(length_, '\0');
+      if (next_ >= first_) each(held_.data(), next_);
+    }
+    held_.clear();
+  }
+
+ private:
+  std::size_t length_;
+  std::uint64_t first_;
+  std::uint64_t next_ = 1;  // the next record's number
+  std::uint64_t end_;       // the number after the last record's
+  std::string held_;        // a record begun in an earlier piece
 };
 
 }  // namespace vantomir

@@ -176,18 +176,48 @@ struct RecordsInKeyOrder::Index {
   std::size_t next = 0;
 };
 
-RecordsInKeyOrder::RecordsInKeyOrder(FileSystem& fs, const std::string& name, std::uint64_t length,
-                                     const RecordLayout& layout)
-    : index_(std::make_unique<Index>(fs, name, length, layout)) {
+namespace {
+
+std::size_t RowsOf(const std::string& name, std::uint64_t length, const RecordLayout& layout) {
   const std::uint64_t records = RecordCount(static_cast<std::size_t>(length), layout.historyLength);
   const std::uint64_t skip = layout.firstData - 1;
   const std::uint64_t rows = records > skip ? records - skip : 0;
   if (rows > std::numeric_limits<std::uint32_t>::max()) {
     throw Failure{kOutOfMemory, name + ": too many records to put in order"};
   }
-  index_->rows = static_cast<std::size_t>(rows);
+  return static_cast<std::size_t>(rows);
+}
+
+}  // namespace
+
+void KeyPrefixes::Add(const char* record) {
+  const Prefix p = PrefixAt(record, 0, layout_->keyWidth);
+  prefixes_.push_back((static_cast<std::uint64_t>(p.high) << 32) | p.low);
+}
+
+RecordsInKeyOrder::RecordsInKeyOrder(FileSystem& fs, const std::string& name, std::uint64_t length,
+                                     const RecordLayout& layout)
+    : index_(std::make_unique<Index>(fs, name, length, layout)) {
+  index_->rows = RowsOf(name, length, layout);
   index_->entries.reserve(index_->rows);
   index_->Build();
+  index_->Sort();
+}
+
+RecordsInKeyOrder::RecordsInKeyOrder(FileSystem& fs, const std::string& name, std::uint64_t length,
+                                     KeyPrefixes prefixes)
+    : index_(std::make_unique<Index>(fs, name, length, *prefixes.layout_)) {
+  index_->rows = RowsOf(name, length, *prefixes.layout_);
+  if (prefixes.prefixes_.size() != index_->rows) {
+    throw Failure{kDeviceIoError, name + ": its rows changed while it was read"};
+  }
+  index_->entries.reserve(index_->rows);
+  for (std::size_t r = 0; r < index_->rows; ++r) {
+    const std::uint64_t v = prefixes.prefixes_[r];
+    index_->entries.push_back(
+        Entry{Prefix{static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)}, static_cast<std::uint32_t>(r)});
+  }
+  prefixes.prefixes_ = {};
   index_->Sort();
 }
 

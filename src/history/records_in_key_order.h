@@ -16,11 +16,26 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "history/record_files.h"
 #include "platform/file_system.h"
 
 namespace vantomir {
+
+// Each row's first eight key bytes, taken as the records come in file order
+// (RecordSplitter): the index's first read, made by a pass that reads the
+// file anyway.
+class KeyPrefixes {
+ public:
+  explicit KeyPrefixes(const RecordLayout& layout) : layout_(&layout) {}
+  void Add(const char* record);
+
+ private:
+  friend class RecordsInKeyOrder;
+  const RecordLayout* layout_;
+  std::vector<std::uint64_t> prefixes_;
+};
 
 class RecordsInKeyOrder {
  public:
@@ -29,6 +44,8 @@ class RecordsInKeyOrder {
   // record padded with zero bytes, as WholeRecords has them. A file of 2^32
   // rows or more fails as out of memory.
   RecordsInKeyOrder(FileSystem& fs, const std::string& name, std::uint64_t length, const RecordLayout& layout);
+  // The same with the prefixes taken already, of the same rows.
+  RecordsInKeyOrder(FileSystem& fs, const std::string& name, std::uint64_t length, KeyPrefixes prefixes);
   ~RecordsInKeyOrder();
   RecordsInKeyOrder(const RecordsInKeyOrder&) = delete;
   RecordsInKeyOrder& operator=(const RecordsInKeyOrder&) = delete;

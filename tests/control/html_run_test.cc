@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(HtmlRun, HtmlWordsTest,
                            return name;
                          });
 
-TEST(HtmlRun, DamagedSeriesIsShownOnceAndTheLostDayLeftOutOfTheCharts) {
+TEST(HtmlRun, DamagedSeriesIsShownOnceByThePageAndTheLostDayLeftOutOfTheCharts) {
   ScopedTempDir dir;
   for (const char* d : {"plain", "page", "whole"}) {
     fs::create_directory(d);
@@ -238,10 +238,11 @@ TEST(HtmlRun, DamagedSeriesIsShownOnceAndTheLostDayLeftOutOfTheCharts) {
   ASSERT_EQ(RunVantomir("whole", {"--html=page.html"}).status, 0);
   const std::string line = " VANTOMIR.DAY is damaged: days lost before 1994-12-15";
   EXPECT_EQ(page.status, 0);
-  EXPECT_EQ(plain.errors, line + "\n");
-  EXPECT_EQ(page.errors, plain.errors);
-  EXPECT_EQ(page.output, plain.output);
-  EXPECT_EQ(Count(page.output, line), 1u);
+  // A run without the page reads nothing of the series but its length; the
+  // page's run reads it all, and says what damage took once, at its start.
+  EXPECT_EQ(plain.errors, "");
+  EXPECT_EQ(page.errors, line + "\n");
+  EXPECT_EQ(page.output, line + "\n \n" + plain.output);
   EXPECT_EQ(FilesOf("page", "page.html"), FilesOf("plain", ""));
   // Two days of three have their dots.
   const std::string html = ReadFile("page/page.html");

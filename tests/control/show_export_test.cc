@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "support/log_lines.h"
 #include "support/record_bytes.h"
+#include "support/series_days.h"
 #include "support/test_support.h"
 
 namespace vantomir::testing {
@@ -485,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
 void WriteHandMadeHistoryWithLostDays() {
   WriteHandMadeHistory();
   const std::string series = ReadFile("VANTOMIR.DAY");
-  const std::size_t second = EncodeSeriesDay(DecodeSeries(series).front()).size();
+  const std::size_t second = testing::ReadSeriesFile(SeriesCommit{series.size()}).sound.front().end;
   SeriesDay lost;
   lost.dayNumber = kFirst + 1;
   lost.rows[Table::kEcho] = EchoDay("LOST", 1, 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/whole_history.h"
 #include "support/record_bytes.h"
 
 namespace vantomir {

@@ -9,11 +9,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "figures/history_figures.h"
+#include "figures/whole_history.h"
 #include "history/calendar.h"
 #include "history/journal.h"
 #include "platform/file_system.h"
@@ -31,23 +34,26 @@ using testing::HeaderRecord;
 using testing::InDay;
 using testing::InKept;
 using testing::Lost;
+using testing::TestDay;
 using testing::OutDay;
 using testing::OutKept;
 
 std::string Key(const std::string& tag) { return testing::Text(tag, 25); }
 std::string Node(const std::string& node) { return testing::Text(node, 15); }
 
-PeriodFigures Tally(const Period& period, const std::vector<SeriesDay>& series, float last,
+// A period of hand-made days, as a read of the history tallies it, the
+// echo rows of the history given by their tags and first days.
+PeriodFigures Tally(const Period& period, const std::vector<TestDay>& series, float last,
                     const std::vector<std::pair<std::string, std::int16_t>>& echoHistory) {
-  PeriodTally tally(period, last);
-  for (const SeriesDay& day : series) tally.Add(day);
-  for (const auto& [tag, firstDay] : echoHistory) tally.AddHistoryRow(Table::kEcho, Key(tag), firstDay);
-  return tally.Finish();
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 1, 1993);
+  for (const auto& [tag, firstDay] : echoHistory) history[Table::kEcho] += EchoKept(tag, 0, 0, firstDay);
+  return testing::TallyPeriod(period, series, history, std::numeric_limits<std::size_t>::max(), last);
 }
 
 TEST(Periods, SumShareAndAveragePerReportingDay) {
   // Days 10 to 14; day 12 merged in two parts.
-  const std::vector<SeriesDay> series = {
+  const std::vector<TestDay> series = {
       Day(10, EchoDay("FIDONEWS", 90, 0)),
       Day(11, EchoDay("FIDONEWS", 10, 5) + EchoDay("SYSOP", 4, 0), InDay("2:250/1", 100, 20, 3)),
       Day(12, EchoDay("SYSOP", 1, 1)),
@@ -88,7 +94,7 @@ TEST(Periods, SumShareAndAveragePerReportingDay) {
 // those days are named, and are no reporting days.
 TEST(Periods, DaysTheSeriesDoesNotHoldAreNamed) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<SeriesDay> series = {Day(20, EchoDay("A", 1, 0)), Lost(21),  Lost(22),
+  const std::vector<TestDay> series = {Day(20, EchoDay("A", 1, 0)), Lost(21),  Lost(22),
                                          Day(23, EchoDay("A", 2, 0)), Lost(nan), Lost(40)};
   const PeriodFigures f = Tally(Period{15, 25}, series, 40, {{"A", 20}});
   ASSERT_EQ(f.missing.size(), 2u);
@@ -104,7 +110,7 @@ TEST(Periods, DaysTheSeriesDoesNotHoldAreNamed) {
 }
 
 TEST(Periods, AtTheSeriesEndsAndBeyondThem) {
-  const std::vector<SeriesDay> series = {Day(100, EchoDay("A", 1, 0)), Day(101, EchoDay("A", 1, 0))};
+  const std::vector<TestDay> series = {Day(100, EchoDay("A", 1, 0)), Day(101, EchoDay("A", 1, 0))};
   // The whole series and more: the days after its last are not in it yet.
   const PeriodFigures all = Tally(Period{100, 130}, series, 101, {{"A", 100}});
   EXPECT_EQ(all.reportingDays, 2u);
@@ -122,7 +128,7 @@ TEST(Periods, AtTheSeriesEndsAndBeyondThem) {
 // among them; of a long quiet list only the first in key order are kept,
 // with the count of all.
 TEST(Periods, HistoryFilesGiveTheNewAndTheQuietRows) {
-  const std::vector<SeriesDay> series = {Day(30, EchoDay("B", 1, 0), InDay("2:1/2", 5, 0, 0), OutDay("2:1/3", 7))};
+  const std::vector<TestDay> series = {Day(30, EchoDay("B", 1, 0), InDay("2:1/2", 5, 0, 0), OutDay("2:1/3", 7))};
   HistoryFiles files;
   files[Table::kEcho] = testing::HeaderRecord(1, 1, 1993) + testing::EchoKept("Z", 9, 9, 2) +
                         testing::EchoKept("B", 8, 0, 30) + testing::EchoKept("D", 1, 1, 3) +
@@ -130,11 +136,7 @@ TEST(Periods, HistoryFilesGiveTheNewAndTheQuietRows) {
   files[Table::kInbound] = testing::InKept("2:1/2", 5, 0, 0, 29) + testing::InKept("2:1/9", 1, 1, 0, 2);
   // The last record cut after its key and half its first number.
   files[Table::kOutbound] = testing::OutKept("2:1/3", 7, 30) + testing::OutKept("2:1/4", 1, 2).substr(0, 19);
-  PeriodTally tally(Period{30, 30}, 30.0f, 30.0f);
-  tally.KeepQuiet(2);
-  for (const SeriesDay& day : series) tally.Add(day);
-  tally.AddHistory(files);
-  const PeriodFigures f = tally.Finish();
+  const PeriodFigures f = testing::TallyPeriod(Period{30, 30}, series, files, 2);
   const PeriodTable& echo = f.tables[Table::kEcho];
   ASSERT_EQ(echo.rows.size(), 1u);
   EXPECT_TRUE(echo.rows[0].isNew);
@@ -157,7 +159,7 @@ TEST(Periods, AMonthAcrossTheEndOfAYear) {
   const std::optional<Period> january = MonthPeriod(2025, 1);
   ASSERT_TRUE(january);
   EXPECT_EQ(january->first, december->last);
-  const std::vector<SeriesDay> series = {Day(DayNumber(2024, 11, 30), EchoDay("A", 1, 0)),
+  const std::vector<TestDay> series = {Day(DayNumber(2024, 11, 30), EchoDay("A", 1, 0)),
                                          Day(DayNumber(2024, 12, 15), EchoDay("A", 2, 0)),
                                          Day(DayNumber(2025, 1, 2), EchoDay("A", 4, 0))};
   const PeriodFigures f = Tally(*december, series, series.back().dayNumber, {});
@@ -178,14 +180,14 @@ TEST(Periods, TheHistoryFilesGiveTheNewAndTheQuietRows) {
   history[Table::kInbound] = InKept("2:250/1", 300, 0, 4, 10) + InKept("2:250/9", 0, 0, 0, 10);
   history[Table::kOutbound] = OutKept("2:250/2", 40, 11);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<SeriesDay> series = {
+  const std::vector<TestDay> series = {
       Day(10, EchoDay("OLD", 40, 0) + EchoDay("IDLE", 7, 7), InDay("2:250/1", 100, 0, 0)), Lost(nan),
       Day(12, EchoDay("OLD", 10, 0) + EchoDay("FRESH", 2, 0), InDay("2:250/1", 200, 0, 4), OutDay("2:250/2", 40))};
-  const std::optional<SeriesSpan> span = SpanOfSeries(series);
+  const std::optional<SeriesSpan> span = testing::SpanOf(series);
   ASSERT_TRUE(span);
   EXPECT_EQ(span->first, 10);
   EXPECT_EQ(span->lastMerged, 12);
-  const PeriodFigures f = WorkOutPeriod(LastDaysPeriod(2, span->lastMerged), *span, series, history);
+  const PeriodFigures f = testing::TallyPeriod(LastDaysPeriod(2, span->lastMerged), series, history);
   const PeriodTable& echo = f.tables[Table::kEcho];
   ASSERT_EQ(echo.rows.size(), 2u);
   EXPECT_EQ(echo.rows[0].key, Key("OLD"));
@@ -197,7 +199,7 @@ TEST(Periods, TheHistoryFilesGiveTheNewAndTheQuietRows) {
   EXPECT_EQ(f.tables[Table::kInbound].dupes, 4);
   EXPECT_EQ(f.lostUndated, 1u);
   // A series of undated days alone has no span.
-  EXPECT_FALSE(SpanOfSeries({Lost(nan)}));
+  EXPECT_FALSE(testing::SpanOf({Lost(nan)}));
 }
 
 // The merge stamps every row with the history's first reporting day: with a
@@ -209,7 +211,7 @@ TEST(Periods, NewRowsFromASeriesThatHoldsTheWholeHistory) {
   history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("OLD", 3, 0, 10) + EchoKept("COOKING", 5, 0, 10);
   history[Table::kInbound] = InKept("2:250/1", 300, 0, 0, 10) + InKept("2:250/7", 9, 0, 0, 10);
   auto series = [](bool fromTheStart, bool lostBefore) {
-    std::vector<SeriesDay> days = {Day(10, EchoDay("OLD", 2, 0), InDay("2:250/1", 100, 0, 0)), Lost(11),
+    std::vector<TestDay> days = {Day(10, EchoDay("OLD", 2, 0), InDay("2:250/1", 100, 0, 0)), Lost(11),
                                    Day(12, EchoDay("OLD", 1, 0) + EchoDay("COOKING", 5, 0),
                                        InDay("2:250/1", 200, 0, 0) + InDay("2:250/7", 9, 0, 0))};
     if (fromTheStart) days[0].baseHash = HistoryHash(HistoryFiles{}, PerTable<bool>{});
@@ -221,8 +223,8 @@ TEST(Periods, NewRowsFromASeriesThatHoldsTheWholeHistory) {
     std::vector<std::string> newEcho;
   } cases[] = {{true, false, {Key("COOKING")}}, {false, false, {}}, {true, true, {}}};
   for (const auto& c : cases) {
-    const std::vector<SeriesDay> days = series(c.fromTheStart, c.lostBefore);
-    const PeriodFigures f = WorkOutPeriod(Period{12, 12}, *SpanOfSeries(days), days, history);
+    const std::vector<TestDay> days = series(c.fromTheStart, c.lostBefore);
+    const PeriodFigures f = testing::TallyPeriod(Period{12, 12}, days, history);
     std::vector<std::string> newEcho;
     for (const PeriodRow& row : f.tables[Table::kEcho].rows) {
       if (row.isNew) newEcho.push_back(row.key);
@@ -232,8 +234,8 @@ TEST(Periods, NewRowsFromASeriesThatHoldsTheWholeHistory) {
     EXPECT_EQ(f.tables[Table::kInbound].newRows, c.newEcho.size());
   }
   // The stamp of a history begun in the period makes every row new.
-  const std::vector<SeriesDay> days = series(false, false);
-  EXPECT_EQ(WorkOutPeriod(Period{10, 12}, *SpanOfSeries(days), days, history).tables[Table::kEcho].newRows, 2u);
+  const std::vector<TestDay> days = series(false, false);
+  EXPECT_EQ(testing::TallyPeriod(Period{10, 12}, days, history).tables[Table::kEcho].newRows, 2u);
 }
 
 // A link's duplicates on a day it sent nothing still count in the total.
@@ -242,6 +244,11 @@ TEST(Periods, DupesOfALinkWithoutBytesCount) {
       Tally(Period{1, 1}, {Day(1, "", InDay("2:250/1", 0, 0, 5) + InDay("2:250/2", 10, 0, 1))}, 1, {});
   EXPECT_EQ(f.tables[Table::kInbound].rows.size(), 1u);
   EXPECT_EQ(f.tables[Table::kInbound].dupes, 6);
+}
+
+PeriodFigures WholeOf(const HistoryFiles& history, float first, std::optional<float> today,
+                      std::size_t busiest = kEveryRow) {
+  return testing::WholeHistoryOf(history, first, today, busiest);
 }
 
 // The whole history: the files' cumulative values, the share of each
@@ -253,7 +260,7 @@ TEST(WholeHistory, CumulativeValuesSharesAndAverages) {
                           EchoKept("NONE", 0, 0, 10);
   history[Table::kInbound] = InKept("2:250/1", 300, 100, 2, 10) + InKept("2:250/3", 0, 0, 3, 11);
   history[Table::kOutbound] = OutKept("2:250/2", 500, 10);
-  const PeriodFigures f = WorkOutWholeHistory(history, 10, 19);
+  const PeriodFigures f = WholeOf(history, 10, 19);
   EXPECT_TRUE(f.reportingDaysKnown);
   EXPECT_EQ(f.reportingDays, 10u);
   EXPECT_EQ(f.period.first, 10);
@@ -280,7 +287,7 @@ TEST(WholeHistory, WithoutATodayTheDaysAreNotKnown) {
   HistoryFiles history;
   history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("A", 10, 0, 10);
   for (const std::optional<float> today : {std::optional<float>{}, std::optional<float>{9}}) {
-    const PeriodFigures f = WorkOutWholeHistory(history, 10, today);
+    const PeriodFigures f = WholeOf(history, 10, today);
     EXPECT_FALSE(f.reportingDaysKnown);
     EXPECT_EQ(f.tables[Table::kEcho].rows.at(0).perDay, 0);
     EXPECT_DOUBLE_EQ(f.tables[Table::kEcho].rows.at(0).share, 100.0);
@@ -340,11 +347,11 @@ HistoryFiles TiedHistory() {
 // every cut: the same rows shown, the same rest row, the same totals.
 TEST(WholeHistory, TheBusiestRowsAndTheRestAreThoseOfTheWholeTable) {
   const HistoryFiles history = TiedHistory();
-  const PeriodFigures whole = WorkOutWholeHistory(history, 10, 19);
+  const PeriodFigures whole = WholeOf(history, 10, 19);
   ASSERT_EQ(whole.tables[Table::kEcho].Rows(), 9u);
   for (std::size_t busiest : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 50}) {
     SCOPED_TRACE(::testing::Message() << "the busiest " << busiest);
-    const PeriodFigures cut = WorkOutWholeHistory(history, 10, 19, busiest);
+    const PeriodFigures cut = WholeOf(history, 10, 19, busiest);
     EXPECT_EQ(cut.reportingDays, whole.reportingDays);
     for (Table t : kTables) {
       EXPECT_LE(cut.tables[t].rows.size(), busiest);
@@ -353,45 +360,42 @@ TEST(WholeHistory, TheBusiestRowsAndTheRestAreThoseOfTheWholeTable) {
   }
 }
 
-// The committed files on the disk, read a piece at a time, give the figures
-// of the same bytes in memory: of the whole history, cut, and of a period,
-// its quiet rows kept to a few; a last record held in part, and a tail of
-// ESTATS.DAT too short to count, as in memory.
-TEST(Periods, TheCommittedFilesGiveTheFiguresOfTheSameBytes) {
+// The history on the disk, as a view reads it a piece at a time, gives the
+// figures of the same bytes in memory: of the whole history, cut, and of a
+// period, its quiet rows kept to a few; a last record held in part, and a
+// tail of ESTATS.DAT too short to count, as in memory.
+TEST(Periods, TheViewOfTheFilesGivesTheFiguresOfTheSameBytes) {
   testing::ScopedTempDir dir;
   HistoryFiles history = TiedHistory();
   history[Table::kEcho] += EchoKept("QUIET.A", 0, 0, 10) + EchoKept("QUIET.B", 0, 0, 10) + std::string(17, 'x');
-  CommittedHistory committed;
-  for (Table t : kTables) {
-    testing::WriteFile(kLayouts[t]->historyName, history[t]);
-    committed.files[t] = CommittedFile{kLayouts[t]->historyName, history[t].size()};
-  }
+  for (Table t : kTables) testing::WriteFile(kLayouts[t]->historyName, history[t]);
   // The second day's block damaged in its rows: lost, with its number.
-  std::string bytes = EncodeSeriesDay(Day(12, EchoDay("T.B", 3, 0) + EchoDay("NEW", 1, 1)));
-  const std::size_t second = bytes.size();
-  bytes += EncodeSeriesDay(Day(13, EchoDay("T.C", 5, 0))) +
-           EncodeSeriesDay(Day(14, EchoDay("BUSY", 9, 0), InDay("2:250/1", 7, 0, 1)));
-  bytes[second + 40] ^= 0x5A;
-  testing::WriteFile(kSeriesName, bytes);
-  committed.series.bytes = bytes.size();
-  const std::vector<SeriesDay> series = DecodeSeries(bytes, bytes.size());
-  ASSERT_EQ(series.size(), 3u);
-  ASSERT_TRUE(series[1].lost);
+  std::vector<TestDay> series = {Day(12, EchoDay("T.B", 3, 0) + EchoDay("NEW", 1, 1)), Day(13, EchoDay("T.C", 5, 0)),
+                                 Day(14, EchoDay("BUSY", 9, 0), InDay("2:250/1", 7, 0, 1))};
+  series[1].lost = true;
+  testing::WriteFile(kSeriesName, testing::SeriesBytes(series));
   FileSystem& fs = HostFileSystem();
 
-  const PeriodFigures whole = WorkOutWholeHistory(history, 10, 19);
-  const PeriodFigures read = WorkOutWholeHistory(fs, committed.files, 10, 19, 3);
-  for (Table t : kTables) ExpectSameTable(read.tables[t], whole.tables[t], 3, whole.reportingDays);
+  FiguresAsked whole;
+  whole.busiest = 3;
+  const HistoryView read = WorkOutView(fs, whole, true);
+  ASSERT_EQ(read.lastDay, 14);
+  const PeriodFigures inMemory = WholeOf(history, 10, 14);
+  for (Table t : kTables) ExpectSameTable(read.figures.tables[t], inMemory.tables[t], 3, inMemory.reportingDays);
 
-  const SeriesSpan span = *SpanOfSeries(series);
-  const PeriodFigures period = WorkOutPeriod(Period{12, 14}, span, series, history);
-  const PeriodFigures streamed = WorkOutPeriod(fs, Period{12, 14}, span, committed, 2);
-  EXPECT_EQ(streamed.reportingDays, period.reportingDays);
-  EXPECT_EQ(streamed.missing.size(), period.missing.size());
+  FiguresAsked days;
+  days.period.days = 3;
+  days.quietKept = 2;
+  const HistoryView streamed = WorkOutView(fs, days, true);
+  ASSERT_TRUE(streamed.choice.period);
+  EXPECT_EQ(streamed.choice.period->first, 12);
+  const PeriodFigures period = testing::TallyPeriod(Period{12, 14}, series, history);
+  EXPECT_EQ(streamed.figures.reportingDays, period.reportingDays);
+  EXPECT_EQ(streamed.figures.missing.size(), period.missing.size());
   for (Table t : kTables) {
-    ExpectSameTable(streamed.tables[t], period.tables[t], period.tables[t].Rows(), period.reportingDays);
+    ExpectSameTable(streamed.figures.tables[t], period.tables[t], period.tables[t].Rows(), period.reportingDays);
     const std::vector<std::string>& quiet = period.tables[t].quiet;
-    EXPECT_EQ(streamed.tables[t].quiet,
+    EXPECT_EQ(streamed.figures.tables[t].quiet,
               std::vector<std::string>(quiet.begin(), quiet.begin() + std::min<std::size_t>(2, quiet.size())));
   }
   EXPECT_EQ(period.missing.size(), 1u);
@@ -403,7 +407,7 @@ TEST(WholeHistory, ADamagedNumberFails) {
   HistoryFiles history;
   history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("A", std::numeric_limits<float>::infinity(), 0, 10);
   try {
-    WorkOutWholeHistory(history, 10, 12);
+    WholeOf(history, 10, 12);
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code, kOverflow);

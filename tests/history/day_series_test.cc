@@ -21,6 +21,7 @@
 #include "support/log_lines.h"
 #include "support/page_tables.h"
 #include "support/record_bytes.h"
+#include "support/series_days.h"
 #include "support/test_support.h"
 
 namespace vantomir {
@@ -58,11 +59,28 @@ std::string OldBlock(const SeriesDay& day) {
   return block + HashBytes(HashOf(block));
 }
 
+using testing::TestDay;
+
+// The days of a series' bytes as a walk of them reads them; with
+// `committed`, the length its last commit left.
+std::vector<TestDay> Days(const std::string& bytes, std::uint64_t committed = 0) {
+  return testing::ReadSeriesAside(bytes, committed).days;
+}
+std::size_t LostDays(const std::string& bytes, std::uint64_t committed = 0) {
+  return testing::ReadSeriesAside(bytes, committed).outline.lostDays;
+}
+// Where the series that history files of `files` were committed with ends,
+// as the blocks of a walk of the whole file tell it.
+std::optional<std::uint64_t> EndOf(const std::string& bytes, const Hash128& files) {
+  const testing::ReadSeries read = testing::ReadSeriesAside(bytes);
+  return CommittedEnd(read.sound, read.lastIsSound, files);
+}
+
 // The days as a line: the numbers of sound days, "lost:N" for a lost day
 // whose number is known, "lost:?" for one whose number is not.
-std::string Outline(const std::vector<SeriesDay>& days) {
+std::string Outline(const std::vector<TestDay>& days) {
   std::string out;
-  for (const SeriesDay& day : days) {
+  for (const TestDay& day : days) {
     if (!out.empty()) out += ' ';
     if (day.lost) out += "lost:";
     out += std::isnan(day.dayNumber) ? "?" : std::to_string(static_cast<int>(day.dayNumber));
@@ -83,7 +101,7 @@ TEST(SeriesBlocks, HoldTheDayNumberTheCountsTheirCheckTheRowsAndThreeHashes) {
   SeriesDay second = day;
   second.dayNumber = 714;
   second.rows[Table::kEcho].clear();
-  const std::vector<SeriesDay> back = DecodeSeries(block + EncodeSeriesDay(second));
+  const std::vector<TestDay> back = Days(block + EncodeSeriesDay(second));
   ASSERT_EQ(Outline(back), "713 714");
   EXPECT_EQ(back[0].rows[Table::kEcho], day.rows[Table::kEcho]);
   EXPECT_EQ(back[0].rows[Table::kInbound], "");
@@ -91,14 +109,14 @@ TEST(SeriesBlocks, HoldTheDayNumberTheCountsTheirCheckTheRowsAndThreeHashes) {
   EXPECT_EQ(back[0].baseHash, day.baseHash);
   EXPECT_EQ(back[1].rows[Table::kEcho], "");
   EXPECT_EQ(back[1].rows[Table::kOutbound], day.rows[Table::kOutbound]);
-  EXPECT_TRUE(DecodeSeries("").empty());
+  EXPECT_TRUE(Days("").empty());
 }
 
 TEST(SeriesBlocks, OldBlocksAreReadAsBeforeAndNewOnesFollowThem) {
   SeriesDay first = SomeDay(711), second = SomeDay(712);
   second.rows[Table::kInbound] = testing::InDay("2:250/1", 100, 20, 3);
   const std::string old = OldBlock(first) + OldBlock(second);
-  const std::vector<SeriesDay> days = DecodeSeries(old + EncodeSeriesDay(SomeDay(713)));
+  const std::vector<TestDay> days = Days(old + EncodeSeriesDay(SomeDay(713)));
   ASSERT_EQ(Outline(days), "711 712 713");
   EXPECT_EQ(days[1].rows[Table::kInbound], second.rows[Table::kInbound]);
   EXPECT_EQ(days[1].rows[Table::kEcho], second.rows[Table::kEcho]);
@@ -110,7 +128,7 @@ struct EndCase {
   const char* name;
   std::string bytes;
   float files;  // the day whose merge left the history files as they are
-  std::optional<std::size_t> end;
+  std::optional<std::uint64_t> end;
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -118,7 +136,7 @@ void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 class CommittedEndTest : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(CommittedEndTest, FollowsTheBlocksThatRecordTheFiles) {
-  EXPECT_EQ(CommittedEnd(GetParam().bytes, SomeDay(GetParam().files).historyHash), GetParam().end);
+  EXPECT_EQ(EndOf(GetParam().bytes, SomeDay(GetParam().files).historyHash), GetParam().end);
 }
 
 const std::size_t kBlock = EncodeSeriesDay(SomeDay()).size();
@@ -167,9 +185,15 @@ struct Mixed {
   }
   // The day numbers with day `k` lost, its number known or not.
   std::string With(std::size_t k, bool known, std::size_t blocks = 3) const {
-    std::vector<SeriesDay> expected(days.begin(), days.begin() + static_cast<long>(blocks));
+    std::vector<TestDay> expected;
+    for (std::size_t i = 0; i < blocks; ++i) expected.push_back(testing::Day(days[i].dayNumber, ""));
     expected[k].lost = true;
     if (!known) expected[k].dayNumber = std::nanf("");
+    return Outline(expected);
+  }
+  std::string Sound(std::size_t blocks) const {
+    std::vector<TestDay> expected;
+    for (std::size_t i = 0; i < blocks; ++i) expected.push_back(testing::Day(days[i].dayNumber, ""));
     return Outline(expected);
   }
 };
@@ -182,13 +206,13 @@ TEST(SeriesDamage, EveryByteChangedLosesItsBlockAloneAndKeepsTheOthersWhole) {
     const std::size_t k = m.BlockAt(at);
     // A new block's number is known unless the change is in its head.
     const bool known = k > 0 && at - m.starts[k] >= 28;
-    const std::vector<SeriesDay> days = DecodeSeries(damaged);
+    const std::vector<TestDay> days = Days(damaged);
     ASSERT_EQ(Outline(days), m.With(k, known)) << "byte " << at;
     for (std::size_t j = 0; j < 3; ++j) {
       if (j == k) continue;
       for (Table t : kTables) EXPECT_EQ(days[j].rows[t], m.days[j].rows[t]) << "byte " << at;
       EXPECT_EQ(days[j].historyHash, m.days[j].historyHash) << "byte " << at;
-      EXPECT_EQ(CommittedEnd(damaged, m.days[j].historyHash), m.starts[j + 1]) << "byte " << at;
+      EXPECT_EQ(EndOf(damaged, m.days[j].historyHash), m.starts[j + 1]) << "byte " << at;
     }
     EXPECT_EQ(LostDays(damaged), 1u) << "byte " << at;
   }
@@ -201,11 +225,11 @@ TEST(SeriesDamage, EveryCutLosesTheBlockItCutsAndWithItsCommittedLengthItsEnd) {
     const std::size_t k = m.BlockAt(length);
     const bool boundary = m.starts[k] == length;
     const bool known = k > 0 && length - m.starts[k] >= 28;
-    const std::string whole = Outline(std::vector<SeriesDay>(m.days.begin(), m.days.begin() + static_cast<long>(k)));
+    const std::string whole = m.Sound(k);
     // Without the length the commit left, a cut between blocks cannot be told.
-    EXPECT_EQ(Outline(DecodeSeries(cut)), boundary ? whole : m.With(k, known, k + 1)) << "cut to " << length;
+    EXPECT_EQ(Outline(Days(cut)), boundary ? whole : m.With(k, known, k + 1)) << "cut to " << length;
     EXPECT_EQ(LostDays(cut), boundary ? 0u : 1u) << "cut to " << length;
-    EXPECT_EQ(Outline(DecodeSeries(cut, m.bytes.size())), m.With(k, known && !boundary, k + 1)) << "cut to " << length;
+    EXPECT_EQ(Outline(Days(cut, m.bytes.size())), m.With(k, known && !boundary, k + 1)) << "cut to " << length;
     EXPECT_EQ(LostDays(cut, m.bytes.size()), 1u) << "cut to " << length;
   }
   EXPECT_EQ(LostDays(m.bytes, m.bytes.size()), 0u);
@@ -222,10 +246,10 @@ void PrintTo(const StretchCase& c, std::ostream* out) { *out << c.name; }
 class SeriesStretch : public ::testing::TestWithParam<StretchCase> {};
 
 TEST_P(SeriesStretch, IsLostAsOneDayBetweenSoundBlocks) {
-  const std::vector<SeriesDay> days = DecodeSeries(GetParam().bytes);
+  const std::vector<TestDay> days = Days(GetParam().bytes);
   EXPECT_EQ(Outline(days), GetParam().days);
   EXPECT_EQ(LostDays(GetParam().bytes), static_cast<std::size_t>(std::count_if(
-                                            days.begin(), days.end(), [](const SeriesDay& d) { return d.lost; })));
+                                            days.begin(), days.end(), [](const TestDay& d) { return d.lost; })));
 }
 
 std::string Block(float number) { return Blocks({number}); }
@@ -254,7 +278,9 @@ class SeriesRun : public ::testing::Test {
     RecordingConsole console;
     return RunProgram(HostFileSystem(), console, {});
   }
-  static std::vector<SeriesDay> Days() { return DecodeSeries(ReadFile("VANTOMIR.DAY")); }
+  static std::vector<TestDay> Days() {
+    return testing::ReadSeriesFile(SeriesCommit{ReadFile("VANTOMIR.DAY").size()}).days;
+  }
   ScopedTempDir dir;
 };
 
@@ -266,7 +292,7 @@ TEST_F(SeriesRun, EachMergeAppendsItsDayOnce) {
   ASSERT_EQ(Run(kDay1), 0);
   ASSERT_EQ(Run(kDay1), 0);  // already merged: nothing appended
   ASSERT_EQ(Run(kDay1 + kDay2), 0);
-  const std::vector<SeriesDay> days = Days();
+  const std::vector<TestDay> days = Days();
   ASSERT_EQ(Outline(days), "713 714");
   EXPECT_EQ(days[0].rows[Table::kEcho], testing::EchoDay("FIDONEWS ", 12, 3));
   EXPECT_EQ(days[0].rows[Table::kInbound], testing::InDay("250/1", 100, 0, 0));
@@ -311,12 +337,12 @@ class WithoutAJournalThatApplies : public SeriesRun, public ::testing::WithParam
 TEST_P(WithoutAJournalThatApplies, TheSeriesEndsWithTheLastBlockThatRecordsTheFiles) {
   const std::string grown = committed_ + EncodeSeriesDay(SomeDay()) + EncodeSeriesDay(SomeDay(714));
   WriteFile("VANTOMIR.DAY", grown);
-  EXPECT_EQ(ReadCommittedHistory(HostFileSystem()).series.bytes, committed_.size());
+  EXPECT_EQ(testing::ReadCommitted(HostFileSystem()).series.bytes, committed_.size());
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), grown) << "the view changes no file";
-  const History history = OpenHistory(HostFileSystem());
+  const History history = OpenHistory(HostFileSystem(), true);
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), committed_);
   EXPECT_EQ(history.series.bytes, committed_.size());
-  EXPECT_EQ(history.seriesLostDays, 0u);
+  EXPECT_EQ(history.walk->Outline().lostDays, 0u);
 }
 
 TEST_P(WithoutAJournalThatApplies, NoBlockRecordingTheFilesCutsNothing) {
@@ -324,7 +350,7 @@ TEST_P(WithoutAJournalThatApplies, NoBlockRecordingTheFilesCutsNothing) {
   std::string damaged = committed_;
   damaged[damaged.size() - 40] ^= 1;
   WriteFile("VANTOMIR.DAY", damaged);
-  EXPECT_EQ(OpenHistory(HostFileSystem()).seriesLostDays, 1u);
+  EXPECT_EQ(OpenHistory(HostFileSystem(), true).walk->Outline().lostDays, 1u);
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), damaged);
   // History files from elsewhere: no block records them either.
   WriteFile("ESTATS.DAT", ReadFile("other/ESTATS.DAT"));
@@ -342,7 +368,7 @@ TEST_F(SeriesRun, TheCommittedViewLeavesOutWhatRecoveryWouldCut) {
   const std::uint64_t committed = ReadFile("VANTOMIR.DAY").size();
   const std::string grown = ReadFile("VANTOMIR.DAY") + EncodeSeriesDay(SomeDay());
   WriteFile("VANTOMIR.DAY", grown);
-  EXPECT_EQ(ReadCommittedHistory(HostFileSystem()).series.bytes, committed);
+  EXPECT_EQ(testing::ReadCommitted(HostFileSystem()).series.bytes, committed);
   EXPECT_EQ(ReadFile("VANTOMIR.DAY"), grown) << "the view changes no file";
 }
 

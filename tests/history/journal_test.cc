@@ -55,7 +55,7 @@ Journal SomeJournal() {
   state.lastBeginLine = "BEGIN 12/14/1994 13:00:01 ";
   return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242, state},
                  Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}, 0x0000C0FFEE000001ull,
-                 Hash128{0xC1C2C3C4C5C6C7C8ull, 0xD1D2D3D4D5D6D7D8ull}};
+                 Hash128{0xC1C2C3C4C5C6C7C8ull, 0xD1D2D3D4D5D6D7D8ull}, 0x0000C0FFEE000000ull - 300};
 }
 
 // The 64 bytes both versions begin with.
@@ -78,15 +78,16 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithTheReadingsStateAndAChe
   const std::string bytes = EncodeJournal(journal);
   const ReadingState& state = *journal.log.state;
   const std::string texts = *state.beginLine + "250/1" + state.lastEndLine + state.lastBeginLine;
-  ASSERT_EQ(bytes.size(), 91 + texts.size() + 16);
+  ASSERT_EQ(bytes.size(), 99 + texts.size() + 16);
   ExpectFixedFields(bytes, "VNTMJNL3");
   EXPECT_EQ(bytes.substr(64, 16), testing::Le(0xC1C2C3C4C5C6C7C8ull, 8) + testing::Le(0xD1D2D3D4D5D6D7D8ull, 8));
-  EXPECT_EQ(bytes.substr(80, 4), testing::Le(state.beginLine->size(), 4));
-  EXPECT_EQ(bytes.substr(84, 1), "\1");
-  EXPECT_EQ(bytes.substr(85, 4), testing::Le(5, 4));
-  EXPECT_EQ(bytes.substr(89, 1), std::string(1, static_cast<char>(state.lastEndLine.size())));
-  EXPECT_EQ(bytes.substr(90, 1), std::string(1, static_cast<char>(state.lastBeginLine.size())));
-  EXPECT_EQ(bytes.substr(91, texts.size()), texts);
+  EXPECT_EQ(bytes.substr(80, 8), testing::Le(0x0000C0FFEE000000ull - 300, 8));
+  EXPECT_EQ(bytes.substr(88, 4), testing::Le(state.beginLine->size(), 4));
+  EXPECT_EQ(bytes.substr(92, 1), "\1");
+  EXPECT_EQ(bytes.substr(93, 4), testing::Le(5, 4));
+  EXPECT_EQ(bytes.substr(97, 1), std::string(1, static_cast<char>(state.lastEndLine.size())));
+  EXPECT_EQ(bytes.substr(98, 1), std::string(1, static_cast<char>(state.lastBeginLine.size())));
+  EXPECT_EQ(bytes.substr(99, texts.size()), texts);
   EXPECT_EQ(bytes.substr(bytes.size() - 16), CheckOf(std::string_view(bytes).substr(0, bytes.size() - 16)));
 
   const std::optional<Journal> back = DecodeJournal(bytes);
@@ -97,6 +98,7 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithTheReadingsStateAndAChe
   EXPECT_EQ(back->historyHash, SomeJournal().historyHash);
   EXPECT_EQ(back->seriesBytes, 0x0000C0FFEE000001ull);
   EXPECT_EQ(back->seriesEnd, SomeJournal().seriesEnd);
+  EXPECT_EQ(back->seriesEndAt, SomeJournal().seriesEndAt);
   EXPECT_EQ(back->log.state, SomeJournal().log.state);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "support/log_lines.h"
 #include "support/page_tables.h"
+#include "support/series_days.h"
 #include "support/test_support.h"
 
 namespace vantomir {
@@ -67,7 +68,14 @@ class SeriesDamageRun : public ::testing::Test {
     for (const char* name : kKept) kept_[name] = ReadFile(name);
     series_ = ReadFile(kSeriesName);
     ends_.push_back(0);
-    for (const SeriesDay& day : DecodeSeries(series_)) ends_.push_back(ends_.back() + EncodeSeriesDay(day).size());
+    SeriesReader reader(HostFileSystem(), SeriesCommit{series_.size()});
+    for (SeriesDayView day; reader.Next(&day);) {
+    }
+    for (const SeriesReader::BlockHashes& block : reader.SoundBlocks()) {
+      ends_.push_back(block.end);
+      history_.push_back(block.history);
+    }
+    reader.Close();
     ASSERT_EQ(ends_.size(), 4u);
     ASSERT_EQ(ends_.back(), series_.size());
   }
@@ -98,7 +106,7 @@ class SeriesDamageRun : public ::testing::Test {
     EXPECT_EQ(Count(screen_.text(), "\"totals\""), sound);
 
     std::filesystem::remove("VANTOMIR.JNL");
-    EXPECT_EQ(OpenHistory(HostFileSystem()).seriesLostDays, lostWithoutJournal);
+    EXPECT_EQ(OpenHistory(HostFileSystem(), true).walk->Outline().lostDays, lostWithoutJournal);
     EXPECT_EQ(ReadFile(kSeriesName), damaged);
   }
 
@@ -108,6 +116,7 @@ class SeriesDamageRun : public ::testing::Test {
   std::map<std::string, std::string> kept_;
   std::string series_;
   std::vector<std::size_t> ends_;  // where each block ends, after a 0
+  std::vector<Hash128> history_;  // the history hash each block records
   std::size_t dotsPerDay_ = 0;
 };
 
@@ -176,10 +185,12 @@ TEST_F(SeriesDamageRun, ACutSeriesHasNoLastDay) {
 // A day dated before the history's first reporting day (half a date read
 // by an earlier version) has no known date: no period counts it.
 TEST_F(SeriesDamageRun, ADayBeforeTheFirstReportingDayHasNoDate) {
-  std::vector<SeriesDay> days = DecodeSeries(series_);
+  std::vector<testing::TestDay> days = testing::ReadSeriesOf(series_).days;
   days[1].dayNumber = DayNumber(19, 12, 15);
   std::string redated;
-  for (const SeriesDay& day : days) redated += EncodeSeriesDay(day);
+  for (std::size_t k = 0; k < days.size(); ++k) {
+    redated += EncodeSeriesDay(SeriesDay{days[k].dayNumber, days[k].rows, history_[k], days[k].baseHash});
+  }
   ASSERT_EQ(redated.size(), series_.size());
   for (const auto& [name, bytes] : kept_) WriteFile(name, bytes);
   WriteFile(kSeriesName, redated);

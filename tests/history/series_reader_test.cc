@@ -1,10 +1,12 @@
-// The day series read a block at a time: the same days as DecodeSeries of
-// the whole file, through damage, a cut end, old blocks, a damaged stretch
-// longer than a read's window and a day too long to be checked in one
-// piece; read again, the days come from their places with one table's rows.
+// The day series read a block at a time: every day, through damage, a cut
+// end, a damaged stretch longer than a read's window and a day too long to
+// be checked in one piece; read again, the days come from their places,
+// with one table's rows or all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,64 +40,64 @@ std::string Flipped(std::string bytes, std::size_t at) {
   return bytes;
 }
 
-// A day as a line: its number or "?", "lost" and its rows.
-std::string Outline(float number, bool lost, const PerTable<std::string>& rows) {
-  std::string line = number == number ? std::to_string(number) : "?";
-  if (lost) line += " lost";
-  for (Table t : kTables) line += " " + std::to_string(rows[t].size()) + ":" + rows[t];
+// The days as a line: their numbers, "?" for one not known, "lost:" before
+// a lost one.
+std::string Numbers(const std::vector<std::pair<float, bool>>& days) {
+  std::string line;
+  for (const auto& [number, lost] : days) {
+    if (!line.empty()) line += ' ';
+    if (lost) line += "lost:";
+    line += std::isnan(number) ? "?" : std::to_string(static_cast<int>(number));
+  }
   return line;
-}
-
-std::vector<std::string> Decoded(const std::string& bytes, std::uint64_t committed, std::optional<Table> only) {
-  std::vector<std::string> days;
-  for (const SeriesDay& day : DecodeSeries(bytes, committed)) {
-    PerTable<std::string> rows;
-    for (Table t : kTables) {
-      if (!only || *only == t) rows[t] = day.rows[t];
-    }
-    days.push_back(Outline(day.dayNumber, day.lost, rows));
-  }
-  return days;
-}
-
-std::vector<std::string> Streamed(SeriesReader& reader) {
-  std::vector<std::string> days;
-  for (SeriesDayView day; reader.Next(&day);) {
-    PerTable<std::string> rows;
-    for (Table t : kTables) rows[t] = std::string(day.rows[t]);
-    days.push_back(Outline(day.dayNumber, day.lost, rows));
-  }
-  return days;
 }
 
 struct ReadCase {
   const char* name;
   std::string bytes;
   std::uint64_t committed;  // 0: the file's length
+  std::string days;         // as Numbers has them
+  float lastDay;            // NaN: not known
 };
 
 class SeriesReading : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(SeriesReading, GivesTheDaysOfTheWholeFile) {
+// The walk gives each block's day, each sound one with its rows whole; read
+// again, every day comes from its place, and with one table's rows alone.
+TEST_P(SeriesReading, GivesEachDayAndAgainFromItsPlace) {
   const ReadCase& c = GetParam();
   const std::uint64_t committed = c.committed == 0 ? c.bytes.size() : c.committed;
   ScopedTempDir dir;
   WriteFile(kSeriesName, c.bytes);
   SeriesReader reader(HostFileSystem(), SeriesCommit{committed});
-  EXPECT_EQ(Streamed(reader), Decoded(c.bytes.substr(0, committed), committed, std::nullopt));
-  for (Table t : kTables) {
-    reader.Rewind(t);
-    EXPECT_EQ(Streamed(reader), Decoded(c.bytes.substr(0, committed), committed, t)) << static_cast<int>(t);
+  std::vector<std::pair<float, bool>> numbers;
+  std::vector<PerTable<std::string>> rows;
+  for (SeriesDayView day; reader.Next(&day);) {
+    numbers.emplace_back(day.dayNumber, day.lost);
+    PerTable<std::string>& r = rows.emplace_back();
+    for (Table t : kTables) r[t] = day.rows[t];
+    if (!day.lost) {
+      const SeriesDay made = Day(day.dayNumber, r[Table::kEcho].size() / kEchoFiles.dayLength);
+      for (Table t : kTables) EXPECT_EQ(r[t], made.rows[t]) << day.dayNumber;
+    }
   }
-  const SeriesRead read = CheckSeries(HostFileSystem(), SeriesCommit{committed}, true);
-  const SeriesRead inMemory = CheckSeries(c.bytes.substr(0, committed), committed, true);
-  EXPECT_EQ(read.lostDays, inMemory.lostDays);
-  EXPECT_EQ(read.totals.size(), inMemory.totals.size());
-  const std::vector<SeriesDay> days = DecodeSeries(c.bytes.substr(0, committed), committed);
-  if (!days.empty()) {
-    EXPECT_EQ(std::isnan(read.lastDayNumber), std::isnan(days.back().dayNumber));
-    if (!std::isnan(read.lastDayNumber)) EXPECT_EQ(read.lastDayNumber, days.back().dayNumber);
+  EXPECT_EQ(Numbers(numbers), c.days);
+  EXPECT_EQ(reader.Outline().lostDays, static_cast<std::size_t>(std::count_if(
+                                           numbers.begin(), numbers.end(), [](const auto& d) { return d.second; })));
+  EXPECT_EQ(std::isnan(reader.Outline().lastDay), std::isnan(c.lastDay));
+  if (!std::isnan(c.lastDay)) EXPECT_EQ(reader.Outline().lastDay, c.lastDay);
+  for (const std::optional<Table> only : {std::optional<Table>(), std::optional<Table>(Table::kEcho),
+                                          std::optional<Table>(Table::kInbound), std::optional<Table>(Table::kOutbound)}) {
+    std::vector<std::pair<float, bool>> again;
+    reader.Again([](float, bool) { return true; }, only, [&](const SeriesDayView& day) {
+      const std::size_t k = again.size();
+      again.emplace_back(day.dayNumber, day.lost);
+      ASSERT_LT(k, rows.size());
+      for (Table t : kTables) EXPECT_EQ(std::string(day.rows[t]), !only || *only == t ? rows[k][t] : "") << k;
+    });
+    EXPECT_EQ(Numbers(again), c.days);
   }
+  reader.Close();
 }
 
 const std::string kThree = Block(713) + Block(714) + Block(715);
@@ -107,20 +109,23 @@ const std::string kJunk = [] {
   return junk;
 }();
 
-INSTANTIATE_TEST_SUITE_P(Series, SeriesReading,
-                         ::testing::Values(ReadCase{"Sound", kThree, 0}, ReadCase{"Empty", "", 0},
-                                           ReadCase{"CutShortOfItsCommit", kThree, 5000},
-                                           ReadCase{"ADamagedBody", Flipped(kThree, Block(713).size() + 40), 0},
-                                           ReadCase{"ADamagedHead", Flipped(kThree, Block(713).size() + 2), 0},
-                                           ReadCase{"AnEndCutOff", kThree.substr(0, kThree.size() - 9), 0},
-                                           ReadCase{"ALongDamagedStretch", Block(713) + kJunk + Block(714), 0},
-                                           ReadCase{"OnlyJunk", kJunk, 0},
-                                           // A day of five megabytes, checked a window at a time: sound, and
-                                           // with a byte of its rows damaged.
-                                           ReadCase{"ALongDay", Block(713) + Block(714, 150000) + Block(715), 0},
-                                           ReadCase{"ALongDamagedDay",
-                                                    Flipped(Block(713) + Block(714, 150000) + Block(715), 3000000), 0}),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+const float kNone = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, SeriesReading,
+    ::testing::Values(ReadCase{"Sound", kThree, 0, "713 714 715", 715}, ReadCase{"Empty", "", 0, "", kNone},
+                      ReadCase{"CutShortOfItsCommit", kThree, 5000, "713 714 715 lost:?", kNone},
+                      ReadCase{"ADamagedBody", Flipped(kThree, Block(713).size() + 40), 0, "713 lost:714 715", 715},
+                      ReadCase{"ADamagedHead", Flipped(kThree, Block(713).size() + 2), 0, "713 lost:? 715", 715},
+                      ReadCase{"AnEndCutOff", kThree.substr(0, kThree.size() - 9), 0, "713 714 lost:715", 715},
+                      ReadCase{"ALongDamagedStretch", Block(713) + kJunk + Block(714), 0, "713 lost:? 714", 714},
+                      ReadCase{"OnlyJunk", kJunk, 0, "lost:?", kNone},
+                      // A day of five megabytes, checked a window at a time: sound, and
+                      // with a byte of its rows damaged.
+                      ReadCase{"ALongDay", Block(713) + Block(714, 150000) + Block(715), 0, "713 714 715", 715},
+                      ReadCase{"ALongDamagedDay", Flipped(Block(713) + Block(714, 150000) + Block(715), 3000000), 0,
+                               "713 lost:714 715", 715}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(SeriesReading, AMissingFileHasNoDays) {
   ScopedTempDir dir;

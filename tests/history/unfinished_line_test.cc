@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
+#include "support/series_days.h"
 #include "support/test_support.h"
 
 namespace vantomir::testing {
@@ -81,7 +82,8 @@ Left RunPieces(const std::vector<std::string>& logs) {
   Left left;
   left.records = Records();
   left.header = ReadFile("ESTATS.DAT").substr(0, 35);
-  for (const SeriesDay& day : DecodeSeries(ReadFile(kSeriesName))) {
+  const std::string series = ReadFile(kSeriesName);
+  for (const TestDay& day : ReadSeriesFile(SeriesCommit{series.size()}).days) {
     left.dates.push_back(day.dayNumber);
     const std::string& echo = day.rows[Table::kEcho];
     for (std::size_t at = 0; at + kEchoFiles.dayLength <= echo.size(); at += kEchoFiles.dayLength) {

@@ -62,7 +62,7 @@ HistoryFiles HandMadeHistory() {
   return h;
 }
 
-std::vector<SeriesDay> HandMadeSeries() {
+std::vector<testing::TestDay> HandMadeSeries() {
   return {Day(kDec1, EchoDay("FIDONEWS", 40, 2) + EchoDay("SYSOP", 1, 1), InDay("2:5020/99", 10000, 50000, 1),
               OutDay("2:5020/99", 3000)),
           Lost(kDec1 + 1),
@@ -107,15 +107,15 @@ const std::string kMonth =
     "  Links out: 10,000 bytes, to 2 links\n";
 
 TEST(Summary, OfAMonthOfAHandMadeSeries) {
-  const std::vector<SeriesDay> series = HandMadeSeries();
-  const SeriesSpan span = *SpanOfSeries(series);
+  const std::vector<testing::TestDay> series = HandMadeSeries();
+  const SeriesSpan span = *testing::SpanOf(series);
   SummaryRequest request;
   request.title = "The Station, Moscow";
   request.top = 2;
   request.span = SummaryRequest::Span::kMonth;
   request.month = {2026, 12};
   request.seriesLast = span.last;
-  const std::string summary = Summary(WorkOutPeriod(*MonthPeriod(2026, 12), span, series, HandMadeHistory()), request);
+  const std::string summary = Summary(testing::TallyPeriod(*MonthPeriod(2026, 12), series, HandMadeHistory()), request);
   EXPECT_EQ(Unix(summary), kMonth);
 }
 
@@ -123,18 +123,18 @@ TEST(Summary, OfAMonthOfAHandMadeSeries) {
 // are not known: both named. The shares of a table add up to 100.0 within
 // the rounding of its rows.
 TEST(Summary, TheLastDaysBeforeTheSeriesAndSharesThatAddUp) {
-  std::vector<SeriesDay> series = HandMadeSeries();
+  std::vector<testing::TestDay> series = HandMadeSeries();
   series.push_back(Lost(std::numeric_limits<float>::quiet_NaN()));
   for (int i = 0; i < 7; ++i) {
     series.push_back(Day(kDec1 + 3, EchoDay("AREA." + std::to_string(i), static_cast<float>(i * i + 1), 1)));
   }
-  const SeriesSpan span = *SpanOfSeries(series);
+  const SeriesSpan span = *testing::SpanOf(series);
   SummaryRequest request;
   request.span = SummaryRequest::Span::kLastDays;
   request.days = 6;
   request.seriesLast = span.last;
   const std::string summary =
-      Unix(Summary(WorkOutPeriod(LastDaysPeriod(6, span.lastMerged), span, series, HandMadeHistory()), request));
+      Unix(Summary(testing::TallyPeriod(LastDaysPeriod(6, span.lastMerged), series, HandMadeHistory()), request));
   EXPECT_NE(summary.find("Period: the last 6 days, 2026-11-29 to 2026-12-04\n"
                          "Reporting days: 3 of 6\n"
                          "Missing days: 2026-11-29 to 2026-11-30, before the day series began;\n"
@@ -162,7 +162,7 @@ TEST(Summary, TheLastDaysBeforeTheSeriesAndSharesThatAddUp) {
 TEST(Summary, OfTheWholeHistory) {
   SummaryRequest request;
   request.firstReportingDate = CalendarDate{2026, 11, 20};
-  const std::string whole = Unix(Summary(WorkOutWholeHistory(HandMadeHistory(), kDec1 - 11, kDec1 + 2), request));
+  const std::string whole = Unix(Summary(testing::WholeHistoryOf(HandMadeHistory(), kDec1 - 11, kDec1 + 2), request));
   EXPECT_EQ(whole,
             "Mail statistics\n"
             "===============\n"
@@ -191,7 +191,7 @@ TEST(Summary, OfTheWholeHistory) {
             "  Links in: 301,000 packet bytes, 1,200,000 archive bytes, 3 duplicates,\n"
             "    from 2 links\n"
             "  Links out: 75,000 bytes, to 2 links\n");
-  const std::string unknown = Unix(Summary(WorkOutWholeHistory(HandMadeHistory(), kDec1 - 11, std::nullopt), request));
+  const std::string unknown = Unix(Summary(testing::WholeHistoryOf(HandMadeHistory(), kDec1 - 11, std::nullopt), request));
   EXPECT_NE(unknown.find("Period: the whole history, from 2026-11-20\n"
                          "Reporting days: not known, the day series holds no last day\n"),
             std::string::npos)
@@ -218,18 +218,18 @@ TEST(Summary, FiveThousandAreasKeepEveryLineWithin79) {
   const float huge = 3e38f;
   echoDay += EchoDay("Z.WIDE", 1e10f, 1e10f) + EchoDay("Z.HUGE", huge, huge);
   const std::string inDay = InDay("2:5020/1", 1e300, 1e300, 1) + InDay("2:5020/2", 9.5e17, 9.5e17, 0);
-  const std::vector<SeriesDay> series = {Day(9000, echoDay, inDay, OutDay("2:5020/1", 123456789012.0)),
+  const std::vector<testing::TestDay> series = {Day(9000, echoDay, inDay, OutDay("2:5020/1", 123456789012.0)),
                                          Day(10000, echoDay)};
   HistoryFiles files;
   files[Table::kEcho] = history;
-  const SeriesSpan span = *SpanOfSeries(series);
+  const SeriesSpan span = *testing::SpanOf(series);
   SummaryRequest request;
   request.title = std::string(120, 'T') + " " + std::string(79, 'W');
   request.top = 5000;
   request.span = SummaryRequest::Span::kLastDays;
   request.days = 2000;
   request.seriesLast = span.last;
-  const std::string summary = Summary(WorkOutPeriod(LastDaysPeriod(2000, 10000), span, series, files), request);
+  const std::string summary = Summary(testing::TallyPeriod(LastDaysPeriod(2000, 10000), series, files), request);
   if (std::getenv("SHOW_SUMMARY")) std::fputs(summary.c_str(), stdout);
   std::size_t tagLines = 0;
   for (const std::string& line : LinesOf(summary)) {
@@ -262,7 +262,7 @@ TEST(Summary, FiveThousandAreasKeepEveryLineWithin79) {
 TEST(Summary, TagsKeepTheirCodePageBytes) {
   const std::string tag = "RU.\x94\x88\x84\x8E\x8D\x85\x92";  // RU.ФИДОНЕТ
   const std::string marked = "\x01MSGID\r\nX";
-  const std::vector<SeriesDay> series = {Day(100, EchoDay(tag, 5, 1) + EchoDay(marked, 1, 0))};
+  const std::vector<testing::TestDay> series = {Day(100, EchoDay(tag, 5, 1) + EchoDay(marked, 1, 0))};
   HistoryFiles files;
   files[Table::kEcho] = HeaderRecord(1, 1, 1993) + EchoKept(tag, 5, 1, 100) + EchoKept(marked, 1, 0, 100) +
                         EchoKept("RU.\x8C\x8E\x8B\x97\x80\x8D\x88\x85", 0, 0, 1);  // RU.МОЛЧАНИЕ
@@ -270,7 +270,7 @@ TEST(Summary, TagsKeepTheirCodePageBytes) {
   request.title = "\x91\xe2\xa0\xad\xe6\xa8\xef";  // Станция
   request.span = SummaryRequest::Span::kLastDays;
   request.days = 1;
-  const std::string summary = Summary(WorkOutPeriod(Period{100, 100}, *SpanOfSeries(series), series, files), request);
+  const std::string summary = Summary(testing::TallyPeriod(Period{100, 100}, series, files), request);
   std::string shown;
   for (const std::string& line : LinesOf(summary)) shown += ToUtf8(line, CodePage::kCp866) + "\n";
   EXPECT_NE(shown.find("Mail statistics of Станция\n"), std::string::npos) << shown;

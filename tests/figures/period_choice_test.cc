@@ -1,6 +1,6 @@
 // The period --days or --month chooses of the day series, and the line that
 // refuses one the series does not reach.
-#include "control/period_option.h"
+#include "figures/history_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +13,23 @@
 namespace vantomir {
 namespace {
 
-Options WithDays(std::size_t days) {
-  Options options;
-  options.days = days;
-  return options;
+PeriodAsked WithDays(std::size_t days) { return PeriodAsked{days, std::nullopt}; }
+
+PeriodAsked WithMonth(int year, int month) { return PeriodAsked{std::nullopt, std::pair{year, month}}; }
+
+// The days of a series by their numbers, in file order.
+using Days = std::vector<float>;
+
+PeriodChoice Choose(const PeriodAsked& asked, const Days& series) {
+  std::optional<SeriesSpan> span;
+  for (float number : series) WidenSpan(&span, number);
+  return ChoosePeriod(asked, span, series.empty());
 }
 
-Options WithMonth(int year, int month) {
-  Options options;
-  options.month = std::pair{year, month};
-  return options;
-}
-
-std::vector<DayTotals> Days(const std::vector<float>& numbers) {
-  std::vector<DayTotals> days;
-  for (float number : numbers) days.push_back({.dayNumber = number});
-  return days;
-}
-
-PeriodChoice Choose(const Options& options, const std::vector<DayTotals>& series) {
-  return ChoosePeriod(options, SpanOfSeries(series), series.empty());
-}
-
-TEST(PeriodOption, TheLastDaysEndWithTheLastMergedDay) {
+TEST(PeriodChoice, TheLastDaysEndWithTheLastMergedDay) {
   const float first = DayNumber(2024, 12, 1);
   // Day 20 merged again after day 24, and a block whose date did not fit.
-  const std::vector<DayTotals> series = Days({first, first + 23, std::numeric_limits<float>::quiet_NaN(), first + 19});
+  const Days series = Days({first, first + 23, std::numeric_limits<float>::quiet_NaN(), first + 19});
   const PeriodChoice choice = Choose(WithDays(7), series);
   ASSERT_TRUE(choice.period);
   EXPECT_EQ(choice.period->first, first + 13);
@@ -52,15 +43,24 @@ TEST(PeriodOption, TheLastDaysEndWithTheLastMergedDay) {
   // A month ends with its last day, whatever the series holds of it.
   EXPECT_EQ(month.period->last, first + 30);
   // Neither option: no period and no error.
-  const PeriodChoice none = Choose(Options{}, series);
+  const PeriodChoice none = Choose(PeriodAsked{}, series);
   EXPECT_FALSE(none.period);
   EXPECT_TRUE(none.error.empty());
 }
 
+// A series whose end is lost has no last day for the last days to end with;
+// a month stands.
+TEST(PeriodChoice, WithoutALastDayTheLastDaysAreRefused) {
+  const SeriesSpan span{DayNumber(2024, 12, 1), DayNumber(2024, 12, 9), std::numeric_limits<float>::quiet_NaN()};
+  EXPECT_EQ(ChoosePeriod(WithDays(7), span, false).error,
+            "vantomir: --days=7: the end of the day series is lost: its last day is not known");
+  EXPECT_TRUE(ChoosePeriod(WithMonth(2024, 12), span, false).period);
+}
+
 struct RefusalCase {
   const char* name;
-  Options options;
-  std::vector<DayTotals> series;
+  PeriodAsked options;
+  Days series;
   std::string error;
 };
 
@@ -75,12 +75,12 @@ TEST_P(PeriodRefusal, IsOneLine) {
 const float kDec1 = DayNumber(2024, 12, 1);
 
 INSTANTIATE_TEST_SUITE_P(
-    PeriodOption, PeriodRefusal,
+    PeriodChoice, PeriodRefusal,
     ::testing::Values(
         RefusalCase{"NoSeries", WithDays(7), {}, "vantomir: --days=7: the day series holds no day yet"},
         RefusalCase{"NoKnownDay",
                     WithMonth(2024, 12),
-                    {{.dayNumber = std::numeric_limits<float>::quiet_NaN(), .missing = true}},
+                    Days({std::numeric_limits<float>::quiet_NaN()}),
                     "vantomir: --month=2024-12: the day series holds no day whose date is known"},
         RefusalCase{"MonthBefore", WithMonth(2024, 11), Days({kDec1, kDec1 + 23}),
                     "vantomir: --month=2024-11: the day series holds no day of that period (it holds 2024-12-01 to "

@@ -1,0 +1,188 @@
+#include "figures/history_figures.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "history/calendar.h"
+
+namespace vantomir {
+
+namespace {
+
+constexpr std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                     "May",       "June",     "July",     "August",
+                                                     "September", "October",  "November", "December"};
+
+std::string DateOf(float dayNumber) {
+  const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber);
+  if (!date) return "day " + std::to_string(static_cast<long long>(dayNumber));
+  const std::array<char, 10> text = DateText(*date);
+  return std::string(text.data(), text.size());
+}
+
+std::string Asked(const PeriodAsked& asked) {
+  if (asked.days) return "--days=" + std::to_string(*asked.days);
+  std::string month = "--month=" + std::to_string(asked.month->first + 10000).substr(1);
+  month += asked.month->second < 10 ? "-0" : "-";
+  month += std::to_string(asked.month->second);
+  return month;
+}
+
+}  // namespace
+
+PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSpan>& span, bool seriesEmpty) {
+  PeriodChoice choice;
+  if (!asked.Any()) return choice;
+  const std::string prefix = "vantomir: " + Asked(asked) + ": ";
+  if (asked.days) {
+    choice.name = *asked.days == 1 ? "The last day" : "The last " + std::to_string(*asked.days) + " days";
+  } else {
+    choice.name = kMonthNames[static_cast<std::size_t>(asked.month->second - 1)];
+    choice.name += ' ' + std::to_string(asked.month->first);
+  }
+  if (!span) {
+    choice.error = prefix + (seriesEmpty ? "the day series holds no day yet"
+                                         : "the day series holds no day whose date is known");
+    return choice;
+  }
+  if (asked.days) {
+    if (std::isnan(span->lastMerged)) {
+      choice.error = prefix + "the end of the day series is lost: its last day is not known";
+      return choice;
+    }
+    choice.period = LastDaysPeriod(*asked.days, span->lastMerged);
+  } else {
+    choice.period = MonthPeriod(asked.month->first, asked.month->second);
+    if (!choice.period) {
+      choice.error = prefix + "that month has no day numbers in the history's calendar";
+      return choice;
+    }
+  }
+  if (!SeriesReaches(*choice.period, span->first, span->last)) {
+    std::string holds = DateOf(span->first);
+    if (span->last != span->first) holds += " to " + DateOf(span->last);
+    choice.error = prefix + "the day series holds no day of that period (it holds " + holds + ")";
+    choice.period.reset();
+  }
+  return choice;
+}
+
+FiguresWork::FiguresWork(FiguresAsked asked, bool atWalkEnd) : asked_(asked), atWalkEnd_(atWalkEnd) { Restart(); }
+
+void FiguresWork::Restart() {
+  tally_.reset();
+  whole_.reset();
+  if (asked_.period.Any()) tally_ = std::make_unique<PeriodTally>();
+  if (!asked_.period.Any() && asked_.busiest) whole_.emplace(*asked_.busiest);
+  choice_ = PeriodChoice{};
+  span_.reset();
+  seriesEmpty_ = true;
+  added_.reset();
+  for (Table t : kTables) {
+    splitters_[t].reset();
+    keys_[t].reset();
+  }
+}
+
+void FiguresWork::Day(const SeriesDayView& day) {
+  if (tally_) tally_->Walked(day);
+}
+
+void FiguresWork::SeriesDone(SeriesReader& series) {
+  const SeriesOutline& outline = series.Outline();
+  span_ = outline.span;
+  seriesEmpty_ = outline.empty;
+  if (!atWalkEnd_) return;
+  // A view of a series whose end is lost has no last day to end --days with.
+  if (span_ && outline.damage.endLost) span_->lastMerged = std::numeric_limits<float>::quiet_NaN();
+  ChoosePeriodNow(series);
+}
+
+void FiguresWork::Add(const SeriesDayView& day) {
+  WidenSpan(&span_, day.dayNumber);
+  seriesEmpty_ = false;
+  if (tally_) tally_->Walked(day);
+  added_ = day;
+}
+
+void FiguresWork::ChoosePeriodNow(SeriesReader& series) {
+  choice_ = ChoosePeriod(asked_.period, span_, seriesEmpty_);
+  if (!tally_ || !choice_.period) return;
+  const Period period = *choice_.period;
+  tally_->Start(period, span_->first, span_->last);
+  tally_->KeepQuiet(asked_.quietKept);
+  series.Again([&](float number, bool) { return period.Holds(number); }, std::nullopt,
+               [&](const SeriesDayView& day) { tally_->AddPeriodDay(day); });
+  if (added_) tally_->AddPeriodDay(*added_);
+}
+
+void FiguresWork::FileStart(Table t, std::uint64_t length) {
+  splitters_[t].emplace(*kLayouts[t], length);
+  if (asked_.keys) keys_[t].emplace(*kLayouts[t]);
+}
+
+void FiguresWork::FileBytes(Table t, std::string_view piece) {
+  splitters_[t]->Take(piece, [&](const char* r, std::uint64_t n) { Record(t, r, static_cast<std::size_t>(n)); });
+}
+
+void FiguresWork::FileEnd(Table t) {
+  splitters_[t]->Finish([&](const char* r, std::uint64_t n) { Record(t, r, static_cast<std::size_t>(n)); });
+}
+
+void FiguresWork::AddFiles(const HistoryFiles& files, const PerTable<bool>& present) {
+  for (Table t : kTables) {
+    if (!present[t]) continue;
+    FileStart(t, files[t].size());
+    FileBytes(t, files[t]);
+    FileEnd(t);
+  }
+}
+
+void FiguresWork::Record(Table t, const char* record, std::size_t number) {
+  if (keys_[t]) keys_[t]->Add(record);
+  if (tally_ && choice_.period) {
+    const HistoryRow row = DecodeHistoryRow(t, record);
+    tally_->AddHistoryRow(t, row.key, row.firstDay);
+  }
+  if (whole_) whole_->Add(t, record, number);
+}
+
+PeriodFigures FiguresWork::Finish(float firstReportingDay, std::optional<float> today,
+                                  const std::function<void(Table, const std::function<void(const char*)>&)>& again) {
+  if (tally_ && choice_.period) return tally_->Finish();
+  if (whole_) return whole_->Finish(firstReportingDay, today, again);
+  return PeriodFigures{};
+}
+
+HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk) {
+  HistoryView view;
+  FiguresWork work(asked);
+  view.history = FindCommittedHistory(fs, work, walk);
+  const CommittedHistory& h = view.history;
+  if (!h.header.empty()) view.first = EstablishFirstReportingDay(h.header, "");
+  if (const SeriesOutline* outline = h.Outline()) {
+    if (std::isfinite(outline->lastDay)) view.lastDay = outline->lastDay;
+  } else if (std::optional<float> end = EndBlockDay(fs, h.series)) {
+    if (std::isfinite(*end)) view.lastDay = *end;
+  } else if (h.series.bytes > 0) {
+    // The end block does not tell it (damage, an earlier journal): a walk.
+    SeriesReader series(fs, h.series, false);
+    for (SeriesDayView day; series.Next(&day);) {
+    }
+    series.Close();
+    if (std::isfinite(series.Outline().lastDay)) view.lastDay = series.Outline().lastDay;
+  }
+  view.choice = work.choice();
+  view.figures = work.Finish(view.first.dayNumber, view.lastDay, [&](Table t, const auto& each) {
+    const std::optional<CommittedFile>& file = h.files[t];
+    if (!file) return;
+    RecordsInFileOrder records(fs, file->name, file->length, *kLayouts[t]);
+    for (const char* r; (r = records.Next()) != nullptr;) each(r);
+  });
+  view.tally = work.TakeTally();
+  view.keys = std::move(work.keys());
+  return view;
+}
+
+}  // namespace vantomir

@@ -1,0 +1,128 @@
+// The figures of the history that the page, the export, the summary and the
+// post lay out, worked out in one place and from one read of the history:
+// the period chosen from the days of the series as the walk that checks it
+// gives them, the period's days read again from their places, and each
+// history file's records as the decision reads them to hash them
+// (FindCommittedHistory). Of the whole history, without a period, the files'
+// rows alone, to the series' last day.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "figures/periods.h"
+#include "figures/whole_history.h"
+#include "history/committed_history.h"
+#include "history/day_series.h"
+#include "history/history_header.h"
+#include "history/records_in_file_order.h"
+#include "history/records_in_key_order.h"
+#include "platform/file_system.h"
+#include "tables/tables.h"
+
+namespace vantomir {
+
+// A period as the command line asks for it: the last N days, a month of
+// YYYY and MM, or none.
+struct PeriodAsked {
+  std::optional<std::size_t> days;
+  std::optional<std::pair<int, int>> month;
+  bool Any() const { return days || month; }
+};
+
+// The period asked for, chosen of the series' span: no period without one;
+// the last N days end with the last merged day; a month of the calendar. A
+// period the series does not reach is refused in `error`, the line for
+// standard error; `name` is as the outputs title it ("The last 7 days",
+// "December 2024"). `seriesEmpty` when the series holds no day at all.
+struct PeriodChoice {
+  std::optional<Period> period;
+  std::string name;
+  std::string error;
+};
+PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSpan>& span, bool seriesEmpty);
+
+struct FiguresAsked {
+  PeriodAsked period;
+  // Of a period's quiet rows, the first kept in key order (0: only counted,
+  // for a caller that tells them by PeriodTally::IsActive).
+  std::size_t quietKept = kEveryRow;
+  // Without a period: the whole history's figures, of each table this many
+  // rows kept, the others summed.
+  std::optional<std::size_t> busiest;
+  // Each file's key prefixes, for a read of it in key order after.
+  bool keys = false;
+};
+
+// The figures' share of a read of the history: the visitor the decision
+// hands what it reads. Without `atWalkEnd` the period is chosen later, once
+// the run has added its own day (the page's): Add, then ChoosePeriodNow.
+class FiguresWork : public HistoryVisitor {
+ public:
+  explicit FiguresWork(FiguresAsked asked, bool atWalkEnd = true);
+
+  void Day(const SeriesDayView& day) override;
+  void SeriesDone(SeriesReader& series) override;
+  void FileStart(Table table, std::uint64_t length) override;
+  void FileBytes(Table table, std::string_view piece) override;
+  void FileEnd(Table table) override;
+  void Restart() override;
+
+  // A day that follows the walked ones, with its rows: the day a run merged.
+  void Add(const SeriesDayView& day);
+  // The period chosen of the walk's days and the day added, and its days
+  // read again by `series` (the walk's), the day added among them.
+  void ChoosePeriodNow(SeriesReader& series);
+  // Each record of a history held in memory, as FileBytes would give it.
+  void AddFiles(const HistoryFiles& files, const PerTable<bool>& present);
+
+  const PeriodChoice& choice() const { return choice_; }
+  // The span of the series' dated days, the day added among them.
+  const std::optional<SeriesSpan>& span() const { return span_; }
+  // The period's figures, or the whole history's to `today` (the series'
+  // last day), once every file has come; `again` reads a file's records once
+  // more, for the whole history's cut rows.
+  PeriodFigures Finish(float firstReportingDay, std::optional<float> today,
+                       const std::function<void(Table, const std::function<void(const char*)>&)>& again);
+  // After Finish, of a period: which rows have traffic in it.
+  std::unique_ptr<PeriodTally> TakeTally() { return std::move(tally_); }
+  PerTable<std::optional<KeyPrefixes>>& keys() { return keys_; }
+
+ private:
+  void Record(Table table, const char* record, std::size_t number);
+
+  FiguresAsked asked_;
+  bool atWalkEnd_;
+  std::unique_ptr<PeriodTally> tally_;
+  std::optional<WholeHistoryTally> whole_;
+  PeriodChoice choice_;
+  std::optional<SeriesSpan> span_;
+  bool seriesEmpty_ = true;
+  std::optional<SeriesDayView> added_;
+  PerTable<std::optional<RecordSplitter>> splitters_;
+  PerTable<std::optional<KeyPrefixes>> keys_;
+};
+
+// What a read-only view lays out: the history decided and read once, its
+// first reporting day, the series' last day where it is known, the period
+// chosen and the figures of it or of the whole history.
+struct HistoryView {
+  CommittedHistory history;
+  FirstReportingDay first;
+  std::optional<float> lastDay;
+  PeriodChoice choice;
+  PeriodFigures figures;
+  std::unique_ptr<PeriodTally> tally;
+  PerTable<std::optional<KeyPrefixes>> keys;
+};
+
+// With `walk`, the series walked (its outline and its days again in
+// history.walk); without, its last day is read from its end block, and a
+// walk made only when that does not tell it. A view of a history without
+// ESTATS.DAT or with an empty one has no first day: `first` is then empty.
+HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk);
+
+}  // namespace vantomir

@@ -1,0 +1,42 @@
+// The figures of the whole history, without a period: the history files'
+// rows with their cumulative values, as the summary and the post show them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "figures/busiest_rows.h"
+#include "figures/periods.h"
+#include "tables/tables.h"
+
+namespace vantomir {
+
+// The whole history, without a period: every row of the history files with
+// its cumulative values, to Add in file order (the header aside), each with
+// its record number; the period runs from the first reporting day to
+// `today`, the series' last day, and its reporting days are today less the
+// first reporting day, plus one, as in the "TO DATE" part. Without a today
+// (or with one before the first reporting day) the reporting days are not
+// known. Nothing is "new" or "quiet" here: every row is of the history. A
+// record whose number is not finite or beyond single precision fails as the
+// merge would fail on it (code 6). Of each table the `busiest` rows are
+// kept, and the others cut (PeriodTable::cut); when their sums need the rows
+// again in rank order (BusiestRows::AnotherPass), `again` gives each
+// table's records once more.
+inline constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
+class WholeHistoryTally {
+ public:
+  explicit WholeHistoryTally(std::size_t busiest);
+  void Add(Table table, const char* record, std::size_t number);
+  PeriodFigures Finish(float firstReportingDay, std::optional<float> today,
+                       const std::function<void(Table, const std::function<void(const char*)>&)>& again);
+
+ private:
+  std::size_t busiest_;
+  PerTable<std::optional<BusiestRows>> rows_;
+  PerTable<PeriodTable> tables_;
+};
+
+}  // namespace vantomir
