@@ -9,7 +9,7 @@
 #include "base/failure.h"
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
-#include "control/page_step.h"
+#include "control/output_target.h"
 #include "control/period_option.h"
 #include "fido/post.h"
 #include "fido/post_settings.h"

@@ -153,6 +153,43 @@ INSTANTIATE_TEST_SUITE_P(
                 "vantomir: --post-config: post.ini does not exist"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// The summary of one node's history never replaces a file of another's
+// (it was written over ../nodeA/ESTATS.DAT, which failed node A with code 6
+// from then on): a name of Vantomir's own is refused in any directory and
+// letter case, both histories left as they were.
+TEST(PublishRefusedElsewhere, ASummaryUnderAnOwnNameOfAnotherDirectory) {
+  ScopedTempDir dir;
+  for (const char* node : {"nodeA", "nodeB"}) {
+    fs::create_directory(node);
+    fs::current_path(node);
+    MakeHistory();
+    fs::current_path("..");
+  }
+  const auto before = DirectoryTree();
+  const std::string named = ", a file of Vantomir's own, which no output takes in any directory";
+  const Refusal refusals[] = {
+      {"",
+       {"--summary=../nodeA/ESTATS.DAT"},
+       "vantomir: --summary=../nodeA/ESTATS.DAT: it bears the name of ESTATS.DAT" + named},
+      {"",
+       {"--summary=../nodeA/tonstats.dat", "--post"},
+       "vantomir: --summary=../nodeA/tonstats.dat: it bears the name of TONSTATS.DAT" + named},
+      {"",
+       {"--summary=../nodeA/VANTOMIR.DAY", "--days=2"},
+       "vantomir: --summary=../nodeA/VANTOMIR.DAY: it bears the name of VANTOMIR.DAY" + named},
+      {"",
+       {"--summary=" + dir.path() + "/nodeA/KELDO.RPT"},
+       "vantomir: --summary=" + dir.path() + "/nodeA/KELDO.RPT: it bears the name of KELDO.RPT" + named},
+  };
+  for (const Refusal& r : refusals) {
+    const ProgramResult run = RunVantomir("nodeB", r.arguments);
+    EXPECT_EQ(run.status, 2) << r.arguments[0];
+    EXPECT_EQ(run.errors, r.error + "\n");
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_EQ(DirectoryTree(), before);
+}
+
 // A packet directory the run may not write to is a bad setting like a
 // missing one: refused before the summary or anything else is written. As
 // root every directory is writable, so the run is made as nobody there.

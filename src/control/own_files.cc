@@ -1,0 +1,51 @@
+#include "control/own_files.h"
+
+#include <algorithm>
+
+#include "control/run_state.h"
+#include "fido/post_settings.h"
+#include "history/day_series.h"
+#include "history/journal.h"
+#include "history/record_files.h"
+#include "log/line_tally.h"
+
+namespace vantomir {
+
+namespace {
+
+std::vector<std::string> MakeOwnFileNames() {
+  std::vector<std::string> names = {kLogName, kReportName, kJournalName, kSeriesName, kDefaultPostConfig};
+  for (const char* side : kSideFileNames) names.emplace_back(side);
+  for (Table t : kTables) {
+    names.emplace_back(kLayouts[t]->historyName);
+    names.emplace_back(kLayouts[t]->dayName);
+  }
+  const std::size_t own = names.size();
+  for (std::size_t i = 0; i < own; ++i) names.push_back(names[i] + ".tmp");
+  return names;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+const std::vector<std::string>& OwnFileNames() {
+  static const std::vector<std::string> names = MakeOwnFileNames();
+  return names;
+}
+
+std::string OwnNameOf(std::string_view file) {
+  std::string_view last =
+      file.substr(file.find_last_of("/\\") == std::string_view::npos ? 0 : file.find_last_of("/\\") + 1);
+  last = last.substr(0, last.find(':'));
+  while (!last.empty() && (last.back() == ' ' || last.back() == '.')) last.remove_suffix(1);
+  for (const std::string& name : OwnFileNames()) {
+    if (name.size() == last.size() &&
+        std::equal(name.begin(), name.end(), last.begin(), [](char a, char b) { return Lower(a) == Lower(b); })) {
+      return name;
+    }
+  }
+  return {};
+}
+
+}  // namespace vantomir
