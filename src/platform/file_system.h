@@ -24,6 +24,10 @@ struct PathFacts {
   std::string directory;  // the directory as given ("." when none)
   bool directoryExists = false;
   bool directoryWritable = false;
+  // The file system of the kernel's own that the directory is on ("proc",
+  // "sysfs" and the like), which keeps no file a program writes; empty on
+  // any other, and where the system has none.
+  std::string directoryKernelFileSystem;
 };
 
 // Whether two resolved names are one: byte for byte, or on a system whose

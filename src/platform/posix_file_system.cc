@@ -3,6 +3,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -98,6 +101,36 @@ void SyncDirectoryAt(const std::string& path) {
   if (Retry([&] { return ::fsync(fd); }) != 0) FailClosing(fd, name, errno);
   ::close(fd);
 }
+
+#if defined(__linux__)
+// The kernel's own file systems that a directory can be on, by the magic
+// number statfs gives (linux/magic.h): they hold the kernel's files, never
+// one a program writes, though root may find them writable.
+struct KernelFileSystem {
+  unsigned long magic;
+  const char* name;
+};
+constexpr KernelFileSystem kKernelFileSystems[] = {
+    {0x9fa0, "proc"},           {0x62656572, "sysfs"},  {0x64626720, "debugfs"},     {0x74726163, "tracefs"},
+    {0x73636673, "securityfs"}, {0x27e0eb, "cgroup"},   {0x63677270, "cgroup2"},     {0x1cd1, "devpts"},
+    {0xcafe4a11, "bpf"},        {0x6165676c, "pstore"}, {0xde5e81e4, "efivarfs"},    {0x62656570, "configfs"},
+    {0x65735543, "fusectl"},    {0x19800202, "mqueue"}, {0x42494e4d, "binfmt_misc"}, {0xf97cff8c, "selinuxfs"},
+    {0x43415d53, "smackfs"},    {0x6e736673, "nsfs"},   {0x958458f6, "hugetlbfs"},   {0x0187, "autofs"},
+    {0x7655821, "resctrl"},     {0x6c6f6f70, "binder"}, {0x5a3c69f0, "apparmorfs"},  {0x9fa1, "openpromfs"},
+    {0x9fa2, "usbdevfs"},       {0xabba1974, "xenfs"},
+};
+
+std::string KernelFileSystemOf(const std::string& directory) {
+  struct statfs facts;
+  if (directory.empty() || ::statfs(directory.c_str(), &facts) != 0) return {};
+  for (const KernelFileSystem& kernel : kKernelFileSystems) {
+    if (static_cast<unsigned long>(facts.f_type) == kernel.magic) return kernel.name;
+  }
+  return {};
+}
+#else
+std::string KernelFileSystemOf(const std::string&) { return {}; }
+#endif
 
 std::string Resolved(const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> path(::realpath(name.c_str(), nullptr), &std::free);
@@ -284,6 +317,7 @@ class PosixFileSystem : public FileSystem {
       home = last == 0 ? "/" : facts.resolved.substr(0, last);
     }
     facts.directoryWritable = !home.empty() && ::access(home.c_str(), W_OK | X_OK) == 0;
+    facts.directoryKernelFileSystem = KernelFileSystemOf(home);
     return facts;
   }
 

@@ -214,6 +214,24 @@ TEST(PublishRefusedAsAUser, APostIntoADirectoryThatCannotBeWritten) {
   EXPECT_EQ(DirectoryTree(), before);
 }
 
+// /proc and /sys, which root finds writable: refused at the settings'
+// check (the post failed with status 1 once the summary was written).
+TEST(PublishRefusedAsAUser, APostIntoADirectoryOfTheKernel) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "Linux file systems";
+  ScopedTempDir dir;
+  MakeHistory();
+  const auto before = DirectoryTree();
+  for (const char* directory : {"/proc", "/sys"}) {
+    const ProgramResult run =
+        RunVantomir(".", {"--summary=stats.txt", "--post", std::string("--post-directory=") + directory});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, std::string("vantomir: --post-directory: the directory \"") + directory + "\" is on " +
+                              (directory[1] == 'p' ? "proc" : "sysfs") +
+                              ", a file system of the kernel's own, which keeps no packets\n");
+  }
+  EXPECT_EQ(DirectoryTree(), before);
+}
+
 TEST(Publish, WhileARunIsActiveEndsWithCode55AndWritesNothing) {
   if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX lock";
   ScopedTempDir dir;
