@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control/run_state.h"
+#include "fido/post_ledger.h"
 #include "fido/post_settings.h"
 #include "history/day_series.h"
 #include "history/journal.h"
@@ -14,7 +15,8 @@ namespace vantomir {
 namespace {
 
 std::vector<std::string> MakeOwnFileNames() {
-  std::vector<std::string> names = {kLogName, kReportName, kJournalName, kSeriesName, kDefaultPostConfig};
+  std::vector<std::string> names = {kLogName,    kReportName,        kJournalName,
+                                    kSeriesName, kDefaultPostConfig, kPostLedgerName};
   for (const char* side : kSideFileNames) names.emplace_back(side);
   for (Table t : kTables) {
     names.emplace_back(kLayouts[t]->historyName);

@@ -15,7 +15,7 @@ TEST(OwnFileNames, HoldEveryFileTheProgramKeepsAndItsTemporaryName) {
   const std::vector<std::string>& names = OwnFileNames();
   for (const char* own : {"KELDO.LOG", "KELDO.RPT", "KELDO.ERR", "FORWARD.ERR", "REMAP.ERR", "AF.ERR", "ESTATS.DAT",
                           "TINSTATS.DAT", "TONSTATS.DAT", "CESTATS.DAT", "CINSTATS.DAT", "CONSTATS.DAT", "VANTOMIR.JNL",
-                          "VANTOMIR.DAY", "vantomir.ini"}) {
+                          "VANTOMIR.DAY", "VANTOMIR.PST", "vantomir.ini"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), own), names.end()) << own;
     EXPECT_NE(std::find(names.begin(), names.end(), std::string(own) + ".tmp"), names.end()) << own;
   }

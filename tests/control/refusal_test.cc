@@ -99,6 +99,7 @@ TEST(Refused, APageUnderAnOwnNameInAnyDirectory) {
       {{"--html=www/VANTOMIR.JNL.tmp"}, "--html=www/VANTOMIR.JNL.tmp: it bears the name of VANTOMIR.JNL.tmp" + named},
       {{"--html=www/index.html"}, "--html=www/index.html: it bears the name of TINSTATS.DAT" + named},
       {{"--html=/tmp/VANTOMIR.INI"}, "--html=/tmp/VANTOMIR.INI: it bears the name of vantomir.ini" + named},
+      {{"--html=nodeA/vantomir.pst"}, "--html=nodeA/vantomir.pst: it bears the name of VANTOMIR.PST" + named},
   };
   for (const Refusal& r : refusals) ExpectRefused(r);
 }
