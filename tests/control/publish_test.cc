@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,57 @@ TEST(Publish, PostsTheSummaryItWrites) {
   for (const std::string& line : m.body) body += line + "\r\n";
   EXPECT_EQ(body, ReadFile("stats.txt"));
   EXPECT_NE(body.find("Period: 1994-12, 1994-12-01 to 1994-12-31\r\n"), std::string::npos) << body;
+}
+
+// A ledger damaged on the disk: the run says so on standard error, posts
+// with serials past those of the sound entries, and leaves a sound ledger.
+TEST(Publish, TellsADamagedLedgerAndPostsPastItsSoundEntries) {
+  ScopedTempDir dir;
+  MakeHistory();
+  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
+  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
+  std::string ledger = ReadFile("VANTOMIR.PST");
+  ledger[ledger.size() - 1] ^= 1;
+  WriteFile("VANTOMIR.PST", ledger);
+  const ProgramResult damaged = RunVantomir(".", {"--post"});
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_EQ(damaged.errors, "VANTOMIR.PST is damaged: 1 post of the ledger is lost\n");
+  const ProgramResult next = RunVantomir(".", {"--post"});
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.errors, "");
+  std::set<std::string> msgids;
+  for (const std::string& name : Packets("in"))
+    msgids.insert(DecodePacket(ReadFile(name)).messages.at(0).Kludge("MSGID"));
+  EXPECT_EQ(msgids.size(), 4u);
+}
+
+// A summary of 4,600 areas in parts of 1024 bytes, posted twice in a row:
+// some 200 messages a packet, each with a serial of its own, and the second
+// post's serials after the first's, though it starts within the same second.
+TEST(Publish, TwoPostsOfTwoHundredPartsShareNoSerial) {
+  ScopedTempDir dir;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4600; ++i) lines.push_back(Echo("AREA." + std::to_string(10000 + i), i % 50 + 1, 0));
+  WriteFile("KELDO.LOG", Day("12/14/1994", lines));
+  ASSERT_EQ(RunVantomir(".", {}).status, 0);
+  WriteFile("vantomir.ini", kIni + "part-size = 1024\n");
+  fs::create_directory("in");
+  std::set<std::string> msgids;
+  std::size_t messages = 0;
+  for (int post = 0; post < 2; ++post) {
+    const ProgramResult run = RunVantomir(".", {"--post", "--top=4600"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+  }
+  const std::vector<std::string> packets = Packets("in");
+  ASSERT_EQ(packets.size(), 2u);
+  for (const std::string& name : packets) {
+    const DecodedPacket packet = DecodePacket(ReadFile(name));
+    EXPECT_GE(packet.messages.size(), 195u);
+    for (const DecodedMessage& m : packet.messages) msgids.insert(m.Kludge("MSGID"));
+    messages += packet.messages.size();
+  }
+  EXPECT_EQ(msgids.size(), messages);
 }
 
 }  // namespace
