@@ -11,57 +11,11 @@
 #include "base/text_ops.h"
 #include "control/read_only_job.h"
 #include "fido/packet.h"
-#include "fido/post_settings.h"
 #include "history/day_series.h"
-#include "history/journal.h"
 #include "history/record_files.h"
-#include "log/line_tally.h"
 #include "platform/replacement.h"
 
 namespace vantomir {
-
-namespace {
-
-// Every name the run reads, writes or may leave behind in its directory.
-std::vector<std::string> OwnNames() {
-  std::vector<std::string> names = {kLogName, kReportName, kJournalName, kSeriesName, kDefaultPostConfig};
-  for (const char* side : kSideFileNames) names.emplace_back(side);
-  for (Table t : kTables) {
-    names.emplace_back(kLayouts[t]->historyName);
-    names.emplace_back(kLayouts[t]->dayName);
-  }
-  const std::size_t own = names.size();
-  for (std::size_t i = 0; i < own; ++i) names.push_back(names[i] + ".tmp");
-  return names;
-}
-
-}  // namespace
-
-std::string RefuseOutputTarget(FileSystem& fs, const std::string& file) {
-  const PathFacts target = fs.Examine(file);
-  using Kind = PathFacts::Kind;
-  if (target.kind == Kind::kDirectory) return "it is a directory";
-  if (target.kind == Kind::kOther) return "it is not a regular file (a device, a FIFO or a socket)";
-  if (target.kind == Kind::kLinkToNothing) return "it is a symbolic link that leads to nothing";
-  if (!target.directoryExists) return "its directory " + target.directory + " does not exist";
-  for (const std::string& name : OwnNames()) {
-    // An own file that is a link is written at its target, and its new
-    // version goes beside that.
-    const PathFacts own = fs.Examine(name);
-    std::vector<std::string> places = {own.resolved};
-    if (name.ends_with(".tmp")) {
-      const PathFacts base = fs.Examine(name.substr(0, name.size() - 4));
-      if (!base.resolved.empty()) places.push_back(base.resolved + ".tmp");
-    }
-    for (const std::string& place : places) {
-      if (!place.empty() && SamePath(place, target.resolved)) {
-        return "it would replace " + name + ", a file of Vantomir's own in this directory";
-      }
-    }
-  }
-  if (!target.directoryWritable) return "its directory " + target.directory + " is not writable";
-  return {};
-}
 
 std::unique_ptr<FiguresWork> MakePageFigures(const Options& options) {
   FiguresAsked asked;

@@ -14,14 +14,6 @@
 
 namespace vantomir {
 
-// Why FILE cannot take an output replaced whole, the page or the summary,
-// or empty when it can: it must not be, once links, "." and ".." are
-// resolved, one of the run's own files in this directory (vantomir.ini
-// among them) or a temporary name of one, nor a directory, a device or a
-// FIFO, and its directory must exist and be writable. Asked before any file
-// is opened, so that a refused output leaves every file as it was.
-std::string RefuseOutputTarget(FileSystem& fs, const std::string& file);
-
 // The host's clock and time zone now, as the page shows when it was made.
 PageTime ReadClock();
 

@@ -9,14 +9,16 @@
 #include "base/failure.h"
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
-#include "control/page_step.h"
+#include "control/output_target.h"
 #include "control/read_only_job.h"
 #include "fido/post.h"
+#include "fido/post_ledger.h"
 #include "fido/post_settings.h"
 #include "figures/history_figures.h"
 #include "history/calendar.h"
 #include "history/day_series.h"
 #include "history/history_header.h"
+#include "history/record_files.h"
 #include "platform/replacement.h"
 #include "report/summary.h"
 
@@ -122,7 +124,11 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   }
   if (post) {
     const std::size_t parts = SplitSummary(summary, post->partSize).size();
-    const std::string packet = PostSummary(fs, *post, summary, CurrentPostTime(), SystemSerialClock());
+    PostLedger ledger = ReadPostLedger(fs);
+    if (const std::string damage = PostLedgerDamageLine(ledger); !damage.empty()) screen.Alert(damage);
+    // A new ledger is shared as the history is.
+    const std::string packet = PostSummary(fs, *post, summary, CurrentPostTime(), SystemSerialClock(), &ledger,
+                                           kLayouts[Table::kEcho]->historyName);
     // The tag is in the post's code page.
     screen.SetCodePage(post->charset);
     screen.Write("Summary of " + about + " posted to ");

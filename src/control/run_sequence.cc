@@ -11,6 +11,7 @@
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
 #include "control/log_step.h"
+#include "control/output_target.h"
 #include "control/page_step.h"
 #include "control/read_only_job.h"
 #include "control/publish_step.h"

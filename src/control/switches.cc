@@ -100,6 +100,7 @@ bool TakeOption(const std::string& argument, Options* options) {
     const std::string word = hasValue ? name + "=" + std::string(value) : name;
     if (!TakePostWord(word, &options->post, &error)) return fail("unknown option " + argument + kWhereToRead);
     if (!error.empty()) return fail(error + kWhereToRead);
+    if (name != "--post" && options->firstPostSetting.empty()) options->firstPostSetting = name;
     if (options->post.post) job(Job::kPublish);
     return true;
   }
@@ -133,9 +134,9 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
          " chooses a period for --export, --html, --summary or --post");
   } else if ((options.title || options.top) && !publishes && options.job == Job::kRun) {
     fail(std::string(options.title ? "--title" : "--top") + " is for --html, --summary or --post");
-  } else if ((!options.post.settings.empty() || !options.post.configFile.empty()) && !options.post.post &&
-             options.job == Job::kRun) {
-    fail("the settings of --post are for --post");
+  } else if (!options.firstPostSetting.empty() && !options.post.post) {
+    // Whatever the job: a setting that no post reads is a post forgotten.
+    options.error = "vantomir: " + options.firstPostSetting + " needs --post";
   }
   return options;
 }

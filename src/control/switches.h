@@ -30,6 +30,7 @@ struct Options {
   std::optional<std::string> title;          // --title=TEXT: the system's name
   std::optional<std::size_t> top;            // --top=N: rows of the page and the summary
   PostRequest post;                          // --post, --post-config=FILE, --post-KEY=VALUE
+  std::string firstPostSetting;              // the first --post-KEY given, for the line that asks for --post
   bool help = false;                         // --help
   bool version = false;                      // --version
   // --charset=cp437|cp866: the code page of the log's texts, for the screen

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/failure.h"
+#include "platform/file.h"
 
 namespace vantomir {
 
@@ -12,25 +15,104 @@ namespace {
 // How many names are tried before the directory counts as full of ours.
 constexpr int kNameTries = 256;
 
+constexpr std::string_view kTempPrefix = "vantomir-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
 std::string InDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   const char last = directory.back();
   return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
 }
 
-// On the way out of a failure: a second error would hide the first.
-void Discard(FileSystem& fs, FileHandle* file, const std::string& temp) {
-  if (*file >= 0) {
+std::string Stem(std::uint32_t seed, int attempt) { return SerialText(seed + static_cast<std::uint32_t>(attempt)); }
+
+std::string TempName(const std::string& directory, std::uint32_t seed, int attempt) {
+  return InDirectory(directory, std::string(kTempPrefix) + Stem(seed, attempt) + std::string(kTempSuffix));
+}
+
+[[noreturn]] void NamesTaken(const std::string& first) {
+  throw Failure{kFileAlreadyExists, first + " and the " + std::to_string(kNameTries - 1) + " names after it are taken"};
+}
+
+// Gives the whole packet the first free name: `place` names it, or fails
+// with code 58 when the name is taken.
+template <typename Place>
+std::string FirstFreeName(const std::string& directory, std::uint32_t seed, Place place) {
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    std::string name = InDirectory(directory, Stem(seed, attempt) + ".pkt");
     try {
-      fs.Close(*file);
+      place(name);
+    } catch (const Failure& failure) {
+      if (failure.code == kFileAlreadyExists) continue;
+      throw;
+    }
+    return name;
+  }
+  NamesTaken(InDirectory(directory, Stem(seed, 0) + ".pkt"));
+}
+
+// A file that has a name once placed: a failure to close it then changes
+// nothing of the packet, which is on the disk already.
+std::string Placed(FileSystem& fs, File* file, std::string name) {
+  file->CloseQuietly();
+  fs.SyncDirectoryOf(name);
+  return name;
+}
+
+// The leftovers of killed runs; one still held is another run's, at work.
+// Only a cleaning: a name that cannot be listed or removed stays, and the
+// post goes on.
+void RemoveLeftovers(FileSystem& fs, const std::string& directory) {
+  std::vector<std::string> names;
+  try {
+    names = fs.ListDirectory(directory);
+  } catch (const Failure&) {
+    return;
+  }
+  for (const std::string& name : names) {
+    if (!IsPacketTempName(name)) continue;
+    try {
+      fs.RemoveUnheld(InDirectory(directory, name));
     } catch (const Failure&) {
     }
-    *file = -1;
   }
-  try {
-    RemoveIfPresent(fs, temp);
-  } catch (const Failure&) {
+}
+
+std::string WriteUnnamed(FileSystem& fs, File file, const std::string& directory, std::string_view packet,
+                         std::uint32_t seed) {
+  fs.Write(file.handle(), packet.data(), packet.size());
+  fs.Sync(file.handle());
+  std::string name = FirstFreeName(directory, seed, [&](const std::string& to) { fs.NameUnnamed(file.handle(), to); });
+  return Placed(fs, &file, std::move(name));
+}
+
+std::string WriteHeld(FileSystem& fs, const std::string& directory, std::string_view packet, std::uint32_t seed) {
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    const std::string temp = TempName(directory, seed, attempt);
+    File file;
+    try {
+      file = File(fs, fs.CreateHeld(temp));
+    } catch (const Failure& failure) {
+      if (failure.code == kFileAlreadyExists) continue;  // another run's, at work or just removed
+      throw;
+    }
+    try {
+      fs.Write(file.handle(), packet.data(), packet.size());
+      fs.Sync(file.handle());
+      std::string name =
+          FirstFreeName(directory, seed, [&](const std::string& to) { fs.RenameHeld(file.handle(), temp, to); });
+      return Placed(fs, &file, std::move(name));
+    } catch (const Failure&) {
+      // Closed first: on Windows a held file cannot be removed while open.
+      file.CloseQuietly();
+      try {
+        RemoveIfPresent(fs, temp);
+      } catch (const Failure&) {
+      }
+      throw;
+    }
   }
+  NamesTaken(TempName(directory, seed, 0));
 }
 
 }  // namespace
@@ -43,56 +125,56 @@ SerialClock SystemSerialClock() {
           [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
 }
 
-std::uint32_t TakeSerials(std::size_t count, const SerialClock& clock) {
-  const std::uint64_t first = clock.tenths();
-  const std::uint64_t past = first + count;
-  // A clock set back while we wait is not waited out: its serials will come
-  // again whatever this run does, and cron must not hang on it.
+std::uint64_t TakeSerials(std::size_t count, std::optional<std::uint64_t> lastTaken, const SerialClock& clock) {
+  std::uint64_t now = clock.tenths();
+  const std::uint64_t first = lastTaken && *lastTaken >= now ? *lastTaken + 1 : now;
+  const std::uint64_t passed = first + std::min<std::uint64_t>(count, kSerialsPassed);
+  // A clock set back, or a ledger far ahead of it, is not waited out: cron
+  // must not hang on it, and the ledger keeps this directory's serials apart.
   std::chrono::milliseconds waited{0};
-  const std::chrono::milliseconds most{100 * (count + 1)};
-  for (std::uint64_t now = clock.tenths(); now < past && waited < most; now = clock.tenths()) {
-    const std::chrono::milliseconds pause = std::min(most - waited, std::chrono::milliseconds(100 * (past - now)));
+  while (now < passed && waited < kLongestSerialWait) {
+    const std::chrono::milliseconds pause =
+        std::min(kLongestSerialWait - waited, std::chrono::milliseconds(100 * (passed - now)));
     clock.sleep(pause);
     waited += pause;
+    now = clock.tenths();
   }
-  return static_cast<std::uint32_t>(first);
+  return first;
+}
+
+bool IsPacketTempName(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + 8 + kTempSuffix.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto matches = [&](std::string_view text, std::string_view at) {
+    return std::equal(text.begin(), text.end(), at.begin(), [&](char a, char b) { return a == lower(b); });
+  };
+  const std::string_view digits = name.substr(kTempPrefix.size(), 8);
+  return matches(kTempPrefix, name.substr(0, kTempPrefix.size())) &&
+         matches(kTempSuffix, name.substr(name.size() - kTempSuffix.size())) &&
+         std::all_of(digits.begin(), digits.end(), [&](char c) {
+           const char l = lower(c);
+           return (l >= '0' && l <= '9') || (l >= 'a' && l <= 'f');
+         });
 }
 
 std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::string_view packet, std::uint32_t seed) {
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    const std::string stem = SerialText(seed + static_cast<std::uint32_t>(attempt));
-    const std::string temp = InDirectory(directory, stem + ".tmp");
-    std::string name = InDirectory(directory, stem + ".pkt");
-    FileHandle file = -1;
-    try {
-      file = fs.CreateExclusive(temp);
-    } catch (const Failure& failure) {
-      if (failure.code == kFileAlreadyExists) continue;  // another writer's, or a killed run's
-      throw;
-    }
-    try {
-      fs.Write(file, packet.data(), packet.size());
-      fs.Sync(file);
-      const FileHandle closing = file;
-      file = -1;
-      fs.Close(closing);
-      fs.RenameNoReplace(temp, name);
-    } catch (const Failure& failure) {
-      Discard(fs, &file, temp);
-      if (failure.code == kFileAlreadyExists) continue;
-      throw;
-    }
-    fs.SyncDirectoryOf(name);
-    return name;
+  RemoveLeftovers(fs, directory);
+  if (const std::optional<FileHandle> unnamed = fs.CreateUnnamed(directory)) {
+    return WriteUnnamed(fs, File(fs, *unnamed), directory, packet, seed);
   }
-  throw Failure{kFileAlreadyExists, InDirectory(directory, SerialText(seed) + ".pkt") + " and the " +
-                                        std::to_string(kNameTries - 1) + " names after it are taken"};
+  return WriteHeld(fs, directory, packet, seed);
 }
 
 std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const PostTime& time,
-                        const SerialClock& clock) {
+                        const SerialClock& clock, PostLedger* ledger, const char* ledgerModel) {
   const std::vector<std::string> parts = SplitSummary(summary, settings.partSize);
-  const std::uint32_t serial = TakeSerials(parts.size(), clock);
+  const std::uint64_t first = TakeSerials(parts.size(), ledger->LastSerial(), clock);
+  ledger->entries.push_back(
+      PostEntry{time.unixSeconds, first, static_cast<std::uint32_t>(parts.size()), HashOf(summary), settings.area});
+  // Before the packet: a serial that stands in the ledger is never taken
+  // again, whether the packet then comes to be or not.
+  WritePostLedger(fs, ledger->entries, ledgerModel);
+  const auto serial = static_cast<std::uint32_t>(first);
   return WritePacketFile(fs, settings.directory, EncodePostPacket(settings, parts, time, serial), serial);
 }
 

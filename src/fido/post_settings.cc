@@ -218,9 +218,16 @@ class Checker {
   void TakeDirectory(const Given& g) {
     try {
       if (fs_.IsDirectory(g.value)) {
-        // The packet is made there: a directory the run may not write to
-        // is told now, before the summary or anything else is written.
-        if (!fs_.Examine(g.value + "/vantomir.pkt").directoryWritable) {
+        // The packet is made there: a directory the run may not write to,
+        // or one of the kernel's (which root may find writable), is told
+        // now, before the summary or anything else is written.
+        const PathFacts facts = fs_.Examine(g.value + "/vantomir.pkt");
+        if (!facts.directoryKernelFileSystem.empty()) {
+          Problem(g, "the directory \"" + g.value + "\" is on " + facts.directoryKernelFileSystem +
+                         ", a file system of the kernel's own, which keeps no packets");
+          return;
+        }
+        if (!facts.directoryWritable) {
           Problem(g, "the directory \"" + g.value + "\" is not writable");
           return;
         }

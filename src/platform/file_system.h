@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantomir {
 
@@ -24,6 +25,10 @@ struct PathFacts {
   std::string directory;  // the directory as given ("." when none)
   bool directoryExists = false;
   bool directoryWritable = false;
+  // The file system of the kernel's own that the directory is on ("proc",
+  // "sysfs" and the like), which keeps no file a program writes; empty on
+  // any other, and where the system has none.
+  std::string directoryKernelFileSystem;
 };
 
 // Whether two resolved names are one: byte for byte, or on a system whose
@@ -85,6 +90,33 @@ class FileSystem {
   // Whether `name` is a directory, through a link; false when nothing is
   // there or something else is.
   virtual bool IsDirectory(const std::string& name) = 0;
+  // The names in a directory, without "." and "..", in no order.
+  virtual std::vector<std::string> ListDirectory(const std::string& directory) = 0;
+
+  // For a file that must appear whole under its name or not at all, and
+  // leave nothing behind when the process is killed before that (a packet in
+  // a tosser's inbound), two ways; the first where the system has it.
+  //
+  // A new file in `directory` that has no name: it is gone with the process
+  // unless NameUnnamed gives it one. nullopt where the system or the file
+  // system has no such files.
+  virtual std::optional<FileHandle> CreateUnnamed(const std::string& directory) = 0;
+  // Gives a file of CreateUnnamed the name `name` only while nothing stands
+  // under it: fails with code 58 when anything does, the file still unnamed.
+  virtual void NameUnnamed(FileHandle file, const std::string& name) = 0;
+  // Creates `name`, which must not exist yet, held by this process for as
+  // long as the handle is open: meanwhile RemoveUnheld leaves it alone. Fails
+  // with code 58 when the name is taken, or was removed by another process's
+  // RemoveUnheld just as it was made.
+  virtual FileHandle CreateHeld(const std::string& name) = 0;
+  // Renames a file of CreateHeld, open, only while nothing stands under
+  // `to` (code 58 else, and both names stay as they were); it stays held.
+  virtual void RenameHeld(FileHandle file, const std::string& from, const std::string& to) = 0;
+  // Removes `name` when no process holds it, as one that was killed no
+  // longer does; false, and nothing removed, while one does or when that
+  // cannot be told. A name already gone counts as removed.
+  virtual bool RemoveUnheld(const std::string& name) = 0;
+
   // Flushes the current directory, so that renames survive a power cut.
   virtual void SyncDirectory() = 0;
   // Flushes the directory that holds `name`, for a rename made elsewhere.

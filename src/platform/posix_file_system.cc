@@ -1,8 +1,12 @@
 // The host's file system through POSIX calls (Linux and other Unix systems).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -98,6 +103,36 @@ void SyncDirectoryAt(const std::string& path) {
   if (Retry([&] { return ::fsync(fd); }) != 0) FailClosing(fd, name, errno);
   ::close(fd);
 }
+
+#if defined(__linux__)
+// The kernel's own file systems that a directory can be on, by the magic
+// number statfs gives (linux/magic.h): they hold the kernel's files, never
+// one a program writes, though root may find them writable.
+struct KernelFileSystem {
+  unsigned long magic;
+  const char* name;
+};
+constexpr KernelFileSystem kKernelFileSystems[] = {
+    {0x9fa0, "proc"},           {0x62656572, "sysfs"},  {0x64626720, "debugfs"},     {0x74726163, "tracefs"},
+    {0x73636673, "securityfs"}, {0x27e0eb, "cgroup"},   {0x63677270, "cgroup2"},     {0x1cd1, "devpts"},
+    {0xcafe4a11, "bpf"},        {0x6165676c, "pstore"}, {0xde5e81e4, "efivarfs"},    {0x62656570, "configfs"},
+    {0x65735543, "fusectl"},    {0x19800202, "mqueue"}, {0x42494e4d, "binfmt_misc"}, {0xf97cff8c, "selinuxfs"},
+    {0x43415d53, "smackfs"},    {0x6e736673, "nsfs"},   {0x958458f6, "hugetlbfs"},   {0x0187, "autofs"},
+    {0x7655821, "resctrl"},     {0x6c6f6f70, "binder"}, {0x5a3c69f0, "apparmorfs"},  {0x9fa1, "openpromfs"},
+    {0x9fa2, "usbdevfs"},       {0xabba1974, "xenfs"},
+};
+
+std::string KernelFileSystemOf(const std::string& directory) {
+  struct statfs facts;
+  if (directory.empty() || ::statfs(directory.c_str(), &facts) != 0) return {};
+  for (const KernelFileSystem& kernel : kKernelFileSystems) {
+    if (static_cast<unsigned long>(facts.f_type) == kernel.magic) return kernel.name;
+  }
+  return {};
+}
+#else
+std::string KernelFileSystemOf(const std::string&) { return {}; }
+#endif
 
 std::string Resolved(const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> path(::realpath(name.c_str(), nullptr), &std::free);
@@ -248,6 +283,88 @@ class PosixFileSystem : public FileSystem {
     Fail(name);
   }
 
+  std::vector<std::string> ListDirectory(const std::string& directory) override {
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) Fail(directory);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) throw FileFailure(directory, err);
+    return names;
+  }
+
+  std::optional<FileHandle> CreateUnnamed(const std::string& directory) override {
+#if defined(__linux__) && defined(O_TMPFILE)
+    // The name is given through /proc/self/fd, as any user may; without it
+    // (/proc not mounted) there is no way to name the file.
+    if (::access("/proc/self/fd", X_OK) != 0) return std::nullopt;
+    const int fd = Retry([&] { return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    if (fd >= 0) return Named(fd, directory + " (a file without a name yet)");
+    // What a kernel or a file system without such files answers (NFS,
+    // FUSE, FAT, a kernel before 3.11).
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) return std::nullopt;
+    Fail(directory);
+#else
+    (void)directory;
+    return std::nullopt;
+#endif
+  }
+
+  void NameUnnamed(FileHandle file, const std::string& name) override {
+    // linkat never replaces a name: EEXIST, code 58, when one stands there.
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    if (Retry([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW); }) != 0) {
+      Fail(name);
+    }
+  }
+
+  FileHandle CreateHeld(const std::string& name) override {
+    const int fd = CreateNew(name);
+    if (Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      const int err = errno;
+      // Another run's RemoveUnheld holds it for a moment, and removes it.
+      if (err == EWOULDBLOCK) FailClosing(fd, name, EEXIST);
+      // A file system without locks (some network ones) makes the file
+      // unheld; RemoveUnheld, which cannot tell there either, leaves it be.
+      if (err != ENOLCK && err != EOPNOTSUPP && err != EINVAL) FailClosing(fd, name, err);
+    }
+    // Removed by another run's RemoveUnheld between the create and the
+    // lock: the name no longer leads to this file.
+    struct stat mine;
+    struct stat there;
+    if (::fstat(fd, &mine) != 0) FailClosing(fd, name, errno);
+    if (::lstat(name.c_str(), &there) != 0 || there.st_ino != mine.st_ino || there.st_dev != mine.st_dev) {
+      FailClosing(fd, name, EEXIST);
+    }
+    return Named(fd, name);
+  }
+
+  // The hold goes with the open file, which a rename does not touch.
+  void RenameHeld(FileHandle, const std::string& from, const std::string& to) override { RenameNoReplace(from, to); }
+
+  bool RemoveUnheld(const std::string& name) override {
+    const int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return errno == ENOENT;
+    bool removed = false;
+    struct stat held;
+    struct stat there;
+    // The name must still lead to the file locked: a new one made under it
+    // meanwhile is held by its maker.
+    if (Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 && ::fstat(fd, &held) == 0 &&
+        S_ISREG(held.st_mode) && ::lstat(name.c_str(), &there) == 0 && there.st_ino == held.st_ino &&
+        there.st_dev == held.st_dev) {
+      if (Retry([&] { return ::unlink(name.c_str()); }) != 0 && errno != ENOENT) FailClosing(fd, name, errno);
+      removed = true;
+    }
+    ::close(fd);
+    return removed;
+  }
+
   void SyncDirectory() override { SyncDirectoryAt("."); }
 
   void SyncDirectoryOf(const std::string& name) override {
@@ -284,6 +401,7 @@ class PosixFileSystem : public FileSystem {
       home = last == 0 ? "/" : facts.resolved.substr(0, last);
     }
     facts.directoryWritable = !home.empty() && ::access(home.c_str(), W_OK | X_OK) == 0;
+    facts.directoryKernelFileSystem = KernelFileSystemOf(home);
     return facts;
   }
 

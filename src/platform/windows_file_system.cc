@@ -1,7 +1,9 @@
 // The host's file system through the Win32 API.
 #include <windows.h>
 
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +202,72 @@ class WindowsFileSystem : public FileSystem {
     if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return false;
+    FailWith(name, err);
+  }
+
+  std::vector<std::string> ListDirectory(const std::string& directory) override {
+    WIN32_FIND_DATAA found;
+    const std::string pattern = directory + (directory.ends_with('/') || directory.ends_with('\\') ? "*" : "\\*");
+    HANDLE h = ::FindFirstFileA(pattern.c_str(), &found);
+    std::vector<std::string> names;
+    if (h == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+      Fail(directory);
+    }
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(h, &found));
+    const DWORD err = ::GetLastError();
+    ::FindClose(h);
+    if (err != ERROR_NO_MORE_FILES) FailWith(directory, err);
+    return names;
+  }
+
+  // Windows has no file without a name: a packet is written under a held
+  // name instead.
+  std::optional<FileHandle> CreateUnnamed(const std::string&) override { return std::nullopt; }
+  void NameUnnamed(FileHandle, const std::string& name) override {
+    throw Failure{kPathFileAccessError, name + ": Windows keeps no file without a name"};
+  }
+
+  // Opened without FILE_SHARE_DELETE: while the handle is open, no other
+  // process can delete or rename the file, and when the process ends,
+  // however, the handle goes with it.
+  FileHandle CreateHeld(const std::string& name) override {
+    HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail(name);
+    return Keep(h, name);
+  }
+
+  // Renamed through its own handle, which alone may: MoveFileEx would open
+  // it again and meet the share mode that holds it.
+  void RenameHeld(FileHandle file, const std::string& from, const std::string& to) override {
+    wchar_t full[MAX_PATH * 4];
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> given(static_cast<std::size_t>(wide > 0 ? wide : 1));
+    ::MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, given.data(), wide);
+    const DWORD length = ::GetFullPathNameW(given.data(), MAX_PATH * 4, full, nullptr);
+    if (length == 0 || length >= MAX_PATH * 4) Fail(from + " to " + to);
+    const std::size_t bytes = length * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, full, bytes);
+    if (!::SetFileInformationByHandle(At(file), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+      Fail(from + " to " + to);
+    }
+  }
+
+  // A held file cannot be deleted while its handle is open.
+  bool RemoveUnheld(const std::string& name) override {
+    if (::DeleteFileA(name.c_str())) return true;
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND) return true;
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED) return false;
     FailWith(name, err);
   }
 

@@ -89,6 +89,21 @@ std::string Percent(double share) { return Fixed(share, 1) + "%"; }
 
 std::string Count(std::size_t n) { return Whole(static_cast<double>(n)); }
 
+// A part of a line's item that may start a line of its own, and what stands
+// before it within the item when it does not: " to " or " ".
+struct Piece {
+  std::string_view joiner;
+  std::string text;
+};
+using Item = std::vector<Piece>;
+
+// What a joiner leaves at the end of a line broken at it: " to" of " to ",
+// nothing of " ".
+std::string_view Mark(std::string_view joiner) {
+  while (!joiner.empty() && joiner.back() == ' ') joiner.remove_suffix(1);
+  return joiner;
+}
+
 // The summary's lines, each ended by CR LF at the end.
 class Lines {
  public:
@@ -99,31 +114,63 @@ class Lines {
   void Blank() { lines_.emplace_back(); }
 
   // `lead` and the items, separated by `separator`, on as many lines as they
-  // need, the later ones indented; an item too long for a line of its own
-  // (only a title's word can be) is cut where the line ends.
-  void Wrapped(const std::string& lead, const std::vector<std::string>& items, std::string_view separator,
+  // need, the later ones indented. An item goes on the next line whole when
+  // it fits there and not here; one too long for a line of its own is laid
+  // out a piece at a time, each after its joiner, so that a date that is
+  // none ("day 328,499,...") still never runs past the line's end. A piece
+  // too long for a line of its own (only a title's word can be) is cut where
+  // the line ends.
+  void Wrapped(const std::string& lead, const std::vector<Item>& items, std::string_view separator,
                std::size_t indent = kIndent + 2) {
-    std::string_view mark = separator;
-    while (!mark.empty() && mark.back() == ' ') mark.remove_suffix(1);
     std::string line = lead;
-    bool first = true;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const std::string piece = first ? items[i] : std::string(separator) + items[i];
-      const std::size_t after = i + 1 < items.size() ? mark.size() : 0;
-      if (first || line.size() + piece.size() + after <= kSummaryWidth) {
+    bool empty = true;  // nothing after the lead yet
+    // `after`: the room the mark of the next joiner takes at a break.
+    auto put = [&](std::string_view joiner, const std::string& text, std::size_t after) {
+      const std::size_t room = kSummaryWidth - after;
+      const std::string piece = empty ? text : std::string(joiner) + text;
+      if (line.size() + piece.size() <= room) {
         line += piece;
-      } else {
-        line += mark;
+      } else if (!empty) {
+        line += Mark(joiner);
         Add(line);
-        line = Blanks(indent) + items[i];
+        line = Blanks(indent) + text;
+      } else if (!lead.empty() && indent + text.size() <= room) {
+        Add(line);
+        line = Blanks(indent) + text;
+      } else {
+        line += text;
       }
-      first = false;
+      empty = false;
       while (line.size() > kSummaryWidth) {
         Add(line.substr(0, kSummaryWidth));
         line = Blanks(indent) + line.substr(kSummaryWidth);
       }
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& item = items[i];
+      const std::size_t after = i + 1 < items.size() ? Mark(separator).size() : 0;
+      std::string whole = item.front().text;
+      for (std::size_t k = 1; k < item.size(); ++k) whole += std::string(item[k].joiner) + item[k].text;
+      const std::size_t here = line.size() + (empty ? 0 : separator.size()) + whole.size();
+      if (item.size() == 1 || here + after <= kSummaryWidth || indent + whole.size() + after <= kSummaryWidth) {
+        put(separator, whole, after);
+        continue;
+      }
+      for (std::size_t k = 0; k < item.size(); ++k) {
+        put(k == 0 ? separator : item[k].joiner, item[k].text,
+            k + 1 < item.size() ? Mark(item[k + 1].joiner).size() : after);
+      }
     }
     Add(line);
+  }
+
+  // The same, each item a single piece.
+  void Wrapped(const std::string& lead, const std::vector<std::string>& items, std::string_view separator,
+               std::size_t indent = kIndent + 2) {
+    std::vector<Item> whole;
+    whole.reserve(items.size());
+    for (const std::string& text : items) whole.push_back({Piece{"", text}});
+    Wrapped(lead, whole, separator, indent);
   }
 
   std::size_t Size() const { return lines_.size(); }
@@ -292,45 +339,56 @@ class SummaryWriter {
     return "day " + Whole(number);
   }
 
-  std::string Stretch(double first, double last) const {
-    return first == last ? Day(first) : Day(first) + " to " + Day(last);
+  // A stretch of days as an item of a line, "FIRST to LAST" or one day,
+  // which may break before LAST; `why` follows it after a comma.
+  Item Stretch(double first, double last, const std::string& why = {}) const {
+    Item item = {Piece{"", Day(first)}};
+    if (first != last) item.push_back(Piece{" to ", Day(last)});
+    if (!why.empty()) {
+      item.back().text += ",";
+      item.push_back(Piece{" ", why});
+    }
+    return item;
   }
 
   void Period() {
     const double days = f_.period.Days();
+    const Item stretch = Stretch(f_.period.first, f_.period.last);
     switch (r_.span) {
       case SummaryRequest::Span::kWholeHistory:
         if (f_.reportingDaysKnown) {
-          lines_.Add("Period: the whole history, " + Stretch(f_.period.first, f_.period.last));
+          lines_.Wrapped("Period: the whole history, ", {stretch}, "");
           lines_.Add("Reporting days: " + Count(f_.reportingDays));
         } else {
-          lines_.Add("Period: the whole history, from " + Day(f_.period.first));
+          lines_.Wrapped("Period: the whole history, from ", {Stretch(f_.period.first, f_.period.first)}, "");
           lines_.Add("Reporting days: not known, the day series holds no last day");
         }
         return;
       case SummaryRequest::Span::kLastDays:
-        lines_.Add("Period: the last " + (r_.days == 1 ? std::string("day") : Count(r_.days) + " days") + ", " +
-                   Stretch(f_.period.first, f_.period.last));
+        lines_.Wrapped("Period: the last " + (r_.days == 1 ? std::string("day") : Count(r_.days) + " days") + ", ",
+                       {stretch}, "");
         break;
       case SummaryRequest::Span::kMonth:
-        lines_.Add("Period: " + FormatDate(CalendarDate{r_.month.first, r_.month.second, 1}).substr(0, 7) + ", " +
-                   Stretch(f_.period.first, f_.period.last));
+        lines_.Wrapped("Period: " + FormatDate(CalendarDate{r_.month.first, r_.month.second, 1}).substr(0, 7) + ", ",
+                       {stretch}, "");
         break;
     }
-    std::string reporting = "Reporting days: " + Count(f_.reportingDays) + " of " + Whole(days);
+    const std::string reporting = "Reporting days: " + Count(f_.reportingDays) + " of " + Whole(days);
     if (r_.seriesLast && f_.period.last > *r_.seriesLast) {
-      reporting += "; the day series ends on " + Day(*r_.seriesLast);
+      lines_.Wrapped(reporting + "; ", {{Piece{"", "the day series ends on"}, Piece{" ", Day(*r_.seriesLast)}}}, "");
+    } else {
+      lines_.Add(reporting);
     }
-    lines_.Add(reporting);
-    std::vector<std::string> missing;
+    std::vector<Item> missing;
     for (const MissingDays& m : f_.missing) {
-      missing.push_back(Stretch(m.first, m.last) +
-                        (m.why == MissingDays::Why::kLost ? ", lost to damage" : ", before the day series began"));
+      missing.push_back(Stretch(m.first, m.last,
+                                m.why == MissingDays::Why::kLost ? "lost to damage" : "before the day series began"));
     }
     if (f_.lostUndated > 0) {
-      missing.push_back(Count(f_.lostUndated) + (f_.lostUndated == 1
-                                                     ? " stretch of days lost to damage, its dates not known"
-                                                     : " stretches of days lost to damage, their dates not known"));
+      missing.push_back(
+          {Piece{"", Count(f_.lostUndated) + (f_.lostUndated == 1
+                                                  ? " stretch of days lost to damage, its dates not known"
+                                                  : " stretches of days lost to damage, their dates not known")}});
     }
     if (!missing.empty()) lines_.Wrapped("Missing days: ", missing, "; ");
   }

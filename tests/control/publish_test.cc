@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,10 +146,50 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--post", "--days=1"},
                 "vantomir: the post needs its area: set area in vantomir.ini or give --post-area=TAG",
                 [] { WriteFile("vantomir.ini", "address = 2:5020/1042\ndirectory = in\n"); }},
+        Refusal{"APostSettingWithoutThePost",
+                {"--summary=stats.txt", "--post-area=VANTOMIR.STATS"},
+                "vantomir: --post-area needs --post"},
         Refusal{"AMissingConfiguration",
                 {"--post", "--post-config=post.ini"},
                 "vantomir: --post-config: post.ini does not exist"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// The summary of one node's history never replaces a file of another's
+// (it was written over ../nodeA/ESTATS.DAT, which failed node A with code 6
+// from then on): a name of Vantomir's own is refused in any directory and
+// letter case, both histories left as they were.
+TEST(PublishRefusedElsewhere, ASummaryUnderAnOwnNameOfAnotherDirectory) {
+  ScopedTempDir dir;
+  for (const char* node : {"nodeA", "nodeB"}) {
+    fs::create_directory(node);
+    fs::current_path(node);
+    MakeHistory();
+    fs::current_path("..");
+  }
+  const auto before = DirectoryTree();
+  const std::string named = ", a file of Vantomir's own, which no output takes in any directory";
+  const Refusal refusals[] = {
+      {"",
+       {"--summary=../nodeA/ESTATS.DAT"},
+       "vantomir: --summary=../nodeA/ESTATS.DAT: it bears the name of ESTATS.DAT" + named},
+      {"",
+       {"--summary=../nodeA/tonstats.dat", "--post"},
+       "vantomir: --summary=../nodeA/tonstats.dat: it bears the name of TONSTATS.DAT" + named},
+      {"",
+       {"--summary=../nodeA/VANTOMIR.DAY", "--days=2"},
+       "vantomir: --summary=../nodeA/VANTOMIR.DAY: it bears the name of VANTOMIR.DAY" + named},
+      {"",
+       {"--summary=" + dir.path() + "/nodeA/KELDO.RPT"},
+       "vantomir: --summary=" + dir.path() + "/nodeA/KELDO.RPT: it bears the name of KELDO.RPT" + named},
+  };
+  for (const Refusal& r : refusals) {
+    const ProgramResult run = RunVantomir("nodeB", r.arguments);
+    EXPECT_EQ(run.status, 2) << r.arguments[0];
+    EXPECT_EQ(run.errors, r.error + "\n");
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_EQ(DirectoryTree(), before);
+}
 
 // A packet directory the run may not write to is a bad setting like a
 // missing one: refused before the summary or anything else is written. As
@@ -171,6 +212,24 @@ TEST(PublishRefusedAsAUser, APostIntoADirectoryThatCannotBeWritten) {
   const ProgramResult run = RunVantomirWith(".", {"--post", "--summary=stats.txt"}, options);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, "vantomir: vantomir.ini:4: the directory \"in\" is not writable\n");
+  EXPECT_EQ(DirectoryTree(), before);
+}
+
+// /proc and /sys, which root finds writable: refused at the settings'
+// check (the post failed with status 1 once the summary was written).
+TEST(PublishRefusedAsAUser, APostIntoADirectoryOfTheKernel) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "Linux file systems";
+  ScopedTempDir dir;
+  MakeHistory();
+  const auto before = DirectoryTree();
+  for (const char* directory : {"/proc", "/sys"}) {
+    const ProgramResult run =
+        RunVantomir(".", {"--summary=stats.txt", "--post", std::string("--post-directory=") + directory});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, std::string("vantomir: --post-directory: the directory \"") + directory + "\" is on " +
+                              (directory[1] == 'p' ? "proc" : "sysfs") +
+                              ", a file system of the kernel's own, which keeps no packets\n");
+  }
   EXPECT_EQ(DirectoryTree(), before);
 }
 
@@ -259,6 +318,57 @@ TEST(Publish, PostsTheSummaryItWrites) {
   for (const std::string& line : m.body) body += line + "\r\n";
   EXPECT_EQ(body, ReadFile("stats.txt"));
   EXPECT_NE(body.find("Period: 1994-12, 1994-12-01 to 1994-12-31\r\n"), std::string::npos) << body;
+}
+
+// A ledger damaged on the disk: the run says so on standard error, posts
+// with serials past those of the sound entries, and leaves a sound ledger.
+TEST(Publish, TellsADamagedLedgerAndPostsPastItsSoundEntries) {
+  ScopedTempDir dir;
+  MakeHistory();
+  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
+  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
+  std::string ledger = ReadFile("VANTOMIR.PST");
+  ledger[ledger.size() - 1] ^= 1;
+  WriteFile("VANTOMIR.PST", ledger);
+  const ProgramResult damaged = RunVantomir(".", {"--post"});
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_EQ(damaged.errors, "VANTOMIR.PST is damaged: 1 post of the ledger is lost\n");
+  const ProgramResult next = RunVantomir(".", {"--post"});
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.errors, "");
+  std::set<std::string> msgids;
+  for (const std::string& name : Packets("in"))
+    msgids.insert(DecodePacket(ReadFile(name)).messages.at(0).Kludge("MSGID"));
+  EXPECT_EQ(msgids.size(), 4u);
+}
+
+// A summary of 4,600 areas in parts of 1024 bytes, posted twice in a row:
+// some 200 messages a packet, each with a serial of its own, and the second
+// post's serials after the first's, though it starts within the same second.
+TEST(Publish, TwoPostsOfTwoHundredPartsShareNoSerial) {
+  ScopedTempDir dir;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4600; ++i) lines.push_back(Echo("AREA." + std::to_string(10000 + i), i % 50 + 1, 0));
+  WriteFile("KELDO.LOG", Day("12/14/1994", lines));
+  ASSERT_EQ(RunVantomir(".", {}).status, 0);
+  WriteFile("vantomir.ini", kIni + "part-size = 1024\n");
+  fs::create_directory("in");
+  std::set<std::string> msgids;
+  std::size_t messages = 0;
+  for (int post = 0; post < 2; ++post) {
+    const ProgramResult run = RunVantomir(".", {"--post", "--top=4600"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+  }
+  const std::vector<std::string> packets = Packets("in");
+  ASSERT_EQ(packets.size(), 2u);
+  for (const std::string& name : packets) {
+    const DecodedPacket packet = DecodePacket(ReadFile(name));
+    EXPECT_GE(packet.messages.size(), 195u);
+    for (const DecodedMessage& m : packet.messages) msgids.insert(m.Kludge("MSGID"));
+    messages += packet.messages.size();
+  }
+  EXPECT_EQ(msgids.size(), messages);
 }
 
 }  // namespace

@@ -79,6 +79,31 @@ TEST(Refused, APageOnAnyOwnFile) {
   }
 }
 
+// A file of another node's history, or any file that bears an own name,
+// wherever it is and in any letter case: refused, that history untouched.
+TEST(Refused, APageUnderAnOwnNameInAnyDirectory) {
+  ScopedTempDir dir;
+  MakeHistory();
+  fs::create_directory("nodeA");
+  for (const char* own : {"ESTATS.DAT", "TINSTATS.DAT", "VANTOMIR.JNL", "VANTOMIR.DAY", "KELDO.LOG"}) {
+    fs::copy_file(own, std::string("nodeA/") + own);
+  }
+  fs::create_directory("www");
+  fs::create_symlink("../nodeA/TINSTATS.DAT", "www/index.html");
+  const std::string named = ", a file of Vantomir's own, which no output takes in any directory";
+  const Refusal refusals[] = {
+      {{"--html=nodeA/ESTATS.DAT"}, "--html=nodeA/ESTATS.DAT: it bears the name of ESTATS.DAT" + named},
+      {{"--html=nodeA/estats.dat"}, "--html=nodeA/estats.dat: it bears the name of ESTATS.DAT" + named},
+      {{"--html=www/vantomir.day"}, "--html=www/vantomir.day: it bears the name of VANTOMIR.DAY" + named},
+      {{"--html=nodeA/Keldo.Log."}, "--html=nodeA/Keldo.Log.: it bears the name of KELDO.LOG" + named},
+      {{"--html=www/VANTOMIR.JNL.tmp"}, "--html=www/VANTOMIR.JNL.tmp: it bears the name of VANTOMIR.JNL.tmp" + named},
+      {{"--html=www/index.html"}, "--html=www/index.html: it bears the name of TINSTATS.DAT" + named},
+      {{"--html=/tmp/VANTOMIR.INI"}, "--html=/tmp/VANTOMIR.INI: it bears the name of vantomir.ini" + named},
+      {{"--html=nodeA/vantomir.pst"}, "--html=nodeA/vantomir.pst: it bears the name of VANTOMIR.PST" + named},
+  };
+  for (const Refusal& r : refusals) ExpectRefused(r);
+}
+
 // A history file that is a link is written at its target, and its new
 // version goes beside the target: both are the run's own.
 TEST(Refused, APageOnTheTargetOfALinkedHistoryFile) {

@@ -180,6 +180,8 @@ TEST(TakenOptions, ThePeriodTheSummaryAndThePostKeepTheirValues) {
   EXPECT_TRUE(month.post.post);
   ASSERT_EQ(month.post.settings.size(), 1u);
   EXPECT_EQ(month.post.settings[0], (std::pair<std::string, std::string>{"area", "RU.STAT"}));
+  // --post may come after its settings.
+  EXPECT_EQ(TakeOptions({"--post-area=RU.STAT", "--summary=x", "--post"}).error, "");
 }
 
 // Any other argument that begins with "--", or an option with a value it
@@ -216,7 +218,12 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
        "vantomir: --month chooses a period for --export, --html, --summary or --post" + see},
       {{"--title=Node 2:5020/1042"}, "vantomir: --title is for --html, --summary or --post" + see},
       {{"--top=5"}, "vantomir: --top is for --html, --summary or --post" + see},
-      {{"--post-area=RU.STAT"}, "vantomir: the settings of --post are for --post" + see},
+      // A setting of the post without --post, whatever else is done: the
+      // first one given is named.
+      {{"--post-area=RU.STAT"}, "vantomir: --post-area needs --post"},
+      {{"--summary=stats.txt", "--POST-Area=RU.STAT"}, "vantomir: --post-area needs --post"},
+      {{"--export=csv", "--post-config=post.ini", "--post-area=RU.STAT"}, "vantomir: --post-config needs --post"},
+      {{"--show", "--post-from=Robot", "--charset=cp866"}, "vantomir: --post-from needs --post"},
       {{"--post-colour=red", "--post"}, "vantomir: --post-colour: no such option" + see},
       // The first error is the one told, whatever comes before or after it.
       {{"--show", "--quiet", "--dry-run"}, "vantomir: unknown option --quiet" + see},

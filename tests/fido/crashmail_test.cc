@@ -157,8 +157,9 @@ class CrashmailToss : public ::testing::Test {
     const PostSettingsResult loaded = LoadPostSettings(HostFileSystem(), request);
     EXPECT_EQ(loaded.problems, std::vector<std::string>{});
     *used = loaded.settings;
+    PostLedger ledger = ReadPostLedger(HostFileSystem());
     const std::string name =
-        PostSummary(HostFileSystem(), loaded.settings, summary, CurrentPostTime(), SystemSerialClock());
+        PostSummary(HostFileSystem(), loaded.settings, summary, CurrentPostTime(), SystemSerialClock(), &ledger);
     // Every packet the tests write reads back.
     EXPECT_NO_THROW(testing::DecodePacket(ReadFile(name)));
     return name;

@@ -1,6 +1,7 @@
 #include "fido/post_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 #include <string>
@@ -217,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                 kGood,
                 {"--post-directory=notes.txt"},
                 "--post-directory: the directory \"notes.txt\" does not exist or is not a directory"},
+        BadCase{"DirectoryIsADevice",
+                kGood,
+                {"--post-directory=/dev/null"},
+                "--post-directory: the directory \"/dev/null\" does not exist or is not a directory"},
         BadCase{"NoDirectory",
                 "address = 2:5020/1042\narea = A\n",
                 {},
@@ -271,6 +276,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "--post-config: etc/vantomir.ini does not exist"},
         BadCase{"ConfigIsADirectory", kGood, {"--post-config=in"}, "in: cannot be read (failure code 70)"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+// A directory of the kernel's own file systems, which root finds writable
+// and where no packet can be made, even through a link to it.
+TEST(PostSettings, RefusesADirectoryOfTheKernel) {
+  struct statfs facts;
+  if (::statfs("/proc", &facts) != 0 || facts.f_type != 0x9fa0 || ::statfs("/sys", &facts) != 0 ||
+      facts.f_type != 0x62656572) {
+    GTEST_SKIP() << "/proc and /sys are not mounted";
+  }
+  ScopedTempDir dir;
+  std::filesystem::create_directory_symlink("/proc/self", "self");
+  const struct {
+    const char* directory;
+    const char* system;
+  } cases[] = {{"/proc", "proc"}, {"/proc/self/fd", "proc"}, {"self", "proc"}, {"/sys/kernel", "sysfs"}};
+  for (const auto& c : cases) {
+    const PostSettingsResult loaded =
+        LoadPostSettings(HostFileSystem(), Request({"--post", "--post-address=2:5020/1042", "--post-area=A",
+                                                    std::string("--post-directory=") + c.directory}));
+    EXPECT_EQ(loaded.problems,
+              std::vector<std::string>{std::string("--post-directory: the directory \"") + c.directory + "\" is on " +
+                                       c.system + ", a file system of the kernel's own, which keeps no packets"});
+  }
+}
 
 // A run shows the first line; the others are there for all that is wrong.
 TEST(PostSettings, TellsEveryBadSettingInTheOrderOfTheKeys) {

@@ -295,6 +295,14 @@ class FailsFrom : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
   void RenameNoReplace(const std::string& from, const std::string& to) override { inner_.RenameNoReplace(from, to); }
   bool IsDirectory(const std::string& name) override { return inner_.IsDirectory(name); }
+  std::vector<std::string> ListDirectory(const std::string& d) override { return inner_.ListDirectory(d); }
+  std::optional<FileHandle> CreateUnnamed(const std::string& d) override { return inner_.CreateUnnamed(d); }
+  void NameUnnamed(FileHandle file, const std::string& name) override { inner_.NameUnnamed(file, name); }
+  FileHandle CreateHeld(const std::string& name) override { return inner_.CreateHeld(name); }
+  void RenameHeld(FileHandle file, const std::string& from, const std::string& to) override {
+    inner_.RenameHeld(file, from, to);
+  }
+  bool RemoveUnheld(const std::string& name) override { return inner_.RemoveUnheld(name); }
   void SyncDirectory() override { inner_.SyncDirectory(); }
   void SyncDirectoryOf(const std::string& name) override { inner_.SyncDirectoryOf(name); }
   PathFacts Examine(const std::string& name) override { return inner_.Examine(name); }

@@ -43,6 +43,14 @@ class ChunkedReads : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { host_.Rename(from, to); }
   void RenameNoReplace(const std::string& from, const std::string& to) override { host_.RenameNoReplace(from, to); }
   bool IsDirectory(const std::string& name) override { return host_.IsDirectory(name); }
+  std::vector<std::string> ListDirectory(const std::string& d) override { return host_.ListDirectory(d); }
+  std::optional<FileHandle> CreateUnnamed(const std::string& d) override { return host_.CreateUnnamed(d); }
+  void NameUnnamed(FileHandle file, const std::string& name) override { host_.NameUnnamed(file, name); }
+  FileHandle CreateHeld(const std::string& name) override { return host_.CreateHeld(name); }
+  void RenameHeld(FileHandle file, const std::string& from, const std::string& to) override {
+    host_.RenameHeld(file, from, to);
+  }
+  bool RemoveUnheld(const std::string& name) override { return host_.RemoveUnheld(name); }
   void SyncDirectory() override { host_.SyncDirectory(); }
   void SyncDirectoryOf(const std::string& name) override { host_.SyncDirectoryOf(name); }
   PathFacts Examine(const std::string& name) override { return host_.Examine(name); }

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "platform/file_system.h"
@@ -94,6 +97,67 @@ TEST(PosixFileSystem, IsDirectoryFollowsLinksAndSaysNoToAnythingElse) {
   for (const char* name : {"FILE", "FIFO", "DANGLING", "MISSING", "FILE/SUB", "MISSING/SUB"}) {
     EXPECT_FALSE(HostFileSystem().IsDirectory(name)) << name;
   }
+}
+
+std::vector<std::string> Listed(const std::string& directory) {
+  std::vector<std::string> names = HostFileSystem().ListDirectory(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PosixFileSystem, ListDirectoryGivesEveryNameButTheDots) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("DIR"));
+  testing::WriteFile("DIR/FILE", "");
+  ASSERT_EQ(::symlink("NOWHERE", "DIR/DANGLING"), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("DIR/SUB"));
+  EXPECT_EQ(Listed("DIR"), (std::vector<std::string>{"DANGLING", "FILE", "SUB"}));
+  EXPECT_EQ(Listed("DIR/SUB"), std::vector<std::string>{});
+  EXPECT_EQ(testing::FailureOf([] { HostFileSystem().ListDirectory("MISSING"); }), kFileNotFound);
+}
+
+// A file without a name is in no listing until it is named, and is named
+// only where no name stands, a link to nothing too.
+TEST(PosixFileSystem, AnUnnamedFileAppearsWholeUnderAFreeNameOnly) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("IN"));
+  testing::WriteFile("IN/TAKEN", "old");
+  ASSERT_EQ(::symlink("NOWHERE", "IN/DANGLING"), 0);
+  const std::optional<FileHandle> file = HostFileSystem().CreateUnnamed("IN");
+  if (!file) GTEST_SKIP() << "this file system keeps no unnamed files";
+  HostFileSystem().Write(*file, "packet", 6);
+  EXPECT_EQ(Listed("IN"), (std::vector<std::string>{"DANGLING", "TAKEN"}));
+  for (const char* taken : {"IN/TAKEN", "IN/DANGLING"}) {
+    EXPECT_EQ(testing::FailureOf([&] { HostFileSystem().NameUnnamed(*file, taken); }), kFileAlreadyExists);
+  }
+  HostFileSystem().NameUnnamed(*file, "IN/FREE");
+  HostFileSystem().Close(*file);
+  EXPECT_EQ(testing::ReadFile("IN/TAKEN"), "old");
+  EXPECT_EQ(testing::ReadFile("IN/FREE"), "packet");
+  EXPECT_EQ(Listed("IN"), (std::vector<std::string>{"DANGLING", "FREE", "TAKEN"}));
+}
+
+// A held file stays while its handle is open, in this process too, and goes
+// once closed; a name that is a link, or no file of its own, is left alone.
+TEST(PosixFileSystem, RemoveUnheldTakesOnlyAFileNoOneHolds) {
+  ScopedTempDir dir;
+  FileSystem& fs = HostFileSystem();
+  const FileHandle held = fs.CreateHeld("HELD");
+  EXPECT_EQ(testing::FailureOf([&] { fs.CreateHeld("HELD"); }), kFileAlreadyExists);
+  EXPECT_FALSE(fs.RemoveUnheld("HELD"));
+  testing::WriteFile("TAKEN", "old");
+  EXPECT_EQ(testing::FailureOf([&] { fs.RenameHeld(held, "HELD", "TAKEN"); }), kFileAlreadyExists);
+  fs.RenameHeld(held, "HELD", "MOVED");
+  EXPECT_FALSE(fs.RemoveUnheld("MOVED"));
+  fs.Close(held);
+  EXPECT_TRUE(fs.RemoveUnheld("MOVED"));
+  EXPECT_FALSE(testing::FileExists("MOVED"));
+  EXPECT_TRUE(fs.RemoveUnheld("MISSING"));
+  ASSERT_EQ(::symlink("TAKEN", "LINK"), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("DIR"));
+  for (const char* other : {"LINK", "DIR"}) EXPECT_FALSE(fs.RemoveUnheld(other)) << other;
+  EXPECT_TRUE(std::filesystem::is_symlink("LINK"));
+  EXPECT_EQ(testing::ReadFile("TAKEN"), "old");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -254,6 +255,61 @@ TEST(Summary, FiveThousandAreasKeepEveryLineWithin79) {
   EXPECT_NE(summary.find("20,000,000,000"), std::string::npos);
   EXPECT_NE(summary.find("1.000000e+300"), std::string::npos);
   EXPECT_NE(summary.find("123,456,789,012"), std::string::npos);
+}
+
+// Day numbers that no calendar date has, as an odd END date of the log
+// makes them: each is shown whole as "day N", and every line that names one
+// still ends within 79 characters, broken where its words allow.
+TEST(Summary, DaysWithoutADateKeepEveryLineWithin79) {
+  const float largest = std::numeric_limits<float>::max();
+  const std::string shownLargest = "day 340,282,346,638,528,859,811,704,183,484,516,925,440";
+  const std::string shownLowest = "day -340,282,346,638,528,859,811,704,183,484,516,925,440";
+  const struct {
+    const char* name;
+    SummaryRequest::Span span;
+    Period period;
+    std::vector<MissingDays> missing;
+    std::optional<float> seriesLast;
+    std::vector<std::string> shown;  // each on one line
+  } cases[] = {
+      {"the whole history up to the largest day",
+       SummaryRequest::Span::kWholeHistory,
+       {kDec1, largest},
+       {},
+       {},
+       {"2026-12-01 to " + shownLargest}},
+      {"the last days, one lost and one before the series, at both ends of the range",
+       SummaryRequest::Span::kLastDays,
+       {-largest, largest},
+       {{-largest, -largest / 2, MissingDays::Why::kBeforeTheSeries}, {largest / 2, largest, MissingDays::Why::kLost}},
+       {},
+       {shownLowest, shownLargest + ", lost to damage", "before the day series began"}},
+      {"a month whose series ended on a day before every date",
+       SummaryRequest::Span::kMonth,
+       {kDec1, kDec1 + 30},
+       {},
+       -largest,
+       {"the day series ends on", shownLowest}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeriodFigures figures;
+    figures.period = c.period;
+    figures.reportingDays = 1;
+    figures.missing = c.missing;
+    SummaryRequest request;
+    request.span = c.span;
+    request.days = 999999999;
+    request.month = {2026, 12};
+    request.seriesLast = c.seriesLast;
+    const std::string summary = Summary(figures, request);
+    for (const std::string& line : LinesOf(summary)) EXPECT_LE(line.size(), kSummaryWidth) << line;
+    for (const std::string& text : c.shown) {
+      bool found = false;
+      for (const std::string& line : LinesOf(summary)) found = found || line.find(text) != std::string::npos;
+      EXPECT_TRUE(found) << text << "\n" << summary;
+    }
+  }
 }
 
 // A log of the Russian nets: its tags are their code page 866 bytes, which

@@ -320,6 +320,34 @@ bool FaultInjectingFileSystem::IsDirectory(const std::string& name) {
   Step("stat");
   return inner_.IsDirectory(name);
 }
+std::vector<std::string> FaultInjectingFileSystem::ListDirectory(const std::string& directory) {
+  Step("list");
+  return inner_.ListDirectory(directory);
+}
+std::optional<FileHandle> FaultInjectingFileSystem::CreateUnnamed(const std::string& directory) {
+  Named("open", directory + "/");
+  Step("open");
+  return inner_.CreateUnnamed(directory);
+}
+void FaultInjectingFileSystem::NameUnnamed(FileHandle file, const std::string& name) {
+  Named("rename", name);
+  Step("rename");
+  inner_.NameUnnamed(file, name);
+}
+FileHandle FaultInjectingFileSystem::CreateHeld(const std::string& name) {
+  Named("open", name);
+  Step("open");
+  return inner_.CreateHeld(name);
+}
+void FaultInjectingFileSystem::RenameHeld(FileHandle file, const std::string& from, const std::string& to) {
+  Named("rename", to);
+  Step("rename");
+  inner_.RenameHeld(file, from, to);
+}
+bool FaultInjectingFileSystem::RemoveUnheld(const std::string& name) {
+  Step("remove");
+  return inner_.RemoveUnheld(name);
+}
 void FaultInjectingFileSystem::SyncDirectory() {
   Named("sync", ".");
   Step("fsync");

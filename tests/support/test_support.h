@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,9 @@ class FaultInjectingFileSystem : public FileSystem {
     pause_ = pause;
   }
   // "open NAME", "rename NAME" (the new name) or "sync ." (the current
-  // directory flushed) for each open, rename and flush of the directory so far.
+  // directory flushed) for each open, rename and flush of the directory so
+  // far; a file made without a name is opened as "open DIRECTORY/", and
+  // named as a rename.
   const std::vector<std::string>& names() const { return names_; }
   std::uint64_t operations() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -139,6 +142,12 @@ class FaultInjectingFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void RenameNoReplace(const std::string& from, const std::string& to) override;
   bool IsDirectory(const std::string& name) override;
+  std::vector<std::string> ListDirectory(const std::string& directory) override;
+  std::optional<FileHandle> CreateUnnamed(const std::string& directory) override;
+  void NameUnnamed(FileHandle file, const std::string& name) override;
+  FileHandle CreateHeld(const std::string& name) override;
+  void RenameHeld(FileHandle file, const std::string& from, const std::string& to) override;
+  bool RemoveUnheld(const std::string& name) override;
   void SyncDirectory() override;
   void SyncDirectoryOf(const std::string& name) override;
   // A question, not an operation on a file: passed on, not counted.

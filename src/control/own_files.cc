@@ -1,0 +1,61 @@
+#include "control/own_files.h"
+
+#include <algorithm>
+
+#include "control/run_state.h"
+#include "fido/post_ledger.h"
+#include "fido/post_settings.h"
+#include "history/day_series.h"
+#include "history/journal.h"
+#include "history/record_files.h"
+#include "log/line_tally.h"
+
+namespace vantomir {
+
+namespace {
+
+std::vector<std::string> MakeOwnFileNames() {
+  std::vector<std::string> names = {kLogName,    kReportName,        kJournalName,
+                                    kSeriesName, kDefaultPostConfig, kPostLedgerName};
+  for (const char* side : kSideFileNames) names.emplace_back(side);
+  for (Table t : kTables) {
+    names.emplace_back(kLayouts[t]->historyName);
+    names.emplace_back(kLayouts[t]->dayName);
+  }
+  const std::size_t own = names.size();
+  for (std::size_t i = 0; i < own; ++i) names.push_back(names[i] + ".tmp");
+  return names;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+const std::vector<std::string>& OwnFileNames() {
+  static const std::vector<std::string> names = MakeOwnFileNames();
+  return names;
+}
+
+std::string OwnNameOf(std::string_view file) {
+  std::string_view last =
+      file.substr(file.find_last_of("/\\") == std::string_view::npos ? 0 : file.find_last_of("/\\") + 1);
+  last = last.substr(0, last.find(':'));
+  while (!last.empty() && (last.back() == ' ' || last.back() == '.')) last.remove_suffix(1);
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  };
+  for (const std::string& name : OwnFileNames()) {
+    if (same(name, last)) return name;
+  }
+  // The series of earlier histories, set aside under a number.
+  const std::string aside = std::string(kSeriesName) + ".";
+  const std::string_view number = last.substr(std::min(aside.size(), last.size()));
+  if (same(last.substr(0, aside.size()), aside) && !number.empty() &&
+      number.find_first_not_of("0123456789") == std::string_view::npos) {
+    return aside + std::string(number);
+  }
+  return {};
+}
+
+}  // namespace vantomir
