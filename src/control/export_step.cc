@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "base/failure.h"
 #include "control/exit_codes.h"
@@ -34,10 +35,11 @@ int Export(FileSystem& fs, Console& screen, const Options& options) {
     screen.Alert(view->choice.error);
     return kExitUsage;
   }
-  const ExportSummary summary = WorkOutExportSummary(view->first, view->lastDay.value_or(std::numeric_limits<float>::quiet_NaN()));
+  const ExportSummary summary =
+      WorkOutExportSummary(view->first, view->lastDay.value_or(std::numeric_limits<float>::quiet_NaN()));
   const ExportFormat format = options.job == Job::kExportCsv ? ExportFormat::kCsv : ExportFormat::kJson;
   if (!view->choice.period) {
-    SeriesReader series(fs, view->history.series);
+    SeriesReader series(fs, std::move(view->history.seriesFile), view->history.series);
     WriteExport(format, ExportSource{fs, view->history, summary, options.codePage, nullptr, &view->keys, &series},
                 screen);
     series.Close();
@@ -46,9 +48,11 @@ int Export(FileSystem& fs, Console& screen, const Options& options) {
   }
   for (const std::string& line : SeriesDamageLines(view->history.Outline()->damage)) screen.Alert(line);
   const ExportPeriod period{view->figures, *view->tally};
-  WriteExport(format,
-              ExportSource{fs, view->history, summary, options.codePage, &period, &view->keys, view->history.walk.get()},
-              screen);
+  WriteExport(
+      format,
+      ExportSource{fs, view->history, summary, options.codePage, &period, &view->keys, view->history.walk.get()},
+      screen);
+  view->history.walk->Close();
   return kExitNormal;
 }
 

@@ -70,6 +70,7 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
     page.periodDays = DaysWithin(series, *choice.period);
     page.periodSpan = Period{std::max(choice.period->first, span.first), std::min(choice.period->last, span.last)};
   }
+  sources.history.walk->Close();
   page.events = &sources.events;
   page.errorsBeforeHeader = sources.read.day.errorsBeforeHeader;
   // Not flushed: every run writes the page anew, as it does KELDO.RPT, and

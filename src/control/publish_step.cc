@@ -108,6 +108,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     about = "the whole history";
   }
   for (const std::string& line : SeriesDamageLines(series.damage)) screen.Alert(line);
+  view->history.walk->Close();
   const PeriodFigures& figures = view->figures;
 
   const std::string summary = Summary(figures, request);

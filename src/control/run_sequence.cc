@@ -13,8 +13,8 @@
 #include "control/log_step.h"
 #include "control/output_target.h"
 #include "control/page_step.h"
-#include "control/read_only_job.h"
 #include "control/publish_step.h"
+#include "control/read_only_job.h"
 #include "control/report_steps.h"
 #include "control/show_report.h"
 #include "control/switches.h"
@@ -113,8 +113,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   if (page) {
     std::optional<SeriesDayView> added;
     if (run.history.addedDay) {
-      added.emplace(SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber), false, {},
-                                  run.history.mergeBase});
+      added.emplace(
+          SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber), false, {}, run.history.mergeBase});
       for (Table t : kTables) added->rows[t] = run.dayFiles[t];
     }
     WritePage(run.files, run.htmlFile,

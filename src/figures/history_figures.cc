@@ -42,8 +42,8 @@ PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSp
     choice.name += ' ' + std::to_string(asked.month->first);
   }
   if (!span) {
-    choice.error = prefix + (seriesEmpty ? "the day series holds no day yet"
-                                         : "the day series holds no day whose date is known");
+    choice.error =
+        prefix + (seriesEmpty ? "the day series holds no day yet" : "the day series holds no day whose date is known");
     return choice;
   }
   if (asked.days) {
@@ -163,7 +163,7 @@ HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk) {
   if (!h.header.empty()) view.first = EstablishFirstReportingDay(h.header, "");
   if (const SeriesOutline* outline = h.Outline()) {
     if (std::isfinite(outline->lastDay)) view.lastDay = outline->lastDay;
-  } else if (std::optional<float> end = EndBlockDay(fs, h.series)) {
+  } else if (std::optional<float> end = EndBlockDay(fs, h.seriesFile, h.series)) {
     if (std::isfinite(*end)) view.lastDay = *end;
   } else if (h.series.bytes > 0) {
     // The end block does not tell it (damage, an earlier journal): a walk.

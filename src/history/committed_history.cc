@@ -113,8 +113,7 @@ bool NoHistory(const Chosen& chosen) {
 std::string HeaderOf(FileSystem& fs, const Chosen& chosen) {
   Version* estats = chosen[Table::kEcho];
   if (estats == nullptr) return {};
-  std::string header(static_cast<std::size_t>(std::min<std::uint64_t>(estats->length, kEchoFiles.historyLength)),
-                     '\0');
+  std::string header(static_cast<std::size_t>(std::min<std::uint64_t>(estats->length, kEchoFiles.historyLength)), '\0');
   ReadExactlyAt(fs, estats->file.handle(), estats->name, 0, header.data(), header.size());
   return header;
 }
@@ -132,23 +131,17 @@ float FirstDayOf(std::string_view header) {
   }
 }
 
-std::optional<std::uint64_t> SeriesLength(FileSystem& fs) {
-  File file = File::OpenReadIfPresent(fs, kSeriesName);
-  if (!file.is_open()) return std::nullopt;
-  const std::uint64_t length = FileLength(fs, file.handle());
-  file.Close();
-  return length;
-}
-
 SeriesCommit JournalsSeries(const Journal& journal, float firstDay) {
   SeriesCommit series{journal.seriesBytes, journal.seriesEnd, std::nullopt, firstDay};
   if (journal.seriesEnd) series.endAt = journal.seriesEndAt;
   return series;
 }
 
-// The walk of the series, its days to `visitor`.
-std::shared_ptr<SeriesReader> Walk(FileSystem& fs, const SeriesCommit& series, HistoryVisitor& visitor) {
-  auto reader = std::make_shared<SeriesReader>(fs, series);
+// The walk of the series, of the file open as `file` (or opened again when
+// that was walked already), its days to `visitor`.
+std::shared_ptr<SeriesReader> Walk(FileSystem& fs, File& file, const SeriesCommit& series, HistoryVisitor& visitor) {
+  auto reader = file.is_open() ? std::make_shared<SeriesReader>(fs, std::move(file), series)
+                               : std::make_shared<SeriesReader>(fs, series);
   for (SeriesDayView day; reader->Next(&day);) visitor.Day(day);
   visitor.SeriesDone(*reader);
   return reader;
@@ -173,6 +166,22 @@ SeriesCommit BlocksSeries(FileSystem& fs, std::uint64_t length, const Hash128& f
   return SeriesCommit{end.value_or(length), std::nullopt, std::nullopt, firstDay};
 }
 
+// Of a series beside no history, the bytes of the history that was: all but
+// a last block whose merge found no history and never committed (its
+// journal, if any, records another history), which was this history's
+// first.
+std::uint64_t EarlierSeries(FileSystem& fs, std::uint64_t length, const std::optional<Journal>& journal) {
+  SeriesReader walk(fs, SeriesCommit{length, std::nullopt, std::nullopt}, false);
+  for (SeriesDayView day; walk.Next(&day);) {
+  }
+  walk.Close();
+  static const Hash128 kNoHistory = HistoryHash(HistoryFiles{}, PerTable<bool>{});
+  const std::vector<SeriesReader::BlockHashes>& sound = walk.SoundBlocks();
+  if (!walk.LastIsSound() || sound.empty() || sound.back().base != kNoHistory) return length;
+  if (journal && journal->historyHash == sound.back().history) return length;
+  return sound.back().start;
+}
+
 }  // namespace
 
 std::string TempOf(FileSystem& fs, const std::string& name) { return fs.LinkTarget(name) + ".tmp"; }
@@ -186,7 +195,9 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
   const bool journalThere = ReadFileIfPresent(fs, kJournalName, &journalBytes);
   if (journalThere) journal = DecodeJournal(journalBytes);
   Versions versions = OpenVersions(fs);
-  history.seriesLength = SeriesLength(fs);
+  // The series opened once, for its length and for all its readers.
+  history.seriesFile = File::OpenReadIfPresent(fs, kSeriesName);
+  if (history.seriesFile.is_open()) history.seriesLength = FileLength(fs, history.seriesFile.handle());
 
   Chosen committed = Current(versions);
   std::optional<Hash128> filesHash;
@@ -206,7 +217,10 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
   history.header = HeaderOf(fs, committed);
   const float firstDay = FirstDayOf(history.header);
   const bool none = NoHistory(committed);
-  history.seriesOfEarlierHistory = none && history.seriesLength.value_or(0) > 0;
+  if (none && history.seriesLength.value_or(0) > 0) {
+    history.earlierSeries = EarlierSeries(fs, *history.seriesLength, journal);
+    history.seriesOfEarlierHistory = history.earlierSeries > 0;
+  }
 
   // What the walk takes for the committed series before the files are
   // hashed: the journal's, or the whole file without one.
@@ -217,14 +231,14 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
   };
   if (walk && !versions.anyPending) {
     walked = guess();
-    history.walk = Walk(fs, *walked, visitor);
+    history.walk = Walk(fs, history.seriesFile, *walked, visitor);
   }
   if (!filesHash) {
     filesHash = HashSets(fs, {committed}, &committed, &visitor)[0];
   } else {
     if (walk) {
       walked = guess();
-      history.walk = Walk(fs, *walked, visitor);
+      history.walk = Walk(fs, history.seriesFile, *walked, visitor);
     }
     Feed(fs, committed, visitor);
   }
@@ -237,13 +251,13 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
     history.series = JournalsSeries(*history.journal, firstDay);
   } else {
     const bool wholeWalked = walked && !journal;
-    history.series = BlocksSeries(fs, *history.seriesLength, *filesHash, firstDay,
-                                  wholeWalked ? history.walk.get() : nullptr);
+    history.series =
+        BlocksSeries(fs, *history.seriesLength, *filesHash, firstDay, wholeWalked ? history.walk.get() : nullptr);
   }
   if (walk && !(history.series == *walked)) {
     // The guess was not the committed series: all of it again, as decided.
     visitor.Restart();
-    history.walk = Walk(fs, history.series, visitor);
+    history.walk = Walk(fs, history.seriesFile, history.series, visitor);
     Feed(fs, committed, visitor);
   }
 

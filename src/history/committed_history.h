@@ -63,10 +63,16 @@ struct CommittedHistory {
   // (none: missing).
   SeriesCommit series;
   std::optional<std::uint64_t> seriesLength;
+  // VANTOMIR.DAY, open, while no walk took it: the one open of it a view
+  // makes, for the readers that follow.
+  File seriesFile;
   // The three files are missing or empty, and VANTOMIR.DAY holds the days
   // of an earlier history: no reader counts them, and the next commit sets
   // them aside.
   bool seriesOfEarlierHistory = false;
+  // How much of the file that history holds: less than the file only by a
+  // first merge of this one that never committed, which a merge cuts off.
+  std::uint64_t earlierSeries = 0;
   // The committed ESTATS.DAT's header: its first 35 bytes, or all of it.
   std::string header;
   // The walk that checked the series, when one was asked for: its outline,

@@ -54,9 +54,17 @@ class SeriesBytes {
   // The `n` bytes from `at` on (at + n <= size), valid until the next call.
   std::string_view Get(std::uint64_t at, std::size_t n) {
     if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
-      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, kWindow), size_ - at)));
+      const std::uint64_t heldEnd = windowAt_ + window_.size();
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, kWindow), size_ - at));
+      // What the window holds already of the next one is kept, not read again.
+      std::size_t kept = 0;
+      if (at >= windowAt_ && at < heldEnd) {
+        kept = static_cast<std::size_t>(std::min<std::uint64_t>(heldEnd - at, size));
+        window_.erase(0, static_cast<std::size_t>(at - windowAt_));
+      }
+      window_.resize(size);
       windowAt_ = at;
-      ReadExactlyAt(fs_, file_, kSeriesName, at, window_.data(), window_.size());
+      ReadExactlyAt(fs_, file_, kSeriesName, at + kept, window_.data() + kept, size - kept);
     }
     return std::string_view(window_).substr(static_cast<std::size_t>(at - windowAt_), n);
   }
@@ -267,9 +275,9 @@ struct DayPlace {
 };
 
 struct SeriesReader::Source {
-  Source(FileSystem& files, const SeriesCommit& commit, bool withRows)
+  Source(FileSystem& files, File open, const SeriesCommit& commit, bool withRows)
       : fs(files),
-        file(File::OpenRead(files, kSeriesName)),
+        file(std::move(open)),
         bytes(files, file.handle(), std::min(FileLength(files, file.handle()), commit.bytes)),
         committed(commit),
         rows(withRows) {}
@@ -406,10 +414,15 @@ struct SeriesReader::Source {
 SeriesReader::SeriesReader(FileSystem& fs, const SeriesCommit& committed, bool rows) {
   if (committed.bytes == 0) return;
   try {
-    source_ = std::make_unique<Source>(fs, committed, rows);
+    source_ = std::make_unique<Source>(fs, File::OpenRead(fs, kSeriesName), committed, rows);
   } catch (const Failure& f) {
     if (f.code != kFileNotFound) throw;
   }
+}
+
+SeriesReader::SeriesReader(FileSystem& fs, File file, const SeriesCommit& committed, bool rows) {
+  if (committed.bytes == 0 || !file.is_open()) return;
+  source_ = std::make_unique<Source>(fs, std::move(file), committed, rows);
 }
 
 SeriesReader::~SeriesReader() = default;
@@ -443,7 +456,7 @@ void SeriesReader::Again(const std::function<bool(float, bool)>& wanted, std::op
     return;
   }
   // Too many days to keep their places: the walk once more.
-  Source again(s.fs, s.committed, true);
+  Source again(s.fs, File::OpenRead(s.fs, kSeriesName), s.committed, true);
   SeriesOutline outline;
   while (again.Read(&day, outline)) {
     if (!wanted(day.dayNumber, day.lost)) continue;
@@ -461,10 +474,8 @@ void SeriesReader::Close() {
   if (source_) source_->file.Close();
 }
 
-std::optional<float> EndBlockDay(FileSystem& fs, const SeriesCommit& committed) {
-  if (!committed.end || !committed.endAt || *committed.endAt >= committed.bytes) return std::nullopt;
-  File file = File::OpenReadIfPresent(fs, kSeriesName);
-  if (!file.is_open()) return std::nullopt;
+std::optional<float> EndBlockDay(FileSystem& fs, const File& file, const SeriesCommit& committed) {
+  if (!committed.end || !committed.endAt || *committed.endAt >= committed.bytes || !file.is_open()) return std::nullopt;
   SeriesBytes bytes(fs, file.handle(), std::min(FileLength(fs, file.handle()), committed.bytes));
   if (*committed.endAt >= bytes.size()) return std::nullopt;
   const Block block = NextBlock(bytes, *committed.endAt);
@@ -473,7 +484,6 @@ std::optional<float> EndBlockDay(FileSystem& fs, const SeriesCommit& committed) 
       SeriesCheckOf(bytes.Get(block.start + block.length - 16, 16)) == *committed.end) {
     day = DatedDay(block.dayNumber, committed.firstDay);
   }
-  file.Close();
   return day;
 }
 

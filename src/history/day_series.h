@@ -67,6 +67,7 @@
 
 #include "base/content_hash.h"
 #include "history/record_files.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "tables/tables.h"
 
@@ -161,6 +162,8 @@ struct SeriesDayView {
 class SeriesReader {
  public:
   SeriesReader(FileSystem& fs, const SeriesCommit& committed, bool rows = true);
+  // The same of the file open already (none when it is not open).
+  SeriesReader(FileSystem& fs, File file, const SeriesCommit& committed, bool rows = true);
   ~SeriesReader();
   SeriesReader(const SeriesReader&) = delete;
   SeriesReader& operator=(const SeriesReader&) = delete;
@@ -210,10 +213,10 @@ std::optional<std::uint64_t> CommittedEnd(const std::vector<SeriesReader::BlockH
                                           const Hash128& files);
 
 // The series' last day as the end block that the journal records says it
-// (its number, dated), read alone; nullopt when the journal records no such
-// block, or that block is not sound or not the one recorded: then only a
-// walk tells it.
-std::optional<float> EndBlockDay(FileSystem& fs, const SeriesCommit& committed);
+// (its number, dated), read alone of the file open as `file`; nullopt when
+// the journal records no such block, or that block is not sound or not the
+// one recorded: then only a walk tells it.
+std::optional<float> EndBlockDay(FileSystem& fs, const File& file, const SeriesCommit& committed);
 
 // The day's rows summed, in double precision; a lost day's marked missing.
 DayTotals TotalsOf(const SeriesDayView& day);

@@ -150,6 +150,7 @@ History OpenHistory(FileSystem& fs, bool walk, HistoryVisitor* each) {
   if (walk) history.seriesTotals.emplace();
   Holder holder(history, each);
   CommittedHistory committed = FindCommittedHistory(fs, holder, walk);
+  committed.seriesFile.Close();
   // A replacement that the commit made but did not put in place is
   // finished; any other version beside a file is removed.
   bool rolled = false;
@@ -165,9 +166,8 @@ History OpenHistory(FileSystem& fs, bool walk, HistoryVisitor* each) {
   }
   if (rolled) fs.SyncDirectory();
   // What a killed run appended to the series is cut off.
-  if (!committed.seriesOfEarlierHistory && committed.seriesLength && *committed.seriesLength > committed.series.bytes) {
-    fs.Truncate(kSeriesName, committed.series.bytes);
-  }
+  const std::uint64_t kept = committed.seriesOfEarlierHistory ? committed.earlierSeries : committed.series.bytes;
+  if (committed.seriesLength && *committed.seriesLength > kept) fs.Truncate(kSeriesName, kept);
   history.journal = committed.journal;
   history.journalIgnored = committed.journalIgnored;
   history.series = committed.series;

@@ -3,8 +3,8 @@
 // millions of records costs a piece of memory.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

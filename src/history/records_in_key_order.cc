@@ -214,8 +214,8 @@ RecordsInKeyOrder::RecordsInKeyOrder(FileSystem& fs, const std::string& name, st
   index_->entries.reserve(index_->rows);
   for (std::size_t r = 0; r < index_->rows; ++r) {
     const std::uint64_t v = prefixes.prefixes_[r];
-    index_->entries.push_back(
-        Entry{Prefix{static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)}, static_cast<std::uint32_t>(r)});
+    index_->entries.push_back(Entry{Prefix{static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)},
+                                    static_cast<std::uint32_t>(r)});
   }
   prefixes.prefixes_ = {};
   index_->Sort();

@@ -1,13 +1,12 @@
 // The period --days or --month chooses of the day series, and the line that
 // refuses one the series does not reach.
-#include "figures/history_figures.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "figures/history_figures.h"
 #include "history/calendar.h"
 
 namespace vantomir {
@@ -78,9 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     PeriodChoice, PeriodRefusal,
     ::testing::Values(
         RefusalCase{"NoSeries", WithDays(7), {}, "vantomir: --days=7: the day series holds no day yet"},
-        RefusalCase{"NoKnownDay",
-                    WithMonth(2024, 12),
-                    Days({std::numeric_limits<float>::quiet_NaN()}),
+        RefusalCase{"NoKnownDay", WithMonth(2024, 12), Days({std::numeric_limits<float>::quiet_NaN()}),
                     "vantomir: --month=2024-12: the day series holds no day whose date is known"},
         RefusalCase{"MonthBefore", WithMonth(2024, 11), Days({kDec1, kDec1 + 23}),
                     "vantomir: --month=2024-11: the day series holds no day of that period (it holds 2024-12-01 to "

@@ -34,9 +34,9 @@ using testing::HeaderRecord;
 using testing::InDay;
 using testing::InKept;
 using testing::Lost;
-using testing::TestDay;
 using testing::OutDay;
 using testing::OutKept;
+using testing::TestDay;
 
 std::string Key(const std::string& tag) { return testing::Text(tag, 25); }
 std::string Node(const std::string& node) { return testing::Text(node, 15); }
@@ -95,7 +95,7 @@ TEST(Periods, SumShareAndAveragePerReportingDay) {
 TEST(Periods, DaysTheSeriesDoesNotHoldAreNamed) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<TestDay> series = {Day(20, EchoDay("A", 1, 0)), Lost(21),  Lost(22),
-                                         Day(23, EchoDay("A", 2, 0)), Lost(nan), Lost(40)};
+                                       Day(23, EchoDay("A", 2, 0)), Lost(nan), Lost(40)};
   const PeriodFigures f = Tally(Period{15, 25}, series, 40, {{"A", 20}});
   ASSERT_EQ(f.missing.size(), 2u);
   EXPECT_EQ(f.missing[0].why, MissingDays::Why::kBeforeTheSeries);
@@ -160,8 +160,8 @@ TEST(Periods, AMonthAcrossTheEndOfAYear) {
   ASSERT_TRUE(january);
   EXPECT_EQ(january->first, december->last);
   const std::vector<TestDay> series = {Day(DayNumber(2024, 11, 30), EchoDay("A", 1, 0)),
-                                         Day(DayNumber(2024, 12, 15), EchoDay("A", 2, 0)),
-                                         Day(DayNumber(2025, 1, 2), EchoDay("A", 4, 0))};
+                                       Day(DayNumber(2024, 12, 15), EchoDay("A", 2, 0)),
+                                       Day(DayNumber(2025, 1, 2), EchoDay("A", 4, 0))};
   const PeriodFigures f = Tally(*december, series, series.back().dayNumber, {});
   EXPECT_EQ(f.tables[Table::kEcho].first, 2);
   EXPECT_EQ(f.reportingDays, 31u);
@@ -212,8 +212,8 @@ TEST(Periods, NewRowsFromASeriesThatHoldsTheWholeHistory) {
   history[Table::kInbound] = InKept("2:250/1", 300, 0, 0, 10) + InKept("2:250/7", 9, 0, 0, 10);
   auto series = [](bool fromTheStart, bool lostBefore) {
     std::vector<TestDay> days = {Day(10, EchoDay("OLD", 2, 0), InDay("2:250/1", 100, 0, 0)), Lost(11),
-                                   Day(12, EchoDay("OLD", 1, 0) + EchoDay("COOKING", 5, 0),
-                                       InDay("2:250/1", 200, 0, 0) + InDay("2:250/7", 9, 0, 0))};
+                                 Day(12, EchoDay("OLD", 1, 0) + EchoDay("COOKING", 5, 0),
+                                     InDay("2:250/1", 200, 0, 0) + InDay("2:250/7", 9, 0, 0))};
     if (fromTheStart) days[0].baseHash = HistoryHash(HistoryFiles{}, PerTable<bool>{});
     if (!lostBefore) days.erase(days.begin() + 1);
     return days;

@@ -248,8 +248,8 @@ class SeriesStretch : public ::testing::TestWithParam<StretchCase> {};
 TEST_P(SeriesStretch, IsLostAsOneDayBetweenSoundBlocks) {
   const std::vector<TestDay> days = Days(GetParam().bytes);
   EXPECT_EQ(Outline(days), GetParam().days);
-  EXPECT_EQ(LostDays(GetParam().bytes), static_cast<std::size_t>(std::count_if(
-                                            days.begin(), days.end(), [](const TestDay& d) { return d.lost; })));
+  EXPECT_EQ(LostDays(GetParam().bytes),
+            static_cast<std::size_t>(std::count_if(days.begin(), days.end(), [](const TestDay& d) { return d.lost; })));
 }
 
 std::string Block(float number) { return Blocks({number}); }

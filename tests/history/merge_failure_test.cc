@@ -1,8 +1,9 @@
 // A run that fails at any one file operation (an error), or from one on (a
 // crash: every later operation fails, as if the process had died there),
 // leaves the three history files all as they were or all as an undisturbed
-// run makes them, once the next run's recovery is done; running the same log
-// again until a run succeeds then counts the day exactly once.
+// run makes them, once the next run's recovery is done, as a read-only view
+// finds them before that recovery; running the same log again until a run
+// succeeds then counts the day exactly once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
+#include "support/series_days.h"
 #include "support/test_support.h"
 
 namespace vantomir {
@@ -143,8 +145,24 @@ TEST_P(MergeFailure, TheHistoryIsAllOldOrAllNewAndTheDayCountsOnce) {
         EXPECT_EQ(ReadFile("KELDO.LOG"), scenario.crash ? log : log + message + "\r\n");
       }
 
+      // What a read-only view finds committed is what the next merge's open
+      // leaves in place: the files, the series, the journal.
+      const CommittedHistory view = testing::ReadCommitted(HostFileSystem(), true);
+      KeptFiles seen;
+      for (Table t : kTables) {
+        seen.push_back(view.files[t] ? std::optional(ReadFile(view.files[t]->name).substr(0, view.files[t]->length))
+                                     : std::nullopt);
+      }
+      const std::string seenSeries = Contents(kSeries).value_or("").substr(0, view.series.bytes);
+      const vantomir::History opened = OpenHistory(HostFileSystem());
+      EXPECT_EQ(Snapshot(), seen) << "the view and the merge's open differ on the committed files";
+      EXPECT_EQ(Contents(kSeries).value_or("").substr(0, opened.series.bytes), seenSeries)
+          << "the view and the merge's open differ on the series";
+      EXPECT_EQ(opened.seriesOfEarlierHistory, view.seriesOfEarlierHistory);
+      EXPECT_EQ(opened.journal.has_value(), view.journal.has_value());
+      EXPECT_EQ(opened.series.bytes, view.series.bytes);
+
       // What the next run starts from, once it has recovered.
-      OpenHistory(HostFileSystem());
       const KeptFiles left = Snapshot();
       const bool old = left == before.files;
       EXPECT_TRUE(old || left == after) << "the three files are neither all old nor all new";
@@ -161,6 +179,7 @@ TEST_P(MergeFailure, TheHistoryIsAllOldOrAllNewAndTheDayCountsOnce) {
       ASSERT_EQ(RunDay(HostFileSystem(), ReadFile("KELDO.LOG")), 0);
       EXPECT_EQ(Snapshot(), after) << "the day is not counted exactly once";
       EXPECT_EQ(Contents(kSeries), seriesAfter) << "the day series does not hold the day exactly once";
+      EXPECT_FALSE(FileExists("VANTOMIR.DAY.1")) << "a first merge that never committed is no earlier history";
       EXPECT_FALSE(AnyTemporaryFile());
     }
   }

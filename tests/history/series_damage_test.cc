@@ -116,7 +116,7 @@ class SeriesDamageRun : public ::testing::Test {
   std::map<std::string, std::string> kept_;
   std::string series_;
   std::vector<std::size_t> ends_;  // where each block ends, after a 0
-  std::vector<Hash128> history_;  // the history hash each block records
+  std::vector<Hash128> history_;   // the history hash each block records
   std::size_t dotsPerDay_ = 0;
 };
 

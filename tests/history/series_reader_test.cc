@@ -82,19 +82,22 @@ TEST_P(SeriesReading, GivesEachDayAndAgainFromItsPlace) {
     }
   }
   EXPECT_EQ(Numbers(numbers), c.days);
-  EXPECT_EQ(reader.Outline().lostDays, static_cast<std::size_t>(std::count_if(
-                                           numbers.begin(), numbers.end(), [](const auto& d) { return d.second; })));
+  EXPECT_EQ(reader.Outline().lostDays, static_cast<std::size_t>(std::count_if(numbers.begin(), numbers.end(),
+                                                                              [](const auto& d) { return d.second; })));
   EXPECT_EQ(std::isnan(reader.Outline().lastDay), std::isnan(c.lastDay));
   if (!std::isnan(c.lastDay)) EXPECT_EQ(reader.Outline().lastDay, c.lastDay);
-  for (const std::optional<Table> only : {std::optional<Table>(), std::optional<Table>(Table::kEcho),
-                                          std::optional<Table>(Table::kInbound), std::optional<Table>(Table::kOutbound)}) {
+  for (const std::optional<Table> only :
+       {std::optional<Table>(), std::optional<Table>(Table::kEcho), std::optional<Table>(Table::kInbound),
+        std::optional<Table>(Table::kOutbound)}) {
     std::vector<std::pair<float, bool>> again;
-    reader.Again([](float, bool) { return true; }, only, [&](const SeriesDayView& day) {
-      const std::size_t k = again.size();
-      again.emplace_back(day.dayNumber, day.lost);
-      ASSERT_LT(k, rows.size());
-      for (Table t : kTables) EXPECT_EQ(std::string(day.rows[t]), !only || *only == t ? rows[k][t] : "") << k;
-    });
+    reader.Again([](float, bool) { return true; }, only,
+                 [&](const SeriesDayView& day) {
+                   const std::size_t k = again.size();
+                   again.emplace_back(day.dayNumber, day.lost);
+                   ASSERT_LT(k, rows.size());
+                   for (Table t : kTables)
+                     EXPECT_EQ(std::string(day.rows[t]), !only || *only == t ? rows[k][t] : "") << k;
+                 });
     EXPECT_EQ(Numbers(again), c.days);
   }
   reader.Close();

@@ -192,7 +192,8 @@ TEST(Summary, OfTheWholeHistory) {
             "  Links in: 301,000 packet bytes, 1,200,000 archive bytes, 3 duplicates,\n"
             "    from 2 links\n"
             "  Links out: 75,000 bytes, to 2 links\n");
-  const std::string unknown = Unix(Summary(testing::WholeHistoryOf(HandMadeHistory(), kDec1 - 11, std::nullopt), request));
+  const std::string unknown =
+      Unix(Summary(testing::WholeHistoryOf(HandMadeHistory(), kDec1 - 11, std::nullopt), request));
   EXPECT_NE(unknown.find("Period: the whole history, from 2026-11-20\n"
                          "Reporting days: not known, the day series holds no last day\n"),
             std::string::npos)
@@ -220,7 +221,7 @@ TEST(Summary, FiveThousandAreasKeepEveryLineWithin79) {
   echoDay += EchoDay("Z.WIDE", 1e10f, 1e10f) + EchoDay("Z.HUGE", huge, huge);
   const std::string inDay = InDay("2:5020/1", 1e300, 1e300, 1) + InDay("2:5020/2", 9.5e17, 9.5e17, 0);
   const std::vector<testing::TestDay> series = {Day(9000, echoDay, inDay, OutDay("2:5020/1", 123456789012.0)),
-                                         Day(10000, echoDay)};
+                                                Day(10000, echoDay)};
   HistoryFiles files;
   files[Table::kEcho] = history;
   const SeriesSpan span = *testing::SpanOf(series);
