@@ -198,7 +198,41 @@ def summary_figures(vantomir, directory, repeats, report, what, periods):
                peak < 32 * 1024)
 
 
-def bench_export(vantomir, make_log, scratch, repeats, report):
+def daily_run_figures(vantomir, make_log, years, scratch, rounds, report):
+    """9: a daily run costs the same after ten years as after one month: the
+    next day merged into the 3,650-day history of `years` against the same
+    day merged into a history of 30 days, each from a fresh copy."""
+    month = os.path.join(scratch, "daily-month")
+    os.mkdir(month)
+    export_series_history(vantomir, make_log, month, 30)
+    log = os.path.join(scratch, "daily.log")
+    with open(log, "wb") as out:
+        out.write(subprocess.run([make_log, "100000", "300", "150", "17"], check=True,
+                                 capture_output=True).stdout.replace(b"/1996", b"/2010"))
+    work = {}
+
+    def merge(history):
+        def go():
+            target = work.setdefault(history, history + "-run")
+            shutil.rmtree(target, ignore_errors=True)
+            shutil.copytree(history, target)
+            shutil.copy(log, os.path.join(target, "KELDO.LOG"))
+            # The copy on the disk first: the run's flush of the series would
+            # otherwise write the whole fresh copy, not its one day.
+            os.sync()
+            return run_once([vantomir], target)
+        return go
+
+    long_times, short_times, ratios = Pair(rounds).measure(merge(years), merge(month))
+    print("a daily run: %.4f s on 3,650 days, %.4f s on 30 days" %
+          (statistics.median(long_times), statistics.median(short_times)))
+    report("9. daily run, 3,650-day series / 30-day", spread(ratios), "<= 1.2", statistics.median(ratios) <= 1.2)
+    for target in work.values():
+        shutil.rmtree(target, ignore_errors=True)
+    shutil.rmtree(month)
+
+
+def bench_export(vantomir, make_log, scratch, repeats, report, note):
     """7: the export of ten years of days (3,650 blocks in the series) at most
     0.3 s, and its peak memory, that of those ten years as a period
     (--days=3650) and that of a history of 1,000,000 rows a file, below 32
@@ -224,6 +258,13 @@ def bench_export(vantomir, make_log, scratch, repeats, report):
                "< 32 MiB", peak < 32 * 1024)
     summary_figures(vantomir, years, repeats, report, "3,650 days",
                     [[], ["--days=30"], ["--days=3650"], ["--month=2009-12"]])
+    for form in ("csv", "json"):
+        command = [vantomir, "--export=" + form, "--days=30"]
+        best = best_of(command, years, repeats)
+        peak = export_peak_kib(command, years)
+        print("export of the last 30 of 3,650 days, %s: %.3f s, %.1f MiB peak" % (form, best, peak / 1024))
+        note("7. --export=%s --days=30 of 3,650 days" % form, "%.3f s, %.1f MiB" % (best, peak / 1024))
+    daily_run_figures(vantomir, make_log, years, scratch, repeats, report)
     shutil.rmtree(years)
     rows = os.path.join(scratch, "export-rows")
     os.mkdir(rows)
@@ -475,7 +516,7 @@ def main():
         _, _, ratios = many.measure(day(["--html=page.html"]), day())
         report("6. typical day with --html / without", spread(ratios), "<= 1.10", statistics.median(ratios) <= 1.10)
 
-        bench_export(vantomir, os.path.abspath(args.make_log), scratch, rounds, report)
+        bench_export(vantomir, os.path.abspath(args.make_log), scratch, rounds, report, note)
         page_memory(vantomir, scratch, report)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -63,9 +63,11 @@ Chosen Combined(Versions& v) {
 }
 
 // Every version of `sets` read once, a piece at a time, into the HistoryHash
-// of each set that holds it; the bytes of `fed`'s versions to `visitor`.
+// of each set that holds it; the bytes of `fed`'s versions to `visitor`;
+// with `headers`, each ESTATS.DAT version's header as it comes by.
+using Headers = std::vector<std::pair<const Version*, std::string>>;
 std::vector<Hash128> HashSets(FileSystem& fs, const std::vector<Chosen>& sets, const Chosen* fed,
-                              HistoryVisitor* visitor) {
+                              HistoryVisitor* visitor, Headers* headers = nullptr) {
   std::vector<HistoryHasher> hashers(sets.size());
   std::string piece(kPiece, '\0');
   for (Table t : kTables) {
@@ -82,6 +84,8 @@ std::vector<Hash128> HashSets(FileSystem& fs, const std::vector<Chosen>& sets, c
     for (Version* version : read) {
       const bool feeding = fed != nullptr && (*fed)[t] == version;
       if (feeding) visitor->FileStart(t, version->length);
+      std::string* header = nullptr;
+      if (headers != nullptr && t == Table::kEcho) header = &headers->emplace_back(version, std::string()).second;
       for (std::uint64_t at = 0; at < version->length;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), version->length - at));
         ReadExactlyAt(fs, version->file.handle(), version->name, at, piece.data(), n);
@@ -90,6 +94,9 @@ std::vector<Hash128> HashSets(FileSystem& fs, const std::vector<Chosen>& sets, c
           if (sets[s][t] == version) hashers[s].Update(bytes);
         }
         if (feeding) visitor->FileBytes(t, bytes);
+        if (header != nullptr && header->size() < kEchoFiles.historyLength) {
+          header->append(bytes.substr(0, kEchoFiles.historyLength - header->size()));
+        }
         at += n;
       }
       if (feeding) visitor->FileEnd(t);
@@ -214,8 +221,11 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
       filesHash = HashSets(fs, {committed}, nullptr, nullptr)[0];
     }
   }
-  history.header = HeaderOf(fs, committed);
-  const float firstDay = FirstDayOf(history.header);
+  // The walk dates the days by the header before the files are hashed;
+  // without one, the hash takes the header as it goes by.
+  const bool walkFirst = walk && !versions.anyPending;
+  if (walkFirst || versions.anyPending) history.header = HeaderOf(fs, committed);
+  float firstDay = FirstDayOf(history.header);
   const bool none = NoHistory(committed);
   if (none && history.seriesLength.value_or(0) > 0) {
     history.earlierSeries = EarlierSeries(fs, *history.seriesLength, journal);
@@ -234,7 +244,10 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
     history.walk = Walk(fs, history.seriesFile, *walked, visitor);
   }
   if (!filesHash) {
-    filesHash = HashSets(fs, {committed}, &committed, &visitor)[0];
+    Headers headers;
+    filesHash = HashSets(fs, {committed}, &committed, &visitor, walkFirst ? nullptr : &headers)[0];
+    if (!walkFirst && !headers.empty()) history.header = std::move(headers.front().second);
+    firstDay = FirstDayOf(history.header);
   } else {
     if (walk) {
       walked = guess();
