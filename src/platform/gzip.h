@@ -1,0 +1,22 @@
+// Logs kept compressed by gzip (logrotate's `compress`), unpacked with zlib
+// as they are read, so that a catch-up takes an archive as it stands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace vantomir {
+
+// Whether the file begins with gzip's magic bytes (1F 8B).
+bool IsGzipFile(FileSystem& fs, const std::string& name);
+
+// Unpacks the gzip file `from` (its members one after the other, as gzip
+// and logrotate may append them) into `to`, created new or emptied, a
+// megabyte at a time; returns the bytes unpacked. Data that is not sound
+// gzip, or ends before its stream does, fails with code 57 and zlib's
+// words; a failure to read or write fails as the file system does.
+std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string& to);
+
+}  // namespace vantomir
