@@ -1,11 +1,14 @@
 #include "control/log_step.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/content_hash.h"
 #include "base/text_ops.h"
+#include "history/day_series.h"
 #include "log/continued_read.h"
 #include "log/log_prefix.h"
 #include "log/read_log.h"
@@ -55,9 +58,19 @@ struct Place {
   // The log is as long as the bytes merged: whether it is those bytes is
   // known from the hash at the end of the one read.
   std::optional<MergedLog> sameLength;
-  std::optional<ReadingState> carried;  // a read that goes on
+  // A read that goes on: the merge it goes on from, and what it carried.
+  std::optional<MergedLog> known;
+  std::optional<ReadingState> carried;
   CutPlace cut;
 };
+
+// The whole log, a last line still being written waiting for its end.
+Place FromTheStart(ContentHash* hash) {
+  Place place;
+  place.start = LogStart{0, 0, false, hash};
+  place.start.holdLastLine = true;
+  return place;
+}
 
 // The log read once as it was merged, from its start to the length merged:
 // nothing waits, as nothing did when it was merged.
@@ -69,39 +82,77 @@ Place AsMerged(const MergedLog& known, ContentHash* hash) {
   return place;
 }
 
+// On from the bytes `known` records, which the log begins with: in the
+// session their reading left open.
+Place GoOn(FileSystem& fs, FileHandle log, const MergedLog& known, const PrefixCheck& check, ContentHash* hash) {
+  Place place;
+  place.lineEndsBefore = known.lineEnds;
+  place.known = known;
+  // A journal of an earlier version kept no state: it is worked out once.
+  place.carried = known.state ? *known.state : DeriveReadingState(fs, log, known.bytes);
+  place.cut = LookAtCut(fs, log, known.bytes);
+  place.start = LogStart{known.bytes, known.lineEnds, check.endsWithCr, hash};
+  place.start.holdLastLine = true;
+  place.start.beginInEffect = place.carried->beginLine.has_value();
+  return place;
+}
+
+// Of the logs the series' blocks record merged, the latest whose bytes the
+// log begins with: the log is in the history already, or goes on from it.
+std::optional<LedgerEntry> InTheLedger(FileSystem& fs, FileHandle log, const std::vector<LedgerEntry>& ledger) {
+  const std::uint64_t size = fs.SizeHint(log).value_or(0);
+  std::vector<std::uint64_t> lengths;
+  for (const LedgerEntry& entry : ledger) {
+    if (entry.logBytes > 0 && entry.logBytes <= size) lengths.push_back(entry.logBytes);
+  }
+  if (lengths.empty()) return std::nullopt;
+  std::sort(lengths.begin(), lengths.end());
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+  const std::vector<std::optional<Hash128>> hashes = PrefixHashes(fs, log, lengths);
+  for (auto entry = ledger.rbegin(); entry != ledger.rend(); ++entry) {
+    const auto at = std::lower_bound(lengths.begin(), lengths.end(), entry->logBytes);
+    if (at == lengths.end() || *at != entry->logBytes) continue;
+    const std::optional<Hash128>& hash = hashes[static_cast<std::size_t>(at - lengths.begin())];
+    if (hash && *hash == entry->logHash) return *entry;
+  }
+  return std::nullopt;
+}
+
 // With a journal that applies: after the bytes it records when the log
 // begins with them and goes on; the whole log otherwise (also when it is all
 // merged already, for the "TODAY'S" part, and when the journal records none
-// of it). A last line still being written waits for its end.
+// of it). A log that is not the journal's may be one a block of the series
+// records merged: all of it, or its beginning, which the read goes on from.
+// A last line still being written waits for its end.
 Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, ContentHash* hash) {
-  Place place;
-  place.start = LogStart{0, 0, false, hash};
-  place.start.holdLastLine = true;
-  if (!history.journal) return place;
+  if (!history.journal) return FromTheStart(hash);
   const MergedLog& known = history.journal->log;
   // A log run again as it is: read once, not hashed first and read again.
   // The read stops at the length merged, should the log grow meanwhile: what
   // comes after goes to the next run, which goes on from there.
   if (known.bytes > 0 && fs.SizeHint(log) == known.bytes) return AsMerged(known, hash);
   const PrefixCheck check = CheckLogPrefix(fs, log, known.bytes, known.hash, hash);
-  if (check.same && check.goesOn && known.bytes > 0) {
-    place.lineEndsBefore = known.lineEnds;
-    // A journal of an earlier version kept no state: it is worked out once.
-    place.carried = known.state ? *known.state : DeriveReadingState(fs, log, known.bytes);
-    place.cut = LookAtCut(fs, log, known.bytes);
-    place.start = LogStart{known.bytes, known.lineEnds, check.endsWithCr, hash};
-    place.start.holdLastLine = true;
-    place.start.beginInEffect = place.carried->beginLine.has_value();
-    return place;
-  }
-  place.alreadyMerged = check.same && !check.goesOn;
-  if (place.alreadyMerged) {
-    place.start = LogStart{};
+  if (check.same && check.goesOn && known.bytes > 0) return GoOn(fs, log, known, check, hash);
+  if (check.same && !check.goesOn) {
+    Place place;
+    place.alreadyMerged = true;
     return place;
   }
   // From the start again, with a hash of its own.
   hash->Reset();
-  return place;
+  const std::optional<LedgerEntry> entry = InTheLedger(fs, log, history.ledger);
+  if (!entry) return FromTheStart(hash);
+  if (std::optional<std::uint64_t>(entry->logBytes) == fs.SizeHint(log)) {
+    return AsMerged(MergedLog{entry->logBytes, entry->logHash, 0, std::nullopt, LogSource{}}, hash);
+  }
+  const std::optional<BlockLedger> block = BlockLog(fs, entry->blockStart);
+  const MergedLog* merged = block ? &block->log : nullptr;
+  if (merged && merged->bytes == entry->logBytes && merged->hash == entry->logHash) {
+    const PrefixCheck again = CheckLogPrefix(fs, log, merged->bytes, merged->hash, hash);
+    if (again.same && again.goesOn) return GoOn(fs, log, *merged, again, hash);
+    hash->Reset();
+  }
+  return FromTheStart(hash);
 }
 
 // What this reading leaves for a later one: of a reading whose scan never
@@ -167,7 +218,7 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
     read.first = EstablishFirstReportingDay(history.files[Table::kEcho], "");
   }
   read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + pass.LineEnds(),
-                          StateLeft(day, opening, read.scanBeginLine, carried)};
+                          StateLeft(day, opening, read.scanBeginLine, carried), LogSource{}};
   return read;
 }
 
@@ -181,7 +232,7 @@ LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History&
     // Nothing but a last line that waits follows the part merged: the log
     // is as it was merged, and read as such.
     hash.Reset();
-    place = AsMerged(history.journal->log, &hash);
+    place = AsMerged(*place.known, &hash);
     read = ReadFrom(fs, screen, open, history, place, hash);
   }
   if (place.sameLength) {

@@ -50,6 +50,10 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
     const char* const line = " VANTOMIR.JNL does not match the history files: KELDO.LOG is added in full";
     screen.Line(line);
     screen.Alert(line);
+  } else if (history->restored) {
+    const char* const line = " The history files are those of an earlier run: what was merged after it is set aside";
+    screen.Line(line);
+    screen.Alert(line);
   }
   const std::string_view scanned = read.scanBeginLine;
   const LogTally& day = read.day;

@@ -114,7 +114,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     std::optional<SeriesDayView> added;
     if (run.history.addedDay) {
       added.emplace(
-          SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber), false, {}, run.history.mergeBase});
+          SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber), false, {}, run.history.mergeBase, {}});
       for (Table t : kTables) added->rows[t] = run.dayFiles[t];
     }
     WritePage(run.files, run.htmlFile,

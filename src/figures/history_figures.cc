@@ -47,11 +47,11 @@ PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSp
     return choice;
   }
   if (asked.days) {
-    if (std::isnan(span->lastMerged)) {
+    if (span->endLost) {
       choice.error = prefix + "the end of the day series is lost: its last day is not known";
       return choice;
     }
-    choice.period = LastDaysPeriod(*asked.days, span->lastMerged);
+    choice.period = LastDaysPeriod(*asked.days, span->last);
   } else {
     choice.period = MonthPeriod(asked.month->first, asked.month->second);
     if (!choice.period) {
@@ -95,7 +95,7 @@ void FiguresWork::SeriesDone(SeriesReader& series) {
   seriesEmpty_ = outline.empty;
   if (!atWalkEnd_) return;
   // A view of a series whose end is lost has no last day to end --days with.
-  if (span_ && outline.damage.endLost) span_->lastMerged = std::numeric_limits<float>::quiet_NaN();
+  if (span_ && outline.damage.endLost) span_->endLost = true;
   ChoosePeriodNow(series);
 }
 

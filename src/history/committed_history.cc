@@ -159,8 +159,11 @@ std::shared_ptr<SeriesReader> Walk(FileSystem& fs, File& file, const SeriesCommi
 // them so and never committed, or the whole file when the blocks say
 // nothing; of the sound blocks `walked` over the whole file, or a walk of
 // its own.
+// The ledger's index of the sound blocks up to `end`, and, of the block that
+// ends there, its start: the merge the files are of.
 SeriesCommit BlocksSeries(FileSystem& fs, std::uint64_t length, const Hash128& files, float firstDay,
-                          const SeriesReader* walked) {
+                          const SeriesReader* walked, std::vector<LedgerEntry>* ledger,
+                          std::optional<std::uint64_t>* endBlock) {
   std::optional<SeriesReader> own;
   if (walked == nullptr) {
     own.emplace(fs, SeriesCommit{length, std::nullopt, std::nullopt, firstDay}, false);
@@ -170,7 +173,13 @@ SeriesCommit BlocksSeries(FileSystem& fs, std::uint64_t length, const Hash128& f
     walked = &*own;
   }
   const std::optional<std::uint64_t> end = CommittedEnd(walked->SoundBlocks(), walked->LastIsSound(), files);
-  return SeriesCommit{end.value_or(length), std::nullopt, std::nullopt, firstDay};
+  const std::uint64_t committed = end.value_or(length);
+  for (const SeriesReader::BlockHashes& block : walked->SoundBlocks()) {
+    if (block.end > committed) break;
+    if (block.log) ledger->push_back(*block.log);
+    if (end && block.end == committed && block.history == files) *endBlock = block.start;
+  }
+  return SeriesCommit{committed, std::nullopt, std::nullopt, firstDay};
 }
 
 // Of a series beside no history, the bytes of the history that was: all but
@@ -262,10 +271,17 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
     history.series = SeriesCommit{0, std::nullopt, std::nullopt, firstDay};
   } else if (history.journal) {
     history.series = JournalsSeries(*history.journal, firstDay);
+    history.ledger = history.journal->ledger;
   } else {
     const bool wholeWalked = walked && !journal;
-    history.series =
-        BlocksSeries(fs, *history.seriesLength, *filesHash, firstDay, wholeWalked ? history.walk.get() : nullptr);
+    history.series = BlocksSeries(fs, *history.seriesLength, *filesHash, firstDay,
+                                  wholeWalked ? history.walk.get() : nullptr, &history.ledger, &history.filesBlock);
+  }
+  if (journalThere && !history.journal && history.filesBlock) {
+    if (std::optional<BlockLedger> block = BlockLog(fs, *history.filesBlock)) {
+      history.restored = Journal{std::move(block->log), *filesHash,    history.series.bytes,
+                                 block->check,          *history.filesBlock, history.ledger};
+    }
   }
   if (walk && !(history.series == *walked)) {
     // The guess was not the committed series: all of it again, as decided.

@@ -63,6 +63,16 @@ struct CommittedHistory {
   // (none: missing).
   SeriesCommit series;
   std::optional<std::uint64_t> seriesLength;
+  // The committed series' index of merged logs: the journal's, or, without
+  // one that applies, its blocks' as a walk finds them.
+  std::vector<LedgerEntry> ledger;
+  // Without a journal that applies: where the block starts whose merge left
+  // the history files as they are, when one does (a backup restored).
+  std::optional<std::uint64_t> filesBlock;
+  // VANTOMIR.JNL there but not applying, and the files those that a block's
+  // merge left, which records its log: the journal that block stands for.
+  // The series beyond it is of what was merged after the files' run.
+  std::optional<Journal> restored;
   // VANTOMIR.DAY, open, while no walk took it: the one open of it a view
   // makes, for the readers that follow.
   File seriesFile;

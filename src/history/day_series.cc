@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #include "base/failure.h"
 #include "history/calendar.h"
@@ -13,10 +14,12 @@ namespace vantomir {
 
 namespace {
 
-constexpr std::string_view kMagic = "VDY2", kOldMagic = "VDAY";
-// The head: the magic, the day number and the counts, then their check; the
-// tail: the hashes after the rows.
-constexpr std::size_t kChecked = 20, kHead = 28, kTail = 48, kOldHead = 20, kOldTail = 32;
+constexpr std::string_view kMagic = "VDY3", kSecondMagic = "VDY2", kOldMagic = "VDAY";
+// The head: the magic, the day number and the counts (and a "VDY3" block's
+// ledger's length), then their check; the tail: the hashes after the rows
+// (and the ledger).
+constexpr std::size_t kChecked = 24, kHead = 32, kSecondChecked = 20, kSecondHead = 28, kHashes = 32, kCheck = 16;
+constexpr std::size_t kSecondTail = 48, kOldHead = 20, kOldTail = 32;
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
 void PutUint32(char* at, std::uint32_t value) { record_bytes::PutLittle(at, value); }
@@ -32,7 +35,7 @@ Hash128 GetHash(const char* at) {
   return Hash128{record_bytes::GetLittle<std::uint64_t>(at), record_bytes::GetLittle<std::uint64_t>(at + 8)};
 }
 
-std::uint64_t HeadCheck(std::string_view block) { return HashOf(block.substr(0, kChecked)).low; }
+std::uint64_t HeadCheck(std::string_view block, std::size_t checked) { return HashOf(block.substr(0, checked)).low; }
 
 std::size_t RowsAt(std::string_view block, Table t) { return GetUint32(&block[8 + 4 * static_cast<std::size_t>(t)]); }
 
@@ -114,11 +117,19 @@ class SeriesBytes {
   std::uint64_t windowAt_ = 0;
 };
 
-bool SoundHead(SeriesBytes& bytes, std::uint64_t at) {
-  if (bytes.size() - at < kHead) return false;
-  const std::string_view head = bytes.Get(at, kHead);
-  return head.substr(0, kMagic.size()) == kMagic &&
-         record_bytes::GetLittle<std::uint64_t>(&head[kChecked]) == HeadCheck(head);
+// The length of the sound head at `at` of a "VDY3" or "VDY2" block; 0 when
+// there is none.
+std::size_t SoundHead(SeriesBytes& bytes, std::uint64_t at) {
+  for (const auto& [magic, size, checked] : {std::tuple{kMagic, kHead, kChecked},
+                                             std::tuple{kSecondMagic, kSecondHead, kSecondChecked}}) {
+    if (bytes.size() - at < size) continue;
+    const std::string_view head = bytes.Get(at, size);
+    if (head.substr(0, magic.size()) == magic &&
+        record_bytes::GetLittle<std::uint64_t>(&head[checked]) == HeadCheck(head, checked)) {
+      return size;
+    }
+  }
+  return 0;
 }
 
 bool SoundOldBlock(SeriesBytes& bytes, std::uint64_t at) {
@@ -127,7 +138,9 @@ bool SoundOldBlock(SeriesBytes& bytes, std::uint64_t at) {
   return head.substr(0, kOldMagic.size()) == kOldMagic && bytes.HashHolds(at, LengthOf(head, kOldHead, kOldTail));
 }
 
-bool BlockCanStart(SeriesBytes& bytes, std::uint64_t at) { return SoundHead(bytes, at) || SoundOldBlock(bytes, at); }
+bool BlockCanStart(SeriesBytes& bytes, std::uint64_t at) {
+  return SoundHead(bytes, at) > 0 || SoundOldBlock(bytes, at);
+}
 
 // The first place from `from` on where a block can start, or the end.
 std::uint64_t NextStart(SeriesBytes& bytes, std::uint64_t from) {
@@ -141,20 +154,23 @@ struct Block {
   std::uint64_t start = 0;
   std::uint64_t length = 0;
   std::size_t head = 0;  // where its rows begin
-  std::size_t tail = 0;  // the hashes after them
+  std::size_t tail = 0;  // the hashes (and the ledger) after them
+  std::size_t ledger = 0;
   bool lost = false;
   float dayNumber = kUnknown;
+  bool HasBase() const { return tail >= kSecondTail; }
 };
 
 // The block at `at`, or the damaged stretch there as a lost one.
 Block NextBlock(SeriesBytes& bytes, std::uint64_t at) {
   Block block{at};
-  if (SoundHead(bytes, at)) {
-    const std::string_view head = bytes.Get(at, kHead);
-    block.head = kHead;
-    block.tail = kTail;
+  if (const std::size_t size = SoundHead(bytes, at)) {
+    const std::string_view head = bytes.Get(at, size);
+    block.head = size;
+    block.ledger = size == kHead ? GetUint32(&head[20]) : 0;
+    block.tail = kHashes + block.ledger + kCheck;
     block.dayNumber = record_bytes::GetSingle(&head[4]);
-    const std::uint64_t length = LengthOf(head, kHead, kTail);
+    const std::uint64_t length = LengthOf(head, block.head, block.tail);
     if (bytes.HashHolds(at, length)) {
       block.length = length;
     } else {
@@ -184,7 +200,8 @@ void TakeRows(std::string_view whole, const Block& block, SeriesDayView* day) {
     day->rows[t] = whole.substr(at, size);
     at += size;
   }
-  if (block.tail == kTail) day->baseHash = GetHash(&whole[at + 16]);
+  if (block.HasBase()) day->baseHash = GetHash(&whole[at + 16]);
+  day->ledger = whole.substr(at + kHashes, block.ledger);
 }
 
 }  // namespace
@@ -195,26 +212,31 @@ float DatedDay(float dayNumber, float firstDay) { return dayNumber < firstDay ? 
 
 void WidenSpan(std::optional<SeriesSpan>* span, float dayNumber) {
   if (std::isnan(dayNumber)) return;
-  if (!*span) *span = SeriesSpan{dayNumber, dayNumber, dayNumber};
+  if (!*span) *span = SeriesSpan{dayNumber, dayNumber};
   SeriesSpan& s = **span;
   s.first = std::min(s.first, dayNumber);
   s.last = std::max(s.last, dayNumber);
-  s.lastMerged = dayNumber;
 }
 
 std::string EncodeSeriesDay(const SeriesDay& day) {
-  std::string block(kHead, '\0');
-  block.replace(0, kMagic.size(), kMagic);
+  // A day without its merge's log is written as blocks were before the
+  // ledger, "VDY2".
+  const std::string ledger = day.log ? EncodeMergedLog(*day.log) : std::string();
+  const std::size_t head = day.log ? kHead : kSecondHead, checked = day.log ? kChecked : kSecondChecked;
+  std::string block(head, '\0');
+  block.replace(0, kMagic.size(), day.log ? kMagic : kSecondMagic);
   record_bytes::PutSingle(&block[4], day.dayNumber);
   PerTable<std::size_t> rows;
   for (Table t : kTables) {
     rows[t] = day.rows[t].size() / kLayouts[t]->dayLength;
     PutUint32(&block[8 + 4 * static_cast<std::size_t>(t)], static_cast<std::uint32_t>(rows[t]));
   }
-  record_bytes::PutLittle(&block[kChecked], HeadCheck(block));
+  if (day.log) PutUint32(&block[20], static_cast<std::uint32_t>(ledger.size()));
+  record_bytes::PutLittle(&block[checked], HeadCheck(block, checked));
   for (Table t : kTables) block.append(day.rows[t], 0, rows[t] * kLayouts[t]->dayLength);
   PutHash(&block, day.historyHash);
   PutHash(&block, day.baseHash);
+  block.append(ledger);
   PutHash(&block, HashOf(block));
   return block;
 }
@@ -337,8 +359,13 @@ struct SeriesReader::Source {
     // The hashes after the rows: of the files as this merge left them, and
     // as it found them.
     const std::string_view tail = bytes.Get(block.start + block.length - block.tail, block.tail);
-    BlockHashes hashes{block.start, block.start + block.length, GetHash(tail.data()), std::nullopt};
-    if (block.tail == kTail) hashes.base = GetHash(tail.data() + 16);
+    BlockHashes hashes{block.start, block.start + block.length, GetHash(tail.data()), std::nullopt, std::nullopt};
+    if (block.HasBase()) hashes.base = GetHash(tail.data() + 16);
+    if (block.ledger > 0) {
+      if (std::optional<MergedLog> log = DecodeMergedLog(tail.substr(kHashes, block.ledger))) {
+        hashes.log = LedgerEntry{block.start, log->bytes, log->hash};
+      }
+    }
     sound.push_back(hashes);
     atEnd = committed.end && SeriesCheckOf(tail) == *committed.end;
   }
@@ -368,7 +395,7 @@ struct SeriesReader::Source {
   // A day again from its place, its rows (of `table` alone, when given)
   // read exactly.
   void ReadAt(const DayPlace& place, std::optional<Table> table, SeriesDayView* day) {
-    *day = SeriesDayView{place.dayNumber, place.lost, {}, {}};
+    *day = SeriesDayView{place.dayNumber, place.lost, {}, {}, {}};
     if (place.lost) return;
     std::uint64_t size = 0;
     for (Table t : kTables) size += static_cast<std::uint64_t>(place.count[t]) * kLayouts[t]->dayLength;
@@ -485,6 +512,24 @@ std::optional<float> EndBlockDay(FileSystem& fs, const File& file, const SeriesC
     day = DatedDay(block.dayNumber, committed.firstDay);
   }
   return day;
+}
+
+std::optional<BlockLedger> BlockLog(FileSystem& fs, std::uint64_t start) {
+  File file = File::OpenReadIfPresent(fs, kSeriesName);
+  if (!file.is_open()) return std::nullopt;
+  SeriesBytes bytes(fs, file.handle(), FileLength(fs, file.handle()));
+  std::optional<BlockLedger> found;
+  if (start < bytes.size()) {
+    const Block block = NextBlock(bytes, start);
+    if (!block.lost && block.ledger > 0) {
+      const std::uint64_t end = block.start + block.length;
+      if (std::optional<MergedLog> log = DecodeMergedLog(bytes.Get(end - kCheck - block.ledger, block.ledger))) {
+        found = BlockLedger{std::move(*log), SeriesCheckOf(bytes.Get(end - kCheck, kCheck))};
+      }
+    }
+  }
+  file.Close();
+  return found;
 }
 
 namespace {

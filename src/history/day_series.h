@@ -7,15 +7,16 @@
 // A block, numbers little-endian whatever the host:
 //
 //   offset  size  field
-//        0     4  magic, the text "VDY2"
+//        0     4  magic, the text "VDY3"
 //        4     4  dayNumber     single: the day's number in the history's
 //                               calendar (NaN when its date does not fit)
 //        8     4  echoRows      uint32
 //       12     4  inboundRows   uint32
 //       16     4  outboundRows  uint32
-//       20     8  headCheck     the low 64 bits of the XXH3-128 of bytes 0
-//                               to 19
-//       28        the day's rows as the current-day files hold them:
+//       20     4  ledgerBytes   uint32: the length of the ledger below
+//       24     8  headCheck     the low 64 bits of the XXH3-128 of bytes 0
+//                               to 23
+//       32        the day's rows as the current-day files hold them:
 //                 echoRows records of 33 bytes (EchoDayRecord), inboundRows
 //                 of 33 (InboundDayRecord), outboundRows of 23
 //                 (OutboundDayRecord); see record_files.h
@@ -24,21 +25,30 @@
 //   then  16      baseHash: HistoryHash of the three files as the merge found
 //                 them, so that a block whose merge never reached its commit
 //                 is told even when no journal and no other block are left
+//   then ledgerBytes  the ledger: what the merge read of its log, as the
+//                 journal keeps it, so that the block stands in for the
+//                 journal of its run: the log's bytes (uint64), their
+//                 XXH3-128 and line ends (uint64), then the reading's state
+//                 and the log's source (ReadingRecord, journal.h)
 //   then  16      XXH3-128 of the block's bytes before it
+//
+// Blocks written before the ledger have the magic "VDY2" and no
+// ledgerBytes: their headCheck is of bytes 0 to 19, at 20, and their rows
+// begin at 28; the two hashes and the last one follow the rows.
 //
 // A hash is its low 64 bits, then its high 64 bits, each a uint64.
 //
 // Blocks written before the head had its check have the magic "VDAY", no
 // headCheck and no baseHash: their rows begin at offset 20, and the
-// historyHash and the last hash follow them. They are read as before and
-// never rewritten; new blocks are appended after them, so a series may hold
-// both kinds.
+// historyHash and the last hash follow them. Both earlier kinds are read as
+// before and never rewritten; new blocks are appended after them, so a
+// series may hold all three.
 //
 // The read, block after block: a block is sound when its magic, its
-// headCheck (a "VDY2" block) and its last hash match. Anything else is
-// damaged, up to the next place where a block can start: a "VDY2" head whose
-// check matches, or a "VDAY" block whose last hash does. A damaged block
-// whose "VDY2" head is sound is that day, lost, with its number; it ends
+// headCheck (a "VDY3" or "VDY2" block) and its last hash match. Anything else is
+// damaged, up to the next place where a block can start: a "VDY3" or "VDY2"
+// head whose check matches, or a "VDAY" block whose last hash does. A
+// damaged block whose head is sound is that day, lost, with its number; it ends
 // where its head says, unless a block starts before that (a series cut short
 // and appended to again), and what is left up to the next block is damaged
 // on its own. Any other damaged stretch counts as one lost day whose number
@@ -66,6 +76,7 @@
 #include <vector>
 
 #include "base/content_hash.h"
+#include "history/journal.h"
 #include "history/record_files.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -109,12 +120,13 @@ struct SeriesDamage {
 };
 
 // The days of a series whose numbers are known: the lowest and the highest
-// of them, and the last merged (the last in file order), which --days=N
-// ends with.
+// of them, the latest day, which --days=N ends with whatever order the days
+// were merged in; and whether the series' end is lost, when a view of it
+// has no last day to end --days with.
 struct SeriesSpan {
   float first = 0;
   float last = 0;
-  float lastMerged = 0;
+  bool endLost = false;
 };
 // Takes the series' next day, in file order; a day without a number is
 // passed over.
@@ -137,6 +149,9 @@ struct SeriesDay {
   DayFiles rows;
   Hash128 historyHash;
   Hash128 baseHash;  // none in a "VDAY" block
+  // What its merge read of its log: the ledger; none in a block written
+  // before it.
+  std::optional<MergedLog> log;
 };
 
 std::string EncodeSeriesDay(const SeriesDay& day);
@@ -149,7 +164,8 @@ struct SeriesDayView {
   float dayNumber = 0;
   bool lost = false;
   PerTable<std::string_view> rows;
-  Hash128 baseHash;  // with the rows, of a "VDY2" block
+  Hash128 baseHash;        // with the rows, of a "VDY2" or "VDY3" block
+  std::string_view ledger;  // of a "VDY3" block: its merge's log (DecodeMergedLog)
 };
 
 // The committed days of VANTOMIR.DAY (its first `committed.bytes` bytes), one
@@ -183,6 +199,7 @@ class SeriesReader {
     std::uint64_t end = 0;
     Hash128 history;
     std::optional<Hash128> base;
+    std::optional<LedgerEntry> log;  // the merge's log, where the block records it
   };
   const std::vector<BlockHashes>& SoundBlocks() const;
   bool LastIsSound() const;
@@ -217,6 +234,15 @@ std::optional<std::uint64_t> CommittedEnd(const std::vector<SeriesReader::BlockH
 // the journal records no such block, or that block is not sound or not the
 // one recorded: then only a walk tells it.
 std::optional<float> EndBlockDay(FileSystem& fs, const File& file, const SeriesCommit& committed);
+
+// Of the sound block at `start` that records its merge's log: that log, as
+// its ledger records it, and the block's check; nullopt when none starts
+// there.
+struct BlockLedger {
+  MergedLog log;
+  Hash128 check;
+};
+std::optional<BlockLedger> BlockLog(FileSystem& fs, std::uint64_t start);
 
 // The day's rows summed, in double precision; a lost day's marked missing.
 DayTotals TotalsOf(const SeriesDayView& day);

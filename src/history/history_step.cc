@@ -141,6 +141,33 @@ void SetAsideSeries(FileSystem& fs) {
   }
 }
 
+// What a restored backup's run was followed by, set aside: the series from
+// `from` on, copied whole under the first free name and flushed before the
+// series is cut back. A copy a fault cut short is followed by a whole one.
+void SetAsideLaterDays(FileSystem& fs, std::uint64_t from, std::uint64_t length) {
+  File series = File::OpenRead(fs, kSeriesName);
+  File aside;
+  for (unsigned n = 1; !aside.is_open(); ++n) {
+    try {
+      aside = File::CreateExclusive(fs, SetAsideSeriesName(n));
+    } catch (const Failure& failure) {
+      if (failure.code != kFileAlreadyExists) throw;
+    }
+  }
+  fs.CopyOwnerAndMode(aside.handle(), kSeriesName);
+  std::string piece(std::size_t{1} << 20, '\0');
+  for (std::uint64_t at = from; at < length;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - at));
+    ReadExactlyAt(fs, series.handle(), kSeriesName, at, piece.data(), n);
+    fs.Write(aside.handle(), piece.data(), n);
+    at += n;
+  }
+  series.Close();
+  fs.Sync(aside.handle());
+  aside.Close();
+  fs.SyncDirectory();
+}
+
 }  // namespace
 
 History OpenHistory(FileSystem& fs, bool walk, HistoryVisitor* each) {
@@ -165,19 +192,38 @@ History OpenHistory(FileSystem& fs, bool walk, HistoryVisitor* each) {
     }
   }
   if (rolled) fs.SyncDirectory();
+  // A backup of the history files restored: the block whose merge left them
+  // stands for the journal, committed as one, and the days merged after it
+  // go aside first.
+  if (committed.restored) {
+    if (committed.seriesLength && *committed.seriesLength > committed.series.bytes) {
+      SetAsideLaterDays(fs, committed.series.bytes, *committed.seriesLength);
+    }
+    const Journal& restored = *committed.restored;
+    Replacement journal(fs, kJournalName, EncodeJournal(restored), kEchoFiles.historyName);
+    journal.Sync();
+    journal.Commit();
+    fs.SyncDirectory();
+    committed.series =
+        SeriesCommit{restored.seriesBytes, restored.seriesEnd, restored.seriesEndAt, committed.series.firstDay};
+    committed.journal = restored;
+    committed.journalIgnored = false;
+    history.restored = true;
+  }
   // What a killed run appended to the series is cut off.
   const std::uint64_t kept = committed.seriesOfEarlierHistory ? committed.earlierSeries : committed.series.bytes;
   if (committed.seriesLength && *committed.seriesLength > kept) fs.Truncate(kSeriesName, kept);
   history.journal = committed.journal;
   history.journalIgnored = committed.journalIgnored;
+  history.ledger = std::move(committed.ledger);
   history.series = committed.series;
   history.seriesOfEarlierHistory = committed.seriesOfEarlierHistory;
   history.walk = committed.walk;
   return history;
 }
 
-History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
-                           const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {
+void MergeDay(History& history, const DayFiles& day, const FirstReportingDay& first, const MergedLog& merged,
+              std::optional<float> dayNumber) {
   HistoryFiles& files = history.files;
   for (Table t : kTables) CheckHistoryNumbers(*kLayouts[t], files[t]);
   // The journal is kept only while it records the files as they are.
@@ -185,11 +231,11 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
 
   // A history file is rewritten when its day has rows, and created empty
   // when missing; ESTATS.DAT also when its header is new.
-  PerTable<bool> rewrite;
-  for (Table t : kTables) rewrite[t] = DayRows(day, t) >= 1 || !history.present[t];
+  PendingCommit& pending = history.pending;
+  for (Table t : kTables) pending.rewrite[t] = pending.rewrite[t] || DayRows(day, t) >= 1 || !history.present[t];
   if (!first.newHeader.empty() && files[Table::kEcho].empty()) {
     files[Table::kEcho] = first.newHeader;
-    rewrite[Table::kEcho] = true;
+    pending.rewrite[Table::kEcho] = true;
   }
   for (Table t : kTables) {
     if (DayRows(day, t) >= 1) files[t] = MergeHistoryFile(*kLayouts[t], std::move(files[t]), day[t], first.dayNumber);
@@ -197,33 +243,66 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   }
   const Hash128 historyHash = HistoryHash(files, history.present);
 
-  // The earlier history's days go aside before the new one's first: a run
-  // that fails from here on leaves them aside, of a history no longer there.
+  // The earlier history's days go aside before the new one's first.
   if (history.seriesOfEarlierHistory) {
-    SetAsideSeries(fs);
+    pending.setAside = true;
     history.seriesOfEarlierHistory = false;
     history.series = SeriesCommit{};
+    history.ledger.clear();
+  }
+  std::optional<Hash128> seriesEnd = history.journal ? history.journal->seriesEnd : std::nullopt;
+  std::uint64_t seriesEndAt = history.journal ? history.journal->seriesEndAt : 0;
+  if (dayNumber) {
+    const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash, merged});
+    seriesEnd = SeriesCheckOf(block);
+    if (pending.blocks.empty()) pending.blocksAt = history.series.bytes;
+    seriesEndAt = history.series.bytes + pending.blocks.size();
+    pending.blocks += block;
+    history.ledger.push_back(LedgerEntry{seriesEndAt, merged.bytes, merged.hash});
+  }
+  pending.any = true;
+  pending.addedDay = dayNumber;
+  pending.mergeBase = baseHash;
+  history.journal =
+      Journal{merged, historyHash, history.series.bytes + pending.blocks.size(), seriesEnd, seriesEndAt, history.ledger};
+}
+
+History CommitHistory(FileSystem& fs, History history, bool* committed) {
+  PendingCommit& pending = history.pending;
+  // The earlier history's days go aside before the new one's first: a run
+  // that fails from here on leaves them aside, of a history no longer there.
+  if (pending.setAside) {
+    SetAsideSeries(fs);
+    pending.setAside = false;
   }
   // All are written before the first flush, so that the flushes go to the
   // disk together; a version not renamed when a step fails is removed.
   std::optional<SeriesAppend> series;
-  std::optional<Hash128> seriesEnd = history.journal ? history.journal->seriesEnd : std::nullopt;
-  std::uint64_t seriesEndAt = history.journal ? history.journal->seriesEndAt : 0;
-  if (dayNumber) {
-    const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash});
-    seriesEnd = SeriesCheckOf(block);
-    series.emplace(fs, block);
-    seriesEndAt = series->length() - block.size();
+  if (!pending.blocks.empty()) {
+    series.emplace(fs, pending.blocks);
+    // The blocks go where the file ends, which a series cut short leaves
+    // before the length the journal recorded.
+    const std::uint64_t at = series->length() - pending.blocks.size();
+    if (at != pending.blocksAt) {
+      Journal& j = *history.journal;
+      auto moved = [&](std::uint64_t offset) { return offset - pending.blocksAt + at; };
+      for (LedgerEntry& entry : history.ledger) {
+        if (entry.blockStart >= pending.blocksAt) entry.blockStart = moved(entry.blockStart);
+      }
+      j.ledger = history.ledger;
+      j.seriesEndAt = moved(j.seriesEndAt);
+      j.seriesBytes = series->length();
+    }
   }
-  PerTable<std::optional<Replacement>> pending;
+  PerTable<std::optional<Replacement>> versions;
   for (Table t : kTables) {
-    if (rewrite[t]) pending[t].emplace(fs, kLayouts[t]->historyName, files[t]);
+    if (pending.rewrite[t]) versions[t].emplace(fs, kLayouts[t]->historyName, history.files[t]);
   }
-  const Journal journal{merged, historyHash, series ? series->length() : history.series.bytes, seriesEnd, seriesEndAt};
+  const Journal& journal = *history.journal;
   // A new journal is shared as ESTATS.DAT is, by whoever may run.
   Replacement journalFile(fs, kJournalName, EncodeJournal(journal), kEchoFiles.historyName);
   if (series) series->Sync();
-  for (std::optional<Replacement>& p : pending) {
+  for (std::optional<Replacement>& p : versions) {
     if (p) p->Sync();
   }
   journalFile.Sync();
@@ -233,14 +312,20 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   journalFile.Commit();
   if (series) series->Keep();
   *committed = true;
-  FinishCommit(fs, pending);
-  history.journal = journal;
-  history.addedDay = dayNumber;
-  history.mergeBase = baseHash;
+  FinishCommit(fs, versions);
+  history.addedDay = pending.addedDay;
+  history.mergeBase = pending.mergeBase;
   history.series.bytes = journal.seriesBytes;
   history.series.end = journal.seriesEnd;
   history.series.endAt = journal.seriesEnd ? std::optional<std::uint64_t>(journal.seriesEndAt) : std::nullopt;
+  pending = PendingCommit{};
   return history;
+}
+
+History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
+                           const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {
+  MergeDay(history, day, first, merged, dayNumber);
+  return CommitHistory(fs, std::move(history), committed);
 }
 
 }  // namespace vantomir

@@ -43,6 +43,19 @@
 
 namespace vantomir {
 
+// What merged days wait to commit: the files to rewrite, the days' blocks
+// in order, whether the series of an earlier history goes aside first; and
+// of the last day, its number and the history hash its merge found.
+struct PendingCommit {
+  bool any = false;
+  PerTable<bool> rewrite{};
+  std::string blocks;
+  std::uint64_t blocksAt = 0;  // where the series ended when the first was merged
+  bool setAside = false;
+  std::optional<float> addedDay;
+  Hash128 mergeBase;
+};
+
 // The history of a merge: the committed files held, and what the commit
 // builds on.
 struct History {
@@ -50,8 +63,13 @@ struct History {
   PerTable<bool> present;
   std::optional<Journal> journal;  // as in CommittedHistory
   bool journalIgnored = false;
+  // The history files were those of an earlier run, whose block the journal
+  // now stands for; what was merged after it is set aside.
+  bool restored = false;
   SeriesCommit series;
   bool seriesOfEarlierHistory = false;
+  // The series' index of merged logs, as the next journal records it.
+  std::vector<LedgerEntry> ledger;
   // With the page: the walk of the series at the start, for its outline and
   // its days again, and each committed day's totals in file order.
   std::shared_ptr<SeriesReader> walk;
@@ -60,6 +78,9 @@ struct History {
   // history hash its merge found, as its block records them.
   std::optional<float> addedDay;
   Hash128 mergeBase;
+  // Days merged since the last commit; the files, the journal and the
+  // ledger above already hold them.
+  PendingCommit pending;
 };
 
 // The history as the last commit left it, put right (a committed
@@ -68,6 +89,17 @@ struct History {
 // each day also to `each` when given. Run under the directory lock, before
 // any other file of the history is touched.
 History OpenHistory(FileSystem& fs, bool walk = false, HistoryVisitor* each = nullptr);
+
+// Merges the day into `history` in memory, for a commit to come: the files,
+// the day's block (numbered `dayNumber`; none for a log without a BEGIN
+// line, which holds no day) and the journal of `merged`, which the next
+// log's read goes on from. Checks the files' numbers before any merge.
+void MergeDay(History& history, const DayFiles& day, const FirstReportingDay& first, const MergedLog& merged,
+              std::optional<float> dayNumber);
+
+// Commits every day merged since the last commit, as one: `committed` turns
+// true at the commit point. Returns the history as committed.
+History CommitHistory(FileSystem& fs, History history, bool* committed);
 
 // Merges the day into `history` and commits the new versions with a journal
 // of `merged`, the bytes of the log the day came from, and the day's block

@@ -5,7 +5,7 @@
 //
 //   offset  size  field
 //        0     8  magic, the text "VNTMJNL3"
-//        8     8  logBytes      uint64: the bytes of KELDO.LOG the merge read,
+//        8     8  logBytes      uint64: the bytes of the log the merge read,
 //                               counted from the start of the file
 //       16    16  logHash       XXH3-128 of those bytes: low 64 bits, high 64 bits
 //       32     8  lineEnds      uint64: the line ends in those bytes (a CR, an
@@ -19,34 +19,51 @@
 //                               series cut short is told from one whose
 //                               middle is damaged; zeros when not known
 //       80     8  seriesEndAt   uint64: where that block starts
-//       88     4  beginBytes    uint32: the length of the BEGIN line in effect
-//                               at the end of the reading; 0 when there is none
-//       92     1  inboundKept   1 when an inbound row was current at the end, else 0
-//       93     4  inboundBytes  uint32: the length of its node key
-//       97     1  endBytes      the length of the END text (at most 24)
-//       98     1  beginTextBytes the length of the latest BEGIN handler's text
-//                               (at most 26)
-//       99     b  the BEGIN line in effect (at most 255 bytes of it)
-//              k  the node key of the current inbound row
-//              e  the END text
-//              t  the BEGIN handler's text
+//       88     4  ledgerCount   uint32: the entries of the ledger's index
+//       92        the reading's state and the log's source (ReadingRecord)
+//              n  the ledger's index, ledgerCount entries of 32 bytes: of
+//                 each block of the series that records its merge's log,
+//                 where it starts (uint64), its log's bytes (uint64) and
+//                 their XXH3-128, in file order, so that a log merged before
+//                 is known without a read of the series
 //    last 16      check         XXH3-128 of every byte before it
+//
+// The reading's state and the log's source, as the journal and each block
+// of the day series hold them (ReadingRecord):
+//
+//        0     1  stateKept     1, or 0 when it was not known
+//        1     1  kind          the log's kind: 0 the mail processor's, 1 binkd's
+//        2     2  nameBytes     uint16: the length of the log's name
+//        4     4  beginBytes    uint32: the length of the BEGIN line in effect
+//                               at the end of the reading; 0 when there is none
+//        8     1  inboundKept   1 when an inbound row was current at the end
+//        9     4  inboundBytes  uint32: the length of its node key
+//       13     1  endBytes      the length of the END text (at most 24)
+//       14     1  beginTextBytes the length of the latest BEGIN handler's text
+//                               (at most 26)
+//       15     4  sessions      uint32: binkd's sessions open at the end
+//       19        the log's name as the run was given it, the BEGIN line in
+//                 effect (at most 255 bytes of it), the node key, the END
+//                 text, the BEGIN handler's text, then each session: its
+//                 process id (uint64), its node's length (1 byte) and node
 //
 // Numbers little-endian whatever the host. Journals of earlier versions are
 // read still, their reading's state worked out from the log once: "VNTMJNL2"
-// is the first 64 bytes above followed by the BEGIN line and node key as
-// above from offset 64 on (their lengths at 64, 68 and 69, the texts from
-// 73) and the check; "VNTMJNL1" is the first 64 bytes and their check, 80
-// bytes in all. A journal of any other length, magic or check is no journal.
+// is the first 64 bytes above followed by the BEGIN line and node key (their
+// lengths at 64, 68 and 69, the texts from 73) and the check; "VNTMJNL1" is
+// the first 64 bytes and their check, 80 bytes in all. A journal of any
+// other length, magic or check is no journal.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/content_hash.h"
 #include "history/record_files.h"
+#include "tables/log_source.h"
 #include "tables/reading_state.h"
 
 namespace vantomir {
@@ -60,6 +77,19 @@ struct MergedLog {
   std::uint64_t lineEnds = 0;
   // None in a journal of an earlier version, which did not keep it.
   std::optional<ReadingState> state;
+  // The log read: KELDO.LOG as the mail processor's in a journal of an
+  // earlier version.
+  LogSource source;
+  friend bool operator==(const MergedLog&, const MergedLog&) = default;
+};
+
+// Of a block of the series that records its merge's log: where it starts,
+// and that log's bytes and their hash.
+struct LedgerEntry {
+  std::uint64_t blockStart = 0;
+  std::uint64_t logBytes = 0;
+  Hash128 logHash;
+  friend bool operator==(const LedgerEntry&, const LedgerEntry&) = default;
 };
 
 struct Journal {
@@ -70,10 +100,19 @@ struct Journal {
   // known.
   std::optional<Hash128> seriesEnd;
   std::uint64_t seriesEndAt = 0;
+  // The series' index of merged logs; in a journal of an earlier version,
+  // none.
+  std::vector<LedgerEntry> ledger;
 };
 
 std::string EncodeJournal(const Journal& journal);
 std::optional<Journal> DecodeJournal(std::string_view bytes);
+
+// A merged log as a block of the series records it: its bytes, hash and
+// line ends, then its ReadingRecord.
+std::string EncodeMergedLog(const MergedLog& log);
+// Nullopt when the bytes are not one whole record.
+std::optional<MergedLog> DecodeMergedLog(std::string_view bytes);
 
 // The three history files as one hash: for each, in the order echo, inbound,
 // outbound, a byte 1 and its length as a uint64 and its bytes when present,

@@ -74,4 +74,24 @@ PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, 
   return check;
 }
 
+std::vector<std::optional<Hash128>> PrefixHashes(FileSystem& fs, FileHandle log,
+                                                 const std::vector<std::uint64_t>& lengths) {
+  std::vector<std::optional<Hash128>> hashes(lengths.size());
+  if (lengths.empty()) return hashes;
+  ContentHash hash;
+  std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(kPiece);
+  std::uint64_t at = 0;
+  std::size_t next = 0;
+  while (next < lengths.size()) {
+    // Up to the next length, a piece at a time.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(lengths[next] - at, kPiece));
+    const std::size_t got = ReadPiece(fs, log, at, piece.get(), want);
+    hash.Update(std::string_view(piece.get(), got));
+    at += got;
+    if (got < want) break;  // the log is shorter now
+    for (; next < lengths.size() && lengths[next] == at; ++next) hashes[next] = hash.Digest();
+  }
+  return hashes;
+}
+
 }  // namespace vantomir

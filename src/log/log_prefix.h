@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "base/content_hash.h"
 #include "platform/file_system.h"
@@ -19,5 +21,11 @@ struct PrefixCheck {
 // hash with `expected`.
 PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, const Hash128& expected,
                            ContentHash* hash);
+
+// The hashes of the log's first `lengths[i]` bytes, for lengths in rising
+// order, none beyond the log's end: one read of the log up to the last of
+// them. A length the log no longer reaches has no hash.
+std::vector<std::optional<Hash128>> PrefixHashes(FileSystem& fs, FileHandle log,
+                                                 const std::vector<std::uint64_t>& lengths);
 
 }  // namespace vantomir

@@ -34,6 +34,12 @@ void OutFile::Spill(std::string_view text) {
     size_ += text.size();
     return;
   }
+  // A file never opened drops what it is given: a catch-up's earlier logs
+  // write no report.
+  if (!file_.is_open()) {
+    size_ = 0;
+    return;
+  }
   Flush();
   if (text.size() >= capacity_) {
     file_.fs().Write(file_.handle(), text.data(), text.size());

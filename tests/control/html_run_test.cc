@@ -228,7 +228,7 @@ TEST(HtmlRun, DamagedSeriesIsShownOnceByThePageAndTheLostDayLeftOutOfTheCharts) 
     }
     if (std::string(d) != "whole") {
       std::string series = ReadFile(std::string(d) + "/VANTOMIR.DAY");
-      series[series.size() / 2] ^= 0x55;
+      series[40] ^= 0x55;  // in the first day's rows
       WriteFile(std::string(d) + "/VANTOMIR.DAY", series);
     }
     PutDay(d, 3);

@@ -25,14 +25,15 @@ PeriodChoice Choose(const PeriodAsked& asked, const Days& series) {
   return ChoosePeriod(asked, span, series.empty());
 }
 
-TEST(PeriodChoice, TheLastDaysEndWithTheLastMergedDay) {
+TEST(PeriodChoice, TheLastDaysEndWithTheLatestDay) {
   const float first = DayNumber(2024, 12, 1);
-  // Day 20 merged again after day 24, and a block whose date did not fit.
+  // Day 20 merged after day 24 (an older log merged late), and a block
+  // whose date did not fit: the period still ends with day 24.
   const Days series = Days({first, first + 23, std::numeric_limits<float>::quiet_NaN(), first + 19});
   const PeriodChoice choice = Choose(WithDays(7), series);
   ASSERT_TRUE(choice.period);
-  EXPECT_EQ(choice.period->first, first + 13);
-  EXPECT_EQ(choice.period->last, first + 19);
+  EXPECT_EQ(choice.period->first, first + 17);
+  EXPECT_EQ(choice.period->last, first + 23);
   EXPECT_EQ(choice.name, "The last 7 days");
   EXPECT_EQ(Choose(WithDays(1), series).name, "The last day");
   const PeriodChoice month = Choose(WithMonth(2024, 12), series);
@@ -50,7 +51,7 @@ TEST(PeriodChoice, TheLastDaysEndWithTheLastMergedDay) {
 // A series whose end is lost has no last day for the last days to end with;
 // a month stands.
 TEST(PeriodChoice, WithoutALastDayTheLastDaysAreRefused) {
-  const SeriesSpan span{DayNumber(2024, 12, 1), DayNumber(2024, 12, 9), std::numeric_limits<float>::quiet_NaN()};
+  const SeriesSpan span{DayNumber(2024, 12, 1), DayNumber(2024, 12, 9), true};
   EXPECT_EQ(ChoosePeriod(WithDays(7), span, false).error,
             "vantomir: --days=7: the end of the day series is lost: its last day is not known");
   EXPECT_TRUE(ChoosePeriod(WithMonth(2024, 12), span, false).period);

@@ -186,8 +186,8 @@ TEST(Periods, TheHistoryFilesGiveTheNewAndTheQuietRows) {
   const std::optional<SeriesSpan> span = testing::SpanOf(series);
   ASSERT_TRUE(span);
   EXPECT_EQ(span->first, 10);
-  EXPECT_EQ(span->lastMerged, 12);
-  const PeriodFigures f = testing::TallyPeriod(LastDaysPeriod(2, span->lastMerged), series, history);
+  EXPECT_EQ(span->last, 12);
+  const PeriodFigures f = testing::TallyPeriod(LastDaysPeriod(2, span->last), series, history);
   const PeriodTable& echo = f.tables[Table::kEcho];
   ASSERT_EQ(echo.rows.size(), 2u);
   EXPECT_EQ(echo.rows[0].key, Key("OLD"));

@@ -36,6 +36,8 @@ using testing::WriteFile;
 const char* const kHistory[3] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
 const std::string kConsolidating = "                --- Consolidating Current and Historical Data --- \n";
 const std::string kNothingAdded = " KELDO.LOG is in the history already: nothing is added\n";
+const std::string kRestored =
+    " The history files are those of an earlier run: what was merged after it is set aside\n";
 
 std::string ReadFrom(std::uint64_t line) {
   return " \n Read KELDO.LOG from line " + std::to_string(line) + ": the lines before it are in the history already\n";
@@ -53,9 +55,14 @@ Journal SomeJournal() {
   state.inboundKey = "250/1";
   state.lastEndLine = "END 12/14/1994 03:04:27 ";
   state.lastBeginLine = "BEGIN 12/14/1994 13:00:01 ";
-  return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242, state},
-                 Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull}, 0x0000C0FFEE000001ull,
-                 Hash128{0xC1C2C3C4C5C6C7C8ull, 0xD1D2D3D4D5D6D7D8ull}, 0x0000C0FFEE000000ull - 300};
+  state.sessions = {OpenSession{28202, "2:5020/2"}};
+  return Journal{MergedLog{123456789012ull, Hash128{0x0102030405060708ull, 0x1112131415161718ull}, 4242, state,
+                           LogSource{LogKind::kBinkd, "/var/log/binkd/binkd.log"}},
+                 Hash128{0xA1A2A3A4A5A6A7A8ull, 0xB1B2B3B4B5B6B7B8ull},
+                 0x0000C0FFEE000001ull,
+                 Hash128{0xC1C2C3C4C5C6C7C8ull, 0xD1D2D3D4D5D6D7D8ull},
+                 0x0000C0FFEE000000ull - 300,
+                 {LedgerEntry{0, 9000, Hash128{1, 2}}, LedgerEntry{700, 9500, Hash128{3, 4}}}};
 }
 
 // The 64 bytes both versions begin with.
@@ -77,17 +84,25 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithTheReadingsStateAndAChe
   const Journal journal = SomeJournal();
   const std::string bytes = EncodeJournal(journal);
   const ReadingState& state = *journal.log.state;
-  const std::string texts = *state.beginLine + "250/1" + state.lastEndLine + state.lastBeginLine;
-  ASSERT_EQ(bytes.size(), 99 + texts.size() + 16);
+  const std::string name = journal.log.source.name;
+  const std::string texts = name + *state.beginLine + "250/1" + state.lastEndLine + state.lastBeginLine;
+  const std::string session = testing::Le(28202, 8) + std::string(1, '\x8') + "2:5020/2";
+  const std::string ledger = testing::Le(0, 8) + testing::Le(9000, 8) + testing::Le(1, 8) + testing::Le(2, 8) +
+                             testing::Le(700, 8) + testing::Le(9500, 8) + testing::Le(3, 8) + testing::Le(4, 8);
+  ASSERT_EQ(bytes.size(), 92 + 19 + texts.size() + session.size() + ledger.size() + 16);
   ExpectFixedFields(bytes, "VNTMJNL3");
   EXPECT_EQ(bytes.substr(64, 16), testing::Le(0xC1C2C3C4C5C6C7C8ull, 8) + testing::Le(0xD1D2D3D4D5D6D7D8ull, 8));
   EXPECT_EQ(bytes.substr(80, 8), testing::Le(0x0000C0FFEE000000ull - 300, 8));
-  EXPECT_EQ(bytes.substr(88, 4), testing::Le(state.beginLine->size(), 4));
-  EXPECT_EQ(bytes.substr(92, 1), "\1");
-  EXPECT_EQ(bytes.substr(93, 4), testing::Le(5, 4));
-  EXPECT_EQ(bytes.substr(97, 1), std::string(1, static_cast<char>(state.lastEndLine.size())));
-  EXPECT_EQ(bytes.substr(98, 1), std::string(1, static_cast<char>(state.lastBeginLine.size())));
-  EXPECT_EQ(bytes.substr(99, texts.size()), texts);
+  EXPECT_EQ(bytes.substr(88, 4), testing::Le(2, 4));
+  // The reading's record: state kept, binkd's kind, the name's length.
+  EXPECT_EQ(bytes.substr(92, 4), std::string("\1\1", 2) + testing::Le(name.size(), 2));
+  EXPECT_EQ(bytes.substr(96, 4), testing::Le(state.beginLine->size(), 4));
+  EXPECT_EQ(bytes.substr(100, 1), "\1");
+  EXPECT_EQ(bytes.substr(101, 4), testing::Le(5, 4));
+  EXPECT_EQ(bytes.substr(105, 1), std::string(1, static_cast<char>(state.lastEndLine.size())));
+  EXPECT_EQ(bytes.substr(106, 1), std::string(1, static_cast<char>(state.lastBeginLine.size())));
+  EXPECT_EQ(bytes.substr(107, 4), testing::Le(1, 4));
+  EXPECT_EQ(bytes.substr(111, texts.size() + session.size() + ledger.size()), texts + session + ledger);
   EXPECT_EQ(bytes.substr(bytes.size() - 16), CheckOf(std::string_view(bytes).substr(0, bytes.size() - 16)));
 
   const std::optional<Journal> back = DecodeJournal(bytes);
@@ -98,6 +113,8 @@ TEST(JournalBytes, AreLittleEndianFieldsAfterTheMagicWithTheReadingsStateAndAChe
   EXPECT_EQ(back->historyHash, SomeJournal().historyHash);
   EXPECT_EQ(back->seriesBytes, 0x0000C0FFEE000001ull);
   EXPECT_EQ(back->seriesEnd, SomeJournal().seriesEnd);
+  EXPECT_EQ(back->ledger, SomeJournal().ledger);
+  EXPECT_EQ(back->log.source, SomeJournal().log.source);
   EXPECT_EQ(back->seriesEndAt, SomeJournal().seriesEndAt);
   EXPECT_EQ(back->log.state, SomeJournal().log.state);
 }
@@ -251,24 +268,40 @@ TEST_F(Rerun, ALogCutShorterThanTheMergedPartIsMergedInFull) {
 }
 
 // The journal applies only to the history it records.
-TEST_F(Rerun, AHistoryRestoredFromACopyIgnoresTheNewerJournal) {
+// A copy of the history files restored: the block of the run they are of
+// stands for the newer journal, the days merged after it go aside, and the
+// log goes on from what that run read.
+TEST_F(Rerun, AHistoryRestoredFromACopyGoesOnFromItsRun) {
   ASSERT_EQ(Run(kDay1).status, 0);
   const std::vector<std::string> copy = History();
+  const std::string seriesOfDay1 = ReadFile("VANTOMIR.DAY");
   ASSERT_EQ(Run(kDay1 + kDay2).status, 0);
+  const std::vector<std::string> after = History();
+  const std::string laterDays = ReadFile("VANTOMIR.DAY").substr(seriesOfDay1.size());
   for (int i = 0; i < 3; ++i) WriteFile(kHistory[i], copy[i]);
-  // The journal says day 1 and day 2 are in: it no longer describes these files.
-  const Outcome run = Run(kDay1 + kDay2);
+  Outcome run = Run(kDay1 + kDay2);
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen.find(kNothingAdded), std::string::npos);
-  EXPECT_EQ(History(), SeparateDays({kDay1, kDay1 + kDay2}));
+  EXPECT_NE(run.screen.find(kConsolidating + kRestored), std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.find(ReadFrom(7)), std::string::npos) << run.screen;
+  EXPECT_EQ(History(), after);
+  EXPECT_EQ(ReadFile("VANTOMIR.DAY.1"), laterDays);
+  EXPECT_EQ(ReadFile("VANTOMIR.DAY").substr(0, seriesOfDay1.size()), seriesOfDay1);
+  // Said once: the journal stands for the restored files from then on.
+  run = Run(kDay1 + kDay2);
+  EXPECT_EQ(run.screen.find(kRestored), std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.find(kNothingAdded), std::string::npos) << run.screen;
+  EXPECT_EQ(History(), after);
 }
 
-TEST_F(Rerun, ADamagedEmptyOrTruncatedJournalIsIgnored) {
+// A journal that does not check out no longer matches the files: the block
+// of their run stands for it. A journal deleted still merges the log again.
+TEST_F(Rerun, ADamagedEmptyOrTruncatedJournalGivesWayToTheSeries) {
   const std::vector<std::string> twice = SeparateDays({kDay1, kDay1});
   for (const char* damage : {"damaged", "empty", "truncated", "deleted"}) {
     SCOPED_TRACE(damage);
     ScopedTempDir fresh;
     ASSERT_EQ(Run(kDay1).status, 0);
+    const std::vector<std::string> once = History();
     std::string journal = ReadFile("VANTOMIR.JNL");
     const std::string kind = damage;
     if (kind == "damaged") journal[20] = static_cast<char>(journal[20] ^ 1);
@@ -279,11 +312,19 @@ TEST_F(Rerun, ADamagedEmptyOrTruncatedJournalIsIgnored) {
     } else {
       WriteFile("VANTOMIR.JNL", journal);
     }
-    // Merged again in full, and the journal made anew for the next run.
-    ASSERT_EQ(Run(kDay1).status, 0);
-    EXPECT_EQ(History(), twice);
+    const Outcome run = Run(kDay1);
+    ASSERT_EQ(run.status, 0);
+    if (kind == "deleted") {
+      EXPECT_EQ(History(), twice);
+    } else {
+      EXPECT_NE(run.screen.find(kRestored), std::string::npos) << run.screen;
+      EXPECT_NE(run.screen.find(kNothingAdded), std::string::npos) << run.screen;
+      EXPECT_EQ(History(), once);
+      EXPECT_FALSE(FileExists("VANTOMIR.DAY.1"));
+    }
+    // The journal made anew for the next run.
     EXPECT_NE(Run(kDay1).screen.find(kNothingAdded), std::string::npos);
-    EXPECT_EQ(History(), twice);
+    EXPECT_EQ(History(), kind == "deleted" ? twice : once);
   }
 }
 

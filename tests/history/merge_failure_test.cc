@@ -178,7 +178,23 @@ TEST_P(MergeFailure, TheHistoryIsAllOldOrAllNewAndTheDayCountsOnce) {
       EXPECT_LE(tries, 1) << "a clean run after a failure succeeds at once";
       ASSERT_EQ(RunDay(HostFileSystem(), ReadFile("KELDO.LOG")), 0);
       EXPECT_EQ(Snapshot(), after) << "the day is not counted exactly once";
-      EXPECT_EQ(Contents(kSeries), seriesAfter) << "the day series does not hold the day exactly once";
+      // The days exactly as the reference run left them; the ledger of the
+      // day's block records the log that the run which merged it read.
+      const std::optional<std::string> seriesNow = Contents(kSeries);
+      ASSERT_TRUE(seriesNow.has_value());
+      const std::vector<testing::TestDay> days = testing::ReadSeriesAside(*seriesNow).days;
+      const std::vector<testing::TestDay> expected = testing::ReadSeriesAside(*seriesAfter).days;
+      ASSERT_EQ(days.size(), expected.size()) << "the day series does not hold the day exactly once";
+      for (std::size_t k = 0; k < days.size(); ++k) {
+        EXPECT_EQ(days[k].dayNumber, expected[k].dayNumber);
+        EXPECT_FALSE(days[k].lost);
+        for (Table t : kTables) EXPECT_EQ(days[k].rows[t], expected[k].rows[t]);
+        EXPECT_EQ(days[k].historyHash, expected[k].historyHash);
+        EXPECT_EQ(days[k].baseHash, expected[k].baseHash);
+      }
+      ASSERT_TRUE(days.back().log.has_value());
+      EXPECT_EQ(days.back().log->bytes, old ? ReadFile("KELDO.LOG").size() : log.size())
+          << "the day's block records a log its merge did not read";
       EXPECT_FALSE(FileExists("VANTOMIR.DAY.1")) << "a first merge that never committed is no earlier history";
       EXPECT_FALSE(AnyTemporaryFile());
     }

@@ -189,7 +189,7 @@ TEST_F(SeriesDamageRun, ADayBeforeTheFirstReportingDayHasNoDate) {
   days[1].dayNumber = DayNumber(19, 12, 15);
   std::string redated;
   for (std::size_t k = 0; k < days.size(); ++k) {
-    redated += EncodeSeriesDay(SeriesDay{days[k].dayNumber, days[k].rows, history_[k], days[k].baseHash});
+    redated += EncodeSeriesDay(SeriesDay{days[k].dayNumber, days[k].rows, history_[k], days[k].baseHash, days[k].log});
   }
   ASSERT_EQ(redated.size(), series_.size());
   for (const auto& [name, bytes] : kept_) WriteFile(name, bytes);

@@ -135,7 +135,7 @@ TEST(Summary, TheLastDaysBeforeTheSeriesAndSharesThatAddUp) {
   request.days = 6;
   request.seriesLast = span.last;
   const std::string summary =
-      Unix(Summary(testing::TallyPeriod(LastDaysPeriod(6, span.lastMerged), series, HandMadeHistory()), request));
+      Unix(Summary(testing::TallyPeriod(LastDaysPeriod(6, span.last), series, HandMadeHistory()), request));
   EXPECT_NE(summary.find("Period: the last 6 days, 2026-11-29 to 2026-12-04\n"
                          "Reporting days: 3 of 6\n"
                          "Missing days: 2026-11-29 to 2026-11-30, before the day series began;\n"

@@ -29,6 +29,7 @@ struct TestDay {
   bool lost = false;
   Hash128 baseHash;
   Hash128 historyHash;
+  std::optional<MergedLog> log;  // the merge's log, as its block records it
 
   SeriesDayView View() const {
     SeriesDayView view{dayNumber, lost, {}, baseHash};
@@ -39,7 +40,7 @@ struct TestDay {
   }
   // Its block; of a lost day, one whose rows damage changed, its head sound.
   std::string Block() const {
-    std::string block = EncodeSeriesDay(SeriesDay{dayNumber, rows, historyHash, baseHash});
+    std::string block = EncodeSeriesDay(SeriesDay{dayNumber, rows, historyHash, baseHash, log});
     if (lost) block[block.size() - 20] ^= 0x5A;
     return block;
   }
@@ -85,6 +86,7 @@ inline ReadSeries ReadSeriesFile(const SeriesCommit& committed) {
     day.lost = view.lost;
     day.baseHash = view.baseHash;
     for (Table t : kTables) day.rows[t].assign(view.rows[t]);
+    if (!view.ledger.empty()) day.log = DecodeMergedLog(view.ledger);
   }
   reader.Close();
   read.outline = reader.Outline();
