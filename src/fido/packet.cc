@@ -4,6 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "base/ascii_text.h"
+
 namespace vantomir {
 
 namespace {
@@ -51,11 +53,9 @@ LocalTime ToLocal(const PostTime& time) {
 void VersionNumbers(int* major, int* minor) {
   std::string_view version = VANTOMIR_VERSION;
   for (int* number : {major, minor}) {
-    *number = 0;
-    while (!version.empty() && version.front() >= '0' && version.front() <= '9') {
-      *number = *number * 10 + (version.front() - '0');
-      version.remove_prefix(1);
-    }
+    const DigitRun run = LeadingDigits(version);
+    *number = static_cast<int>(run.value);
+    version.remove_prefix(run.digits);
     if (!version.empty()) version.remove_prefix(1);
   }
 }

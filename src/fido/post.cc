@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/failure.h"
 #include "platform/file.h"
 
@@ -144,15 +145,11 @@ std::uint64_t TakeSerials(std::size_t count, std::optional<std::uint64_t> lastTa
 
 bool IsPacketTempName(std::string_view name) {
   if (name.size() != kTempPrefix.size() + 8 + kTempSuffix.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const auto matches = [&](std::string_view text, std::string_view at) {
-    return std::equal(text.begin(), text.end(), at.begin(), [&](char a, char b) { return a == lower(b); });
-  };
   const std::string_view digits = name.substr(kTempPrefix.size(), 8);
-  return matches(kTempPrefix, name.substr(0, kTempPrefix.size())) &&
-         matches(kTempSuffix, name.substr(name.size() - kTempSuffix.size())) &&
+  return EqualIgnoringCase(kTempPrefix, name.substr(0, kTempPrefix.size())) &&
+         EqualIgnoringCase(kTempSuffix, name.substr(name.size() - kTempSuffix.size())) &&
          std::all_of(digits.begin(), digits.end(), [&](char c) {
-           const char l = lower(c);
+           const char l = ToLower(c);
            return (l >= '0' && l <= '9') || (l >= 'a' && l <= 'f');
          });
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/arithmetic.h"
+#include "base/ascii_text.h"
 #include "history/reload.h"
 
 namespace vantomir {
@@ -209,11 +210,6 @@ double InboundTraffic(const InboundTable& t, std::size_t i) {
   return static_cast<double>(t.packetBytes[i]) + t.archiveBytes[i];
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
 bool Larger(const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; }
 
 // The ten largest sums, of equal sums the first key first; none without traffic.
@@ -243,12 +239,12 @@ class NodeOrder {
   NodeOrder(const std::vector<std::string>* keys, std::size_t rows) : keys_(keys), rows_(rows) {
     std::string_view before;
     for (std::size_t i = 1; i <= rows; ++i) {
-      const std::string_view node = TrimBlanks((*keys)[i]);
+      const std::string_view node = TrimRightBlanks((*keys)[i]);
       if (node < before) {
         order_.resize(rows);
         for (std::size_t r = 0; r < rows; ++r) order_[r] = r + 1;
         std::stable_sort(order_.begin(), order_.end(), [keys](std::size_t a, std::size_t b) {
-          return TrimBlanks((*keys)[a]) < TrimBlanks((*keys)[b]);
+          return TrimRightBlanks((*keys)[a]) < TrimRightBlanks((*keys)[b]);
         });
         break;
       }
@@ -258,7 +254,7 @@ class NodeOrder {
   std::size_t size() const { return rows_; }
   // The row of place k, from 0.
   std::size_t Row(std::size_t k) const { return order_.empty() ? k + 1 : order_[k]; }
-  std::string_view Node(std::size_t k) const { return TrimBlanks((*keys_)[Row(k)]); }
+  std::string_view Node(std::size_t k) const { return TrimRightBlanks((*keys_)[Row(k)]); }
 
  private:
   const std::vector<std::string>* keys_;
@@ -361,11 +357,11 @@ PeriodBars WorkOutPeriodBars(const PeriodFigures& figures) {
   // The period's rows are held whole already: joined through a map.
   std::map<std::string_view, Bar> links;
   for (const PeriodRow& row : figures.tables[Table::kInbound].rows) {
-    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    Bar& bar = links.try_emplace(TrimRightBlanks(row.key), Bar{TrimRightBlanks(row.key)}).first->second;
     bar.first += row.Amount();
   }
   for (const PeriodRow& row : figures.tables[Table::kOutbound].rows) {
-    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    Bar& bar = links.try_emplace(TrimRightBlanks(row.key), Bar{TrimRightBlanks(row.key)}).first->second;
     bar.second += row.Amount();
   }
   BusiestBars busiest;

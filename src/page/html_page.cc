@@ -8,17 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "page/page_assets.h"
 
 namespace vantomir {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 template <typename TableType>
 std::size_t ReportRows(const TableType& t) {
