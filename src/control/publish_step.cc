@@ -46,7 +46,7 @@ std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSe
   PostRequest request = options.post;
   // --charset is shared with the screen; given, it wins over the file's.
   if (options.codePageGiven) {
-    request.settings.emplace_back("charset", options.codePage == CodePage::kCp866 ? "cp866" : "cp437");
+    request.settings.emplace_back("charset", CodePageName(options.codePage));
   }
   if (!file.empty()) {
     const std::string config = request.configFile.empty() ? kDefaultPostConfig : request.configFile;

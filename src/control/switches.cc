@@ -40,14 +40,9 @@ bool TakeOption(const std::string& argument, Options* options) {
     return fail("--export takes csv or json: " + argument + kWhereToRead);
   }
   if (name == "--charset") {
-    const std::string page = ToLower(value);
-    if (page == "cp437") {
-      options->codePage = CodePage::kCp437;
-    } else if (page == "cp866") {
-      options->codePage = CodePage::kCp866;
-    } else {
-      return fail("--charset takes cp437 or cp866: " + argument + kWhereToRead);
-    }
+    const std::optional<CodePage> page = CodePageNamed(value);
+    if (!page) return fail("--charset takes cp437 or cp866: " + argument + kWhereToRead);
+    options->codePage = *page;
     options->codePageGiven = true;
     return true;
   }

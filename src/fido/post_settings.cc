@@ -28,7 +28,7 @@ constexpr Key kKeys[] = {
     {"subject", "TEXT"},
     {"origin", "TEXT"},
     {"directory", "DIR"},
-    {"charset", "cp437"},
+    {"charset", CodePageName(CodePage::kCp437)},
     {"part-size", "BYTES"},
 };
 
@@ -146,11 +146,8 @@ class Checker {
     }
     if (const Given* g = Required("directory")) TakeDirectory(*g);
     if (const Given* g = Find("charset")) {
-      const std::string name = ToLower(g->value);
-      if (name == "cp437") {
-        s.charset = CodePage::kCp437;
-      } else if (name == "cp866") {
-        s.charset = CodePage::kCp866;
+      if (const std::optional<CodePage> page = CodePageNamed(g->value)) {
+        s.charset = *page;
       } else {
         Problem(*g, "the code page \"" + g->value + "\" is neither cp437 nor cp866");
       }
