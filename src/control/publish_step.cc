@@ -19,6 +19,7 @@
 #include "history/day_series.h"
 #include "history/history_header.h"
 #include "history/record_files.h"
+#include "platform/clock.h"
 #include "platform/replacement.h"
 #include "report/summary.h"
 
@@ -128,7 +129,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     PostLedger ledger = ReadPostLedger(fs);
     if (const std::string damage = PostLedgerDamageLine(ledger); !damage.empty()) screen.Alert(damage);
     // A new ledger is shared as the history is.
-    const std::string packet = PostSummary(fs, *post, summary, CurrentPostTime(), SystemSerialClock(), &ledger,
+    const std::string packet = PostSummary(fs, *post, summary, ReadWallClock(), SystemSerialClock(), &ledger,
                                            kLayouts[Table::kEcho]->historyName);
     // The tag is in the post's code page.
     screen.SetCodePage(post->charset);

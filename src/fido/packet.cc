@@ -1,7 +1,5 @@
 #include "fido/packet.h"
 
-#include <chrono>
-#include <ctime>
 #include <utility>
 
 #include "base/ascii_text.h"
@@ -29,24 +27,6 @@ void PutFixed(std::string* out, std::string_view text, std::size_t size) {
 void PutString(std::string* out, std::string_view text) {
   out->append(text);
   out->push_back('\0');
-}
-
-struct LocalTime {
-  int year, month, day, hour, minute, second;  // month 1 to 12
-};
-
-LocalTime ToLocal(const PostTime& time) {
-  using namespace std::chrono;
-  const sys_seconds at{seconds{time.unixSeconds + std::int64_t{time.utcOffsetMinutes} * 60}};
-  const sys_days day = floor<days>(at);
-  const year_month_day date{day};
-  const hh_mm_ss clock{at - day};
-  return {static_cast<int>(date.year()),
-          static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())),
-          static_cast<int>(clock.hours().count()),
-          static_cast<int>(clock.minutes().count()),
-          static_cast<int>(clock.seconds().count())};
 }
 
 // The major and minor of the version, for the 2+ header's PVMajor and PVMinor.
@@ -148,30 +128,6 @@ void PutSeenByAndPath(std::string* text, const PostSettings& s) {
 
 }  // namespace
 
-PostTime CurrentPostTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  std::tm utc{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-  gmtime_s(&utc, &now);
-#else
-  localtime_r(&now, &local);
-  gmtime_r(&now, &utc);
-#endif
-  // The offset is the local clock less the UTC one, both read as UTC.
-  using namespace std::chrono;
-  auto asUtc = [](const std::tm& t) {
-    const sys_days day = year_month_day{year{t.tm_year + 1900}, month{static_cast<unsigned>(t.tm_mon + 1)},
-                                        std::chrono::day{static_cast<unsigned>(t.tm_mday)}};
-    return (day.time_since_epoch() + hours{t.tm_hour} + minutes{t.tm_min} + seconds{t.tm_sec}).count();
-  };
-  PostTime time;
-  time.unixSeconds = static_cast<std::int64_t>(now);
-  time.utcOffsetMinutes = static_cast<int>((asUtc(local) - asUtc(utc)) / 60);
-  return time;
-}
-
 std::vector<std::string> SplitSummary(std::string_view summary, std::size_t partSize) {
   std::vector<std::string> parts(1);
   std::string line;
@@ -214,9 +170,9 @@ std::string PartSubject(std::string_view subject, std::size_t part, std::size_t 
   return std::string(subject.substr(0, room)) + suffix;
 }
 
-std::string EncodePostPacket(const PostSettings& s, const std::vector<std::string>& parts, const PostTime& time,
+std::string EncodePostPacket(const PostSettings& s, const std::vector<std::string>& parts, const WallTime& time,
                              std::uint32_t firstSerial) {
-  const LocalTime local = ToLocal(time);
+  const LocalTime local = LocalTimeOf(time);
   const std::string date = FidoDate(local);
   const std::string address = FormatFidoAddress(s.address);
   const std::string version = VANTOMIR_VERSION;

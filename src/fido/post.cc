@@ -162,7 +162,7 @@ std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::s
   return WriteHeld(fs, directory, packet, seed);
 }
 
-std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const PostTime& time,
+std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const WallTime& time,
                         const SerialClock& clock, PostLedger* ledger, const char* ledgerModel) {
   const std::vector<std::string> parts = SplitSummary(summary, settings.partSize);
   const std::uint64_t first = TakeSerials(parts.size(), ledger->LastSerial(), clock);

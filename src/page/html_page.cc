@@ -1,7 +1,6 @@
 #include "page/html_page.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -331,12 +330,8 @@ void PutPeriod(PageText& out, const PageData& page) {
 
 // The local date and time to the minute and the offset from UTC, as
 // "2026-12-24 06:15 +0100".
-void PutLocalTime(PageText& out, const PageTime& time) {
-  using namespace std::chrono;
-  const sys_seconds local{seconds{time.unixSeconds + std::int64_t{time.utcOffsetMinutes} * 60}};
-  const sys_days day = floor<days>(local);
-  const year_month_day date{day};
-  const hh_mm_ss<seconds> clock{local - day};
+void PutLocalTime(PageText& out, const WallTime& time) {
+  const LocalTime local = LocalTimeOf(time);
   std::string text;
   auto put = [&](long long value, std::size_t digits) {
     const std::string number = std::to_string(value);
@@ -344,15 +339,15 @@ void PutLocalTime(PageText& out, const PageTime& time) {
     text += number;
   };
   const int offset = std::abs(time.utcOffsetMinutes);
-  put(static_cast<int>(date.year()), 4);
+  put(local.year, 4);
   text += '-';
-  put(static_cast<unsigned>(date.month()), 2);
+  put(local.month, 2);
   text += '-';
-  put(static_cast<unsigned>(date.day()), 2);
+  put(local.day, 2);
   text += ' ';
-  put(clock.hours().count(), 2);
+  put(local.hour, 2);
   text += ':';
-  put(clock.minutes().count(), 2);
+  put(local.minute, 2);
   text += time.utcOffsetMinutes < 0 ? " -" : " +";
   put(offset / 60, 2);
   put(offset % 60, 2);
