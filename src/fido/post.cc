@@ -8,6 +8,7 @@
 #include "base/ascii_text.h"
 #include "base/failure.h"
 #include "platform/file.h"
+#include "platform/temporary_file.h"
 
 namespace vantomir {
 
@@ -97,21 +98,14 @@ std::string WriteHeld(FileSystem& fs, const std::string& directory, std::string_
       if (failure.code == kFileAlreadyExists) continue;  // another run's, at work or just removed
       throw;
     }
-    try {
-      fs.Write(file.handle(), packet.data(), packet.size());
-      fs.Sync(file.handle());
-      std::string name =
-          FirstFreeName(directory, seed, [&](const std::string& to) { fs.RenameHeld(file.handle(), temp, to); });
-      return Placed(fs, &file, std::move(name));
-    } catch (const Failure&) {
-      // Closed first: on Windows a held file cannot be removed while open.
-      file.CloseQuietly();
-      try {
-        RemoveIfPresent(fs, temp);
-      } catch (const Failure&) {
-      }
-      throw;
-    }
+    TemporaryFile held(std::move(file), temp);
+    fs.Write(held.file().handle(), packet.data(), packet.size());
+    fs.Sync(held.file().handle());
+    std::string name =
+        FirstFreeName(directory, seed, [&](const std::string& to) { fs.RenameHeld(held.file().handle(), temp, to); });
+    name = Placed(fs, &held.file(), std::move(name));
+    held.Keep();
+    return name;
   }
   NamesTaken(TempName(directory, seed, 0));
 }
