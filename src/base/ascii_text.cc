@@ -26,6 +26,11 @@ std::string_view TrimRight(std::string_view text, std::string_view set) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
+std::string ZeroPadded(long long value, std::size_t digits) {
+  const std::string number = std::to_string(value);
+  return number.size() >= digits ? number : std::string(digits - number.size(), '0') + number;
+}
+
 DigitRun LeadingDigits(std::string_view text) {
   DigitRun run;
   while (run.digits < text.size() && text[run.digits] >= '0' && text[run.digits] <= '9') {

@@ -1,6 +1,7 @@
-// Plain ASCII on text of any code page: letter case, the characters at a
-// text's ends, runs of decimal digits. A byte past 0x7F is never a letter,
-// blank or digit here, so that a code page's characters pass unchanged.
+// Plain ASCII on text of any code page: letter case, control characters,
+// the characters at a text's ends, decimal digits read and written. A byte
+// past 0x7F is never a letter, control, blank or digit here, so that a code
+// page's characters pass unchanged.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,12 @@ std::string ToLower(std::string_view text);
 
 // The same text but for the letter case of A to Z.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// Below the blank, and DEL: a line end, a tab, or a FidoNet kludge's mark.
+inline bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
 
 // The text without the characters of `set` at both ends, or at the right
 // end alone.
@@ -47,5 +54,9 @@ DigitRun LeadingDigits(std::string_view text);
 // The value of a text of decimal digits alone, 1 to `most` of them (at most
 // 19); nullopt for any other text.
 std::optional<std::uint64_t> DigitsAlone(std::string_view text, std::size_t most);
+
+// A number of 0 or more in decimal digits, at least `digits` of them, zeros
+// in front: the fields of a date and a time.
+std::string ZeroPadded(long long value, std::size_t digits);
 
 }  // namespace vantomir

@@ -40,25 +40,21 @@ void VersionNumbers(int* major, int* minor) {
   }
 }
 
-std::string TwoDigits(int value) {
-  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-}
-
 // FTS-0001's DateTime: "DD MMM YY  HH:MM:SS", two blanks in the middle, in
 // 20 bytes with its NUL.
 std::string FidoDate(const LocalTime& t) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  return TwoDigits(t.day) + " " + kMonths[t.month - 1] + " " + TwoDigits(t.year % 100) + "  " + TwoDigits(t.hour) +
-         ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+  return ZeroPadded(t.day, 2) + " " + kMonths[t.month - 1] + " " + ZeroPadded(t.year % 100, 2) + "  " +
+         ZeroPadded(t.hour, 2) + ":" + ZeroPadded(t.minute, 2) + ":" + ZeroPadded(t.second, 2);
 }
 
 // FTS-4008: "[-]hhmm", no sign when east of Greenwich or on it.
 std::string TzUtc(int offsetMinutes) {
   const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   std::string text = offsetMinutes < 0 ? "-" : "";
-  text += TwoDigits(magnitude / 60);
-  text += TwoDigits(magnitude % 60);
+  text += ZeroPadded(magnitude / 60, 2);
+  text += ZeroPadded(magnitude % 60, 2);
   return text;
 }
 

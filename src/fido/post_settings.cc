@@ -1,5 +1,6 @@
 #include "fido/post_settings.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -56,13 +57,7 @@ const Key* FindKey(std::string_view name) {
 
 std::string OptionFor(std::string_view key) { return key == "charset" ? "--charset" : "--post-" + std::string(key); }
 
-bool HasControl(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return true;
-  }
-  return false;
-}
+bool HasControl(std::string_view text) { return std::any_of(text.begin(), text.end(), IsControl); }
 
 std::string Joined(std::initializer_list<std::string_view> pieces) {
   std::string text;

@@ -332,26 +332,10 @@ void PutPeriod(PageText& out, const PageData& page) {
 // "2026-12-24 06:15 +0100".
 void PutLocalTime(PageText& out, const WallTime& time) {
   const LocalTime local = LocalTimeOf(time);
-  std::string text;
-  auto put = [&](long long value, std::size_t digits) {
-    const std::string number = std::to_string(value);
-    text.append(digits > number.size() ? digits - number.size() : 0, '0');
-    text += number;
-  };
   const int offset = std::abs(time.utcOffsetMinutes);
-  put(local.year, 4);
-  text += '-';
-  put(local.month, 2);
-  text += '-';
-  put(local.day, 2);
-  text += ' ';
-  put(local.hour, 2);
-  text += ':';
-  put(local.minute, 2);
-  text += time.utcOffsetMinutes < 0 ? " -" : " +";
-  put(offset / 60, 2);
-  put(offset % 60, 2);
-  out.Put(text);
+  out.Put(ZeroPadded(local.year, 4) + '-' + ZeroPadded(local.month, 2) + '-' + ZeroPadded(local.day, 2) + ' ' +
+          ZeroPadded(local.hour, 2) + ':' + ZeroPadded(local.minute, 2) + (time.utcOffsetMinutes < 0 ? " -" : " +") +
+          ZeroPadded(offset / 60, 2) + ZeroPadded(offset % 60, 2));
 }
 
 struct Link {

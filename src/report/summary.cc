@@ -33,8 +33,7 @@ std::string PadRight(const std::string& text, std::size_t width) {
 std::string Shown(std::string_view text) {
   std::string shown(TrimRight(text, std::string_view(" \0", 2)));
   for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+    if (IsControl(c)) c = '?';
   }
   return shown;
 }

@@ -52,6 +52,13 @@ TEST(AsciiText, EqualIgnoringCaseOnlyForTheLettersAToZ) {
   }
 }
 
+TEST(AsciiText, ControlCharactersAreThoseBelowTheBlankAndDel) {
+  for (int b = 0; b < 256; ++b) {
+    const bool control = b < 0x20 || b == 0x7F;
+    EXPECT_EQ(IsControl(static_cast<char>(b)), control) << b;
+  }
+}
+
 TEST(AsciiText, TrimTakesTheSetFromBothEndsOrTheRightEndAlone) {
   const struct {
     std::string_view text, set;
@@ -133,6 +140,18 @@ TEST(AsciiText, DigitsAloneTakesOneToMostDigitsAndNothingElse) {
       {"9999999999999999999", 19, 9999999999999999999u},
   };
   for (const auto& c : cases) EXPECT_EQ(DigitsAlone(c.text, c.most), c.value) << c.text << " within " << c.most;
+}
+
+TEST(AsciiText, ZeroPaddedFillsToTheWidthAndCutsNothing) {
+  const struct {
+    long long value;
+    std::size_t digits;
+    std::string_view text;
+  } cases[] = {
+      {0, 2, "00"},    {7, 2, "07"}, {59, 2, "59"}, {2026, 4, "2026"},         {987, 4, "0987"},
+      {123, 2, "123"}, {5, 0, "5"},  {0, 1, "0"},   {20260101, 2, "20260101"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZeroPadded(c.value, c.digits), c.text) << c.value << " in " << c.digits;
 }
 
 }  // namespace
