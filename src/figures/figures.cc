@@ -16,12 +16,6 @@ namespace vantomir {
 
 namespace {
 
-// The rows a table's boxes reach: its rows in use, no more than it holds.
-template <typename TableType>
-std::size_t ShownRows(const TableType& t) {
-  return std::min(t.RowsInUse(), t.Size());
-}
-
 // Adds a row's amount to a box's total, unless it would go beyond single
 // precision: then the first such row is kept, with the failure it makes.
 class Total {
@@ -154,11 +148,6 @@ ToDateFigures WorkOutToDate(const ReportSwitches& on, const DayTables& history, 
 
 namespace {
 
-template <typename TableType>
-std::size_t PageRows(const TableType& t) {
-  return t.count == 0 ? 0 : ShownRows(t);
-}
-
 // The first `top` of a sequence in the order `before`, without holding the
 // rest, so that a table of any size costs the page a few rows. The steps are
 // those of libstdc++'s partial_sort over the whole sequence (a heap of the
@@ -226,7 +215,7 @@ class BusiestBars {
 
 std::vector<Bar> EchoBars(const EchoTable& t) {
   BusiestBars bars;
-  for (std::size_t i = 1; i <= PageRows(t); ++i) bars.Offer(Bar{t.tag[i], t.received[i], t.sent[i]});
+  for (std::size_t i = 1; i <= ShownRows(t); ++i) bars.Offer(Bar{t.tag[i], t.received[i], t.sent[i]});
   return std::move(bars).Take();
 }
 
@@ -267,8 +256,8 @@ class NodeOrder {
 // link, and the rows of one node in a table added up; side by side in the
 // nodes' order.
 std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
-  const NodeOrder inRows(in != nullptr ? &in->node : nullptr, in != nullptr ? PageRows(*in) : 0);
-  const NodeOrder outRows(out != nullptr ? &out->node : nullptr, out != nullptr ? PageRows(*out) : 0);
+  const NodeOrder inRows(in != nullptr ? &in->node : nullptr, in != nullptr ? ShownRows(*in) : 0);
+  const NodeOrder outRows(out != nullptr ? &out->node : nullptr, out != nullptr ? ShownRows(*out) : 0);
   BusiestBars bars;
   // Each table's place and its node, worked out once a row.
   std::size_t i = 0, o = 0;
@@ -297,9 +286,9 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
   const EchoTable& e = tables.echo;
   const OutboundTable& o = tables.outbound;
   const InboundTable& n = tables.inbound;
-  part.echo = BusiestFirst(PageRows(e), top, [&](std::size_t r) { return EchoTraffic(e, r); });
-  part.outbound = BusiestFirst(PageRows(o), top, [&](std::size_t r) { return static_cast<double>(o.packetBytes[r]); });
-  part.inbound = BusiestFirst(PageRows(n), top, [&](std::size_t r) { return InboundTraffic(n, r); });
+  part.echo = BusiestFirst(ShownRows(e), top, [&](std::size_t r) { return EchoTraffic(e, r); });
+  part.outbound = BusiestFirst(ShownRows(o), top, [&](std::size_t r) { return static_cast<double>(o.packetBytes[r]); });
+  part.inbound = BusiestFirst(ShownRows(n), top, [&](std::size_t r) { return InboundTraffic(n, r); });
   part.echoBars = EchoBars(e);
   part.linkBars = LinkBars(on.inbound ? &n : nullptr, on.outbound ? &o : nullptr);
   return part;

@@ -14,11 +14,6 @@ namespace vantomir {
 
 namespace {
 
-template <typename TableType>
-std::size_t ReportRows(const TableType& t) {
-  return t.count == 0 ? 0 : std::min(t.RowsInUse(), t.Size());
-}
-
 void PutLinkChart(PageText& out, std::string_view caption, const std::vector<Bar>& bars) {
   PutBarChart(out, caption, {"bytes in", "in"}, {"bytes out", "out"}, bars);
 }
@@ -28,7 +23,7 @@ void PutLinkChart(PageText& out, std::string_view caption, const std::vector<Bar
 void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
                    const std::vector<std::size_t>& order) {
   PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"},
-                  ReportRows(t), order.size());
+                  ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).End();
   }
@@ -38,8 +33,8 @@ void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
 
 void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundTodayFigures& f,
                        const std::vector<std::size_t>& order) {
-  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"},
-                  ReportRows(t), order.size());
+  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"}, ShownRows(t),
+                  order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).End();
   }
@@ -50,7 +45,7 @@ void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundToda
 void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFigures& f,
                       const std::vector<std::size_t>& order) {
   PageTable table(out, "today-inbound", "TODAY'S Report by Inbound Node",
-                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ReportRows(t), order.size());
+                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kTodayInboundField))
         .Number(t.packetBytes[i])
@@ -69,7 +64,7 @@ void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFi
 void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f,
                    const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
-                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ReportRows(t), order.size());
+                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).Number(f.average[i]).End();
   }
@@ -80,7 +75,7 @@ void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f
 void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDateFigures& f,
                        const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
-                  ReportRows(t), order.size());
+                  ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).Number(f.average[i]).End();
   }
@@ -91,7 +86,7 @@ void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDa
 void PutToDateInbound(PageText& out, const InboundTable& t, const InboundToDateFigures& f,
                       const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-inbound", "TO DATE Report by Inbound Node",
-                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ReportRows(t), order.size());
+                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kToDateInboundField))
         .Number(t.packetBytes[i])
