@@ -111,6 +111,20 @@ int DigitCount(std::uint64_t n) {
   return digits > 0 ? digits : 1;
 }
 
+// A value below 2^52, whose fraction is exact, as a whole number, halves
+// away from zero.
+std::int64_t RoundedWhole(double value) {
+  auto whole = static_cast<std::int64_t>(value);
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
+  return whole;
+}
+
+std::uint64_t Magnitude(std::int64_t whole) {
+  return whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+}
+
 }  // namespace
 
 char* PutNumber(char* out, std::string_view picture, double value) {
@@ -118,12 +132,9 @@ char* PutNumber(char* out, std::string_view picture, double value) {
   // Below 2^52 the fraction is exact, so halves are rounded away from zero
   // in whole numbers; the comparison also sends NaN the long way.
   if (!(std::fabs(value) < 4503599627370496.0) || width > kQuickWidth) return PutNumberInFull(out, picture, value);
-  auto whole = static_cast<std::int64_t>(value);
-  const double fraction = value - static_cast<double>(whole);
-  if (fraction >= 0.5) ++whole;
-  if (fraction <= -0.5) --whole;
+  const std::int64_t whole = RoundedWhole(value);
   const bool negative = whole < 0;
-  std::uint64_t n = negative ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+  std::uint64_t n = Magnitude(whole);
   const bool separators = width != 0 && picture.back() == ',';
   const auto digits = static_cast<std::size_t>(DigitCount(n));
   const std::size_t needed = digits + (separators ? (digits - 1) / 3 : 0) + (negative ? 1 : 0);
@@ -172,12 +183,9 @@ char* PutFullNumber(char* out, double value) {
   // Below 2^52 in whole numbers, as PutNumber's quick path; the comparison
   // also sends NaN the long way.
   if (std::fabs(value) < 4503599627370496.0) {
-    auto whole = static_cast<std::int64_t>(value);
-    const double fraction = value - static_cast<double>(whole);
-    if (fraction >= 0.5) ++whole;
-    if (fraction <= -0.5) --whole;
+    const std::int64_t whole = RoundedWhole(value);
     if (whole < 0) *out++ = '-';
-    const std::uint64_t n = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+    const std::uint64_t n = Magnitude(whole);
     digits = static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer);
   } else {
     double whole = std::round(value);  // halves away from zero

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_text.h"
 #include "control/run_state.h"
 #include "fido/post_ledger.h"
 #include "fido/post_settings.h"
@@ -27,8 +28,6 @@ std::vector<std::string> MakeOwnFileNames() {
   return names;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 const std::vector<std::string>& OwnFileNames() {
@@ -40,18 +39,14 @@ std::string OwnNameOf(std::string_view file) {
   std::string_view last =
       file.substr(file.find_last_of("/\\") == std::string_view::npos ? 0 : file.find_last_of("/\\") + 1);
   last = last.substr(0, last.find(':'));
-  while (!last.empty() && (last.back() == ' ' || last.back() == '.')) last.remove_suffix(1);
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-  };
+  last = TrimRight(last, " .");
   for (const std::string& name : OwnFileNames()) {
-    if (same(name, last)) return name;
+    if (EqualIgnoringCase(name, last)) return name;
   }
   // The series of earlier histories, set aside under a number.
   const std::string aside = std::string(kSeriesName) + ".";
   const std::string_view number = last.substr(std::min(aside.size(), last.size()));
-  if (same(last.substr(0, aside.size()), aside) && !number.empty() &&
+  if (EqualIgnoringCase(last.substr(0, aside.size()), aside) && !number.empty() &&
       number.find_first_not_of("0123456789") == std::string_view::npos) {
     return aside + std::string(number);
   }

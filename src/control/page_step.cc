@@ -10,7 +10,6 @@
 #include "base/failure.h"
 #include "base/text_ops.h"
 #include "control/read_only_job.h"
-#include "fido/packet.h"
 #include "history/day_series.h"
 #include "history/record_files.h"
 #include "platform/replacement.h"
@@ -22,11 +21,6 @@ std::unique_ptr<FiguresWork> MakePageFigures(const Options& options) {
   asked.period = AskedPeriod(options);
   asked.quietKept = kQuietKeys;
   return std::make_unique<FiguresWork>(asked, false);
-}
-
-PageTime ReadClock() {
-  const PostTime now = CurrentPostTime();
-  return PageTime{now.unixSeconds, now.utcOffsetMinutes};
 }
 
 void WritePage(FileSystem& fs, const std::string& file, const PageSources& sources) {

@@ -11,11 +11,9 @@
 #include "control/switches.h"
 #include "figures/history_figures.h"
 #include "page/html_page.h"
+#include "platform/clock.h"
 
 namespace vantomir {
-
-// The host's clock and time zone now, as the page shows when it was made.
-PageTime ReadClock();
 
 // The page's period figures, to be handed the series' days as the history
 // is read at the start of the run, and finished by WritePage.
@@ -37,7 +35,7 @@ struct PageSources {
   // the run merged (none when it merged none), which follows the walked ones.
   FiguresWork* figures = nullptr;
   const SeriesDayView* added = nullptr;
-  PageTime (*clock)() = ReadClock;
+  WallTime (*clock)() = ReadWallClock;
 };
 
 // After the history step: the page of what the report holds, or of the

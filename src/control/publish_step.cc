@@ -19,6 +19,7 @@
 #include "history/day_series.h"
 #include "history/history_header.h"
 #include "history/record_files.h"
+#include "platform/clock.h"
 #include "platform/replacement.h"
 #include "report/summary.h"
 
@@ -46,7 +47,7 @@ std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSe
   PostRequest request = options.post;
   // --charset is shared with the screen; given, it wins over the file's.
   if (options.codePageGiven) {
-    request.settings.emplace_back("charset", options.codePage == CodePage::kCp866 ? "cp866" : "cp437");
+    request.settings.emplace_back("charset", CodePageName(options.codePage));
   }
   if (!file.empty()) {
     const std::string config = request.configFile.empty() ? kDefaultPostConfig : request.configFile;
@@ -128,7 +129,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     PostLedger ledger = ReadPostLedger(fs);
     if (const std::string damage = PostLedgerDamageLine(ledger); !damage.empty()) screen.Alert(damage);
     // A new ledger is shared as the history is.
-    const std::string packet = PostSummary(fs, *post, summary, CurrentPostTime(), SystemSerialClock(), &ledger,
+    const std::string packet = PostSummary(fs, *post, summary, ReadWallClock(), SystemSerialClock(), &ledger,
                                            kLayouts[Table::kEcho]->historyName);
     // The tag is in the post's code page.
     screen.SetCodePage(post->charset);

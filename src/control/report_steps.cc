@@ -86,7 +86,7 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
     LoadHistory(history->files, &d.history);
     d.figures = WorkOutToDate(on, d.history, todayNumber, reportingDays);
     ToDateBoxes boxes;
-    WorkOutToDateBoxes(d.history, d.figures, boxes);
+    LayOutToDateBoxes(d.history, d.figures, boxes);
     WriteToDateReport(report, screen, reportingDays, boxes);
   }
   WriteClosingLines(report, screen, day.lastEndLine);

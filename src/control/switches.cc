@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ascii_text.h"
 #include "base/text_ops.h"
 
 namespace vantomir {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 constexpr const char* kWhereToRead = " (see \"man vantomir\" for the options)";
 
@@ -23,7 +16,7 @@ constexpr const char* kWhereToRead = " (see \"man vantomir\" for the options)";
 // argument is none or its value does not fit.
 bool TakeOption(const std::string& argument, Options* options) {
   const std::size_t sign = argument.find('=');
-  const std::string name = Lower(std::string_view(argument).substr(0, sign));
+  const std::string name = ToLower(std::string_view(argument).substr(0, sign));
   const bool hasValue = sign != std::string::npos;
   const std::string_view value = hasValue ? std::string_view(argument).substr(sign + 1) : std::string_view();
   auto fail = [&](const std::string& why) {
@@ -41,33 +34,23 @@ bool TakeOption(const std::string& argument, Options* options) {
     return true;
   }
   if (name == "--export") {
-    const std::string format = Lower(value);
+    const std::string format = ToLower(value);
     if (format == "csv") return job(Job::kExportCsv);
     if (format == "json") return job(Job::kExportJson);
     return fail("--export takes csv or json: " + argument + kWhereToRead);
   }
   if (name == "--charset") {
-    const std::string page = Lower(value);
-    if (page == "cp437") {
-      options->codePage = CodePage::kCp437;
-    } else if (page == "cp866") {
-      options->codePage = CodePage::kCp866;
-    } else {
-      return fail("--charset takes cp437 or cp866: " + argument + kWhereToRead);
-    }
+    const std::optional<CodePage> page = CodePageNamed(value);
+    if (!page) return fail("--charset takes cp437 or cp866: " + argument + kWhereToRead);
+    options->codePage = *page;
     options->codePageGiven = true;
     return true;
   }
   // A count of days or rows: digits alone, 1 or more.
   auto count = [&](std::optional<std::size_t>* to, const char* what) {
-    std::size_t n = 0;
-    bool digits = !value.empty() && value.size() <= 9;
-    for (char c : value) {
-      digits = digits && c >= '0' && c <= '9';
-      if (digits) n = n * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (!digits || n == 0) return fail(name + " takes " + what + ", 1 or more: " + argument + kWhereToRead);
-    *to = n;
+    const std::optional<std::uint64_t> n = DigitsAlone(value, 9);
+    if (!n || *n == 0) return fail(name + " takes " + what + ", 1 or more: " + argument + kWhereToRead);
+    *to = static_cast<std::size_t>(*n);
     return true;
   };
   if (name == "--days") return count(&options->days, "a number of days");

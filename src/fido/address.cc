@@ -1,21 +1,17 @@
 #include "fido/address.h"
 
+#include "base/ascii_text.h"
+
 namespace vantomir {
 
 namespace {
 
 // Up to five digits, no sign or blank, within the field's range.
 bool TakeNumber(std::string_view* text, std::uint16_t* value) {
-  std::size_t digits = 0;
-  std::uint32_t number = 0;
-  while (digits < text->size() && (*text)[digits] >= '0' && (*text)[digits] <= '9') {
-    if (digits == 5) return false;
-    number = number * 10 + static_cast<std::uint32_t>((*text)[digits] - '0');
-    ++digits;
-  }
-  if (digits == 0 || number > kFidoAddressFieldMax) return false;
-  *value = static_cast<std::uint16_t>(number);
-  text->remove_prefix(digits);
+  const DigitRun run = LeadingDigits(*text);
+  if (run.digits == 0 || run.digits > 5 || run.value > kFidoAddressFieldMax) return false;
+  *value = static_cast<std::uint16_t>(run.value);
+  text->remove_prefix(run.digits);
   return true;
 }
 

@@ -1,8 +1,8 @@
 #include "fido/packet.h"
 
-#include <chrono>
-#include <ctime>
 #include <utility>
+
+#include "base/ascii_text.h"
 
 namespace vantomir {
 
@@ -29,39 +29,15 @@ void PutString(std::string* out, std::string_view text) {
   out->push_back('\0');
 }
 
-struct LocalTime {
-  int year, month, day, hour, minute, second;  // month 1 to 12
-};
-
-LocalTime ToLocal(const PostTime& time) {
-  using namespace std::chrono;
-  const sys_seconds at{seconds{time.unixSeconds + std::int64_t{time.utcOffsetMinutes} * 60}};
-  const sys_days day = floor<days>(at);
-  const year_month_day date{day};
-  const hh_mm_ss clock{at - day};
-  return {static_cast<int>(date.year()),
-          static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())),
-          static_cast<int>(clock.hours().count()),
-          static_cast<int>(clock.minutes().count()),
-          static_cast<int>(clock.seconds().count())};
-}
-
 // The major and minor of the version, for the 2+ header's PVMajor and PVMinor.
 void VersionNumbers(int* major, int* minor) {
   std::string_view version = VANTOMIR_VERSION;
   for (int* number : {major, minor}) {
-    *number = 0;
-    while (!version.empty() && version.front() >= '0' && version.front() <= '9') {
-      *number = *number * 10 + (version.front() - '0');
-      version.remove_prefix(1);
-    }
+    const DigitRun run = LeadingDigits(version);
+    *number = static_cast<int>(run.value);
+    version.remove_prefix(run.digits);
     if (!version.empty()) version.remove_prefix(1);
   }
-}
-
-std::string TwoDigits(int value) {
-  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
 // FTS-0001's DateTime: "DD MMM YY  HH:MM:SS", two blanks in the middle, in
@@ -69,16 +45,16 @@ std::string TwoDigits(int value) {
 std::string FidoDate(const LocalTime& t) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  return TwoDigits(t.day) + " " + kMonths[t.month - 1] + " " + TwoDigits(t.year % 100) + "  " + TwoDigits(t.hour) +
-         ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+  return ZeroPadded(t.day, 2) + " " + kMonths[t.month - 1] + " " + ZeroPadded(t.year % 100, 2) + "  " +
+         ZeroPadded(t.hour, 2) + ":" + ZeroPadded(t.minute, 2) + ":" + ZeroPadded(t.second, 2);
 }
 
 // FTS-4008: "[-]hhmm", no sign when east of Greenwich or on it.
 std::string TzUtc(int offsetMinutes) {
   const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   std::string text = offsetMinutes < 0 ? "-" : "";
-  text += TwoDigits(magnitude / 60);
-  text += TwoDigits(magnitude % 60);
+  text += ZeroPadded(magnitude / 60, 2);
+  text += ZeroPadded(magnitude % 60, 2);
   return text;
 }
 
@@ -148,30 +124,6 @@ void PutSeenByAndPath(std::string* text, const PostSettings& s) {
 
 }  // namespace
 
-PostTime CurrentPostTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  std::tm utc{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-  gmtime_s(&utc, &now);
-#else
-  localtime_r(&now, &local);
-  gmtime_r(&now, &utc);
-#endif
-  // The offset is the local clock less the UTC one, both read as UTC.
-  using namespace std::chrono;
-  auto asUtc = [](const std::tm& t) {
-    const sys_days day = year_month_day{year{t.tm_year + 1900}, month{static_cast<unsigned>(t.tm_mon + 1)},
-                                        std::chrono::day{static_cast<unsigned>(t.tm_mday)}};
-    return (day.time_since_epoch() + hours{t.tm_hour} + minutes{t.tm_min} + seconds{t.tm_sec}).count();
-  };
-  PostTime time;
-  time.unixSeconds = static_cast<std::int64_t>(now);
-  time.utcOffsetMinutes = static_cast<int>((asUtc(local) - asUtc(utc)) / 60);
-  return time;
-}
-
 std::vector<std::string> SplitSummary(std::string_view summary, std::size_t partSize) {
   std::vector<std::string> parts(1);
   std::string line;
@@ -214,9 +166,9 @@ std::string PartSubject(std::string_view subject, std::size_t part, std::size_t 
   return std::string(subject.substr(0, room)) + suffix;
 }
 
-std::string EncodePostPacket(const PostSettings& s, const std::vector<std::string>& parts, const PostTime& time,
+std::string EncodePostPacket(const PostSettings& s, const std::vector<std::string>& parts, const WallTime& time,
                              std::uint32_t firstSerial) {
-  const LocalTime local = ToLocal(time);
+  const LocalTime local = LocalTimeOf(time);
   const std::string date = FidoDate(local);
   const std::string address = FormatFidoAddress(s.address);
   const std::string version = VANTOMIR_VERSION;

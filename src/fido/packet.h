@@ -10,18 +10,9 @@
 #include <vector>
 
 #include "fido/post_settings.h"
+#include "platform/clock.h"
 
 namespace vantomir {
-
-// When the post is made: the packet and the message carry local time, and
-// TZUTC (FTS-4008) its offset from UTC.
-struct PostTime {
-  std::int64_t unixSeconds = 0;  // UTC
-  int utcOffsetMinutes = 0;      // local time less UTC: +180 in Moscow
-};
-
-// The host's clock and time zone now.
-PostTime CurrentPostTime();
 
 // The summary's text cut into the parts of a post, each at most `partSize`
 // bytes, cut only where a line ends (a line longer than that alone is cut
@@ -32,8 +23,10 @@ std::vector<std::string> SplitSummary(std::string_view summary, std::size_t part
 
 // The whole packet: a type 2+ header from settings.address to
 // settings.destination, then one message for each part, in order, whose
-// MSGID serials run from `firstSerial` up, then the packet's end.
-std::string EncodePostPacket(const PostSettings& settings, const std::vector<std::string>& parts, const PostTime& time,
+// MSGID serials run from `firstSerial` up, then the packet's end. The packet
+// and the messages carry `time` as local time, and TZUTC (FTS-4008) its
+// offset from UTC.
+std::string EncodePostPacket(const PostSettings& settings, const std::vector<std::string>& parts, const WallTime& time,
                              std::uint32_t firstSerial);
 
 // A serial in 8 lowercase hex digits, as MSGID writes it (FTS-0009).

@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/failure.h"
 #include "platform/file.h"
+#include "platform/temporary_file.h"
 
 namespace vantomir {
 
@@ -96,21 +98,14 @@ std::string WriteHeld(FileSystem& fs, const std::string& directory, std::string_
       if (failure.code == kFileAlreadyExists) continue;  // another run's, at work or just removed
       throw;
     }
-    try {
-      fs.Write(file.handle(), packet.data(), packet.size());
-      fs.Sync(file.handle());
-      std::string name =
-          FirstFreeName(directory, seed, [&](const std::string& to) { fs.RenameHeld(file.handle(), temp, to); });
-      return Placed(fs, &file, std::move(name));
-    } catch (const Failure&) {
-      // Closed first: on Windows a held file cannot be removed while open.
-      file.CloseQuietly();
-      try {
-        RemoveIfPresent(fs, temp);
-      } catch (const Failure&) {
-      }
-      throw;
-    }
+    TemporaryFile held(std::move(file), temp);
+    fs.Write(held.file().handle(), packet.data(), packet.size());
+    fs.Sync(held.file().handle());
+    std::string name =
+        FirstFreeName(directory, seed, [&](const std::string& to) { fs.RenameHeld(held.file().handle(), temp, to); });
+    name = Placed(fs, &held.file(), std::move(name));
+    held.Keep();
+    return name;
   }
   NamesTaken(TempName(directory, seed, 0));
 }
@@ -144,15 +139,11 @@ std::uint64_t TakeSerials(std::size_t count, std::optional<std::uint64_t> lastTa
 
 bool IsPacketTempName(std::string_view name) {
   if (name.size() != kTempPrefix.size() + 8 + kTempSuffix.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const auto matches = [&](std::string_view text, std::string_view at) {
-    return std::equal(text.begin(), text.end(), at.begin(), [&](char a, char b) { return a == lower(b); });
-  };
   const std::string_view digits = name.substr(kTempPrefix.size(), 8);
-  return matches(kTempPrefix, name.substr(0, kTempPrefix.size())) &&
-         matches(kTempSuffix, name.substr(name.size() - kTempSuffix.size())) &&
+  return EqualIgnoringCase(kTempPrefix, name.substr(0, kTempPrefix.size())) &&
+         EqualIgnoringCase(kTempSuffix, name.substr(name.size() - kTempSuffix.size())) &&
          std::all_of(digits.begin(), digits.end(), [&](char c) {
-           const char l = lower(c);
+           const char l = ToLower(c);
            return (l >= '0' && l <= '9') || (l >= 'a' && l <= 'f');
          });
 }
@@ -165,7 +156,7 @@ std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::s
   return WriteHeld(fs, directory, packet, seed);
 }
 
-std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const PostTime& time,
+std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const WallTime& time,
                         const SerialClock& clock, PostLedger* ledger, const char* ledgerModel) {
   const std::vector<std::string> parts = SplitSummary(summary, settings.partSize);
   const std::uint64_t first = TakeSerials(parts.size(), ledger->LastSerial(), clock);

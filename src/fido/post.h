@@ -65,7 +65,7 @@ bool IsPacketTempName(std::string_view name);
 // (a new one taking the mode, owner and group of `ledgerModel`), then the
 // packet written. The packet's name is its first message's serial. Returns
 // its path.
-std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const PostTime& time,
+std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const WallTime& time,
                         const SerialClock& clock, PostLedger* ledger, const char* ledgerModel = nullptr);
 
 }  // namespace vantomir

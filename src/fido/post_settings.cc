@@ -1,9 +1,11 @@
 #include "fido/post_settings.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <optional>
 
+#include "base/ascii_text.h"
 #include "base/failure.h"
 
 namespace vantomir {
@@ -27,7 +29,7 @@ constexpr Key kKeys[] = {
     {"subject", "TEXT"},
     {"origin", "TEXT"},
     {"directory", "DIR"},
-    {"charset", "cp437"},
+    {"charset", CodePageName(CodePage::kCp437)},
     {"part-size", "BYTES"},
 };
 
@@ -43,6 +45,9 @@ constexpr std::size_t kPasswordMax = 8;
 constexpr std::size_t kLineMax = 79;
 constexpr std::size_t kAreaMax = kLineMax - 5;
 
+// Around a key and its value, and never within an area tag.
+constexpr std::string_view kBlanksAndTabs = " \t";
+
 const Key* FindKey(std::string_view name) {
   for (const Key& key : kKeys) {
     if (name == key.name) return &key;
@@ -52,28 +57,7 @@ const Key* FindKey(std::string_view name) {
 
 std::string OptionFor(std::string_view key) { return key == "charset" ? "--charset" : "--post-" + std::string(key); }
 
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-bool HasControl(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return true;
-  }
-  return false;
-}
+bool HasControl(std::string_view text) { return std::any_of(text.begin(), text.end(), IsControl); }
 
 std::string Joined(std::initializer_list<std::string_view> pieces) {
   std::string text;
@@ -98,7 +82,7 @@ void ReadConfig(std::string_view text, const std::string& file, std::map<std::st
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = Trim(line);
+    line = Trim(line, kBlanksAndTabs);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     const std::string where = file + ":" + std::to_string(number);
     const std::size_t equals = line.find('=');
@@ -106,7 +90,7 @@ void ReadConfig(std::string_view text, const std::string& file, std::map<std::st
       problems->push_back(where + ": not a KEY = VALUE line");
       continue;
     }
-    const std::string key = Lower(Trim(line.substr(0, equals)));
+    const std::string key = ToLower(Trim(line.substr(0, equals), kBlanksAndTabs));
     if (FindKey(key) == nullptr) {
       problems->push_back(Joined({where, ": no such key \"", key, "\""}));
       continue;
@@ -116,7 +100,7 @@ void ReadConfig(std::string_view text, const std::string& file, std::map<std::st
           Joined({where, ": ", key, " is given twice (first on line ", std::to_string(it->second.line), ")"}));
       continue;
     }
-    (*given)[key] = Given{std::string(Trim(line.substr(equals + 1))), where, number};
+    (*given)[key] = Given{std::string(Trim(line.substr(equals + 1), kBlanksAndTabs)), where, number};
   }
 }
 
@@ -141,7 +125,7 @@ class Checker {
       }
     }
     if (const Given* g = Required("area")) {
-      if (g->value.find_first_of(" \t") != std::string::npos) {
+      if (g->value.find_first_of(kBlanksAndTabs) != std::string::npos) {
         Problem(*g, "the area tag \"" + g->value + "\" holds a blank");
       } else if (TextFits(*g, "area tag", kAreaMax)) {
         s.area = g->value;
@@ -157,11 +141,8 @@ class Checker {
     }
     if (const Given* g = Required("directory")) TakeDirectory(*g);
     if (const Given* g = Find("charset")) {
-      const std::string name = Lower(g->value);
-      if (name == "cp437") {
-        s.charset = CodePage::kCp437;
-      } else if (name == "cp866") {
-        s.charset = CodePage::kCp866;
+      if (const std::optional<CodePage> page = CodePageNamed(g->value)) {
+        s.charset = *page;
       } else {
         Problem(*g, "the code page \"" + g->value + "\" is neither cp437 nor cp866");
       }
@@ -242,17 +223,12 @@ class Checker {
   }
 
   void TakePartSize(const Given& g) {
-    std::size_t size = 0;
-    bool digits = !g.value.empty() && g.value.size() <= 8;
-    for (const char c : g.value) {
-      digits = digits && c >= '0' && c <= '9';
-      if (digits) size = size * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (!digits || size < kMinPartSize || size > kMaxPartSize) {
+    const std::optional<std::uint64_t> size = DigitsAlone(g.value, 8);
+    if (!size || *size < kMinPartSize || *size > kMaxPartSize) {
       Problem(g, "the part size \"" + g.value + "\" is not a number of bytes from " + std::to_string(kMinPartSize) +
                      " to " + std::to_string(kMaxPartSize));
     } else {
-      result_.settings.partSize = size;
+      result_.settings.partSize = static_cast<std::size_t>(*size);
     }
   }
 

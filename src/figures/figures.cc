@@ -9,17 +9,12 @@
 #include <utility>
 
 #include "base/arithmetic.h"
+#include "base/ascii_text.h"
 #include "history/reload.h"
 
 namespace vantomir {
 
 namespace {
-
-// The rows a table's boxes reach: its rows in use, no more than it holds.
-template <typename TableType>
-std::size_t ShownRows(const TableType& t) {
-  return std::min(t.RowsInUse(), t.Size());
-}
 
 // Adds a row's amount to a box's total, unless it would go beyond single
 // precision: then the first such row is kept, with the failure it makes.
@@ -153,11 +148,6 @@ ToDateFigures WorkOutToDate(const ReportSwitches& on, const DayTables& history, 
 
 namespace {
 
-template <typename TableType>
-std::size_t PageRows(const TableType& t) {
-  return t.count == 0 ? 0 : ShownRows(t);
-}
-
 // The first `top` of a sequence in the order `before`, without holding the
 // rest, so that a table of any size costs the page a few rows. The steps are
 // those of libstdc++'s partial_sort over the whole sequence (a heap of the
@@ -209,11 +199,6 @@ double InboundTraffic(const InboundTable& t, std::size_t i) {
   return static_cast<double>(t.packetBytes[i]) + t.archiveBytes[i];
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
 bool Larger(const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; }
 
 // The ten largest sums, of equal sums the first key first; none without traffic.
@@ -230,7 +215,7 @@ class BusiestBars {
 
 std::vector<Bar> EchoBars(const EchoTable& t) {
   BusiestBars bars;
-  for (std::size_t i = 1; i <= PageRows(t); ++i) bars.Offer(Bar{t.tag[i], t.received[i], t.sent[i]});
+  for (std::size_t i = 1; i <= ShownRows(t); ++i) bars.Offer(Bar{t.tag[i], t.received[i], t.sent[i]});
   return std::move(bars).Take();
 }
 
@@ -243,12 +228,12 @@ class NodeOrder {
   NodeOrder(const std::vector<std::string>* keys, std::size_t rows) : keys_(keys), rows_(rows) {
     std::string_view before;
     for (std::size_t i = 1; i <= rows; ++i) {
-      const std::string_view node = TrimBlanks((*keys)[i]);
+      const std::string_view node = TrimRightBlanks((*keys)[i]);
       if (node < before) {
         order_.resize(rows);
         for (std::size_t r = 0; r < rows; ++r) order_[r] = r + 1;
         std::stable_sort(order_.begin(), order_.end(), [keys](std::size_t a, std::size_t b) {
-          return TrimBlanks((*keys)[a]) < TrimBlanks((*keys)[b]);
+          return TrimRightBlanks((*keys)[a]) < TrimRightBlanks((*keys)[b]);
         });
         break;
       }
@@ -258,7 +243,7 @@ class NodeOrder {
   std::size_t size() const { return rows_; }
   // The row of place k, from 0.
   std::size_t Row(std::size_t k) const { return order_.empty() ? k + 1 : order_[k]; }
-  std::string_view Node(std::size_t k) const { return TrimBlanks((*keys_)[Row(k)]); }
+  std::string_view Node(std::size_t k) const { return TrimRightBlanks((*keys_)[Row(k)]); }
 
  private:
   const std::vector<std::string>* keys_;
@@ -271,8 +256,8 @@ class NodeOrder {
 // link, and the rows of one node in a table added up; side by side in the
 // nodes' order.
 std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
-  const NodeOrder inRows(in != nullptr ? &in->node : nullptr, in != nullptr ? PageRows(*in) : 0);
-  const NodeOrder outRows(out != nullptr ? &out->node : nullptr, out != nullptr ? PageRows(*out) : 0);
+  const NodeOrder inRows(in != nullptr ? &in->node : nullptr, in != nullptr ? ShownRows(*in) : 0);
+  const NodeOrder outRows(out != nullptr ? &out->node : nullptr, out != nullptr ? ShownRows(*out) : 0);
   BusiestBars bars;
   // Each table's place and its node, worked out once a row.
   std::size_t i = 0, o = 0;
@@ -301,9 +286,9 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
   const EchoTable& e = tables.echo;
   const OutboundTable& o = tables.outbound;
   const InboundTable& n = tables.inbound;
-  part.echo = BusiestFirst(PageRows(e), top, [&](std::size_t r) { return EchoTraffic(e, r); });
-  part.outbound = BusiestFirst(PageRows(o), top, [&](std::size_t r) { return static_cast<double>(o.packetBytes[r]); });
-  part.inbound = BusiestFirst(PageRows(n), top, [&](std::size_t r) { return InboundTraffic(n, r); });
+  part.echo = BusiestFirst(ShownRows(e), top, [&](std::size_t r) { return EchoTraffic(e, r); });
+  part.outbound = BusiestFirst(ShownRows(o), top, [&](std::size_t r) { return static_cast<double>(o.packetBytes[r]); });
+  part.inbound = BusiestFirst(ShownRows(n), top, [&](std::size_t r) { return InboundTraffic(n, r); });
   part.echoBars = EchoBars(e);
   part.linkBars = LinkBars(on.inbound ? &n : nullptr, on.outbound ? &o : nullptr);
   return part;
@@ -361,11 +346,11 @@ PeriodBars WorkOutPeriodBars(const PeriodFigures& figures) {
   // The period's rows are held whole already: joined through a map.
   std::map<std::string_view, Bar> links;
   for (const PeriodRow& row : figures.tables[Table::kInbound].rows) {
-    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    Bar& bar = links.try_emplace(TrimRightBlanks(row.key), Bar{TrimRightBlanks(row.key)}).first->second;
     bar.first += row.Amount();
   }
   for (const PeriodRow& row : figures.tables[Table::kOutbound].rows) {
-    Bar& bar = links.try_emplace(TrimBlanks(row.key), Bar{TrimBlanks(row.key)}).first->second;
+    Bar& bar = links.try_emplace(TrimRightBlanks(row.key), Bar{TrimRightBlanks(row.key)}).first->second;
     bar.second += row.Amount();
   }
   BusiestBars busiest;

@@ -9,6 +9,7 @@
 // report prints them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,13 @@
 #include "tables/tables.h"
 
 namespace vantomir {
+
+// The rows a table's boxes and the page reach: its rows in use, no more than
+// it holds (none while it counts none).
+template <typename TableType>
+std::size_t ShownRows(const TableType& t) {
+  return std::min(t.RowsInUse(), t.Size());
+}
 
 // ---- the "TODAY'S" boxes
 

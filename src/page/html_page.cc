@@ -1,29 +1,18 @@
 #include "page/html_page.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "page/page_assets.h"
 
 namespace vantomir {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-template <typename TableType>
-std::size_t ReportRows(const TableType& t) {
-  return t.count == 0 ? 0 : std::min(t.RowsInUse(), t.Size());
-}
 
 void PutLinkChart(PageText& out, std::string_view caption, const std::vector<Bar>& bars) {
   PutBarChart(out, caption, {"bytes in", "in"}, {"bytes out", "out"}, bars);
@@ -34,7 +23,7 @@ void PutLinkChart(PageText& out, std::string_view caption, const std::vector<Bar
 void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
                    const std::vector<std::size_t>& order) {
   PageTable table(out, "today-echo", "TODAY'S Report by Echo Message Count", {"Echo Tag", "Rcvd In", "Sent Out"},
-                  ReportRows(t), order.size());
+                  ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).End();
   }
@@ -44,8 +33,8 @@ void PutTodaysEcho(PageText& out, const EchoTable& t, const EchoTodayFigures& f,
 
 void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundTodayFigures& f,
                        const std::vector<std::size_t>& order) {
-  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"},
-                  ReportRows(t), order.size());
+  PageTable table(out, "today-outbound", "TODAY'S Report by Outbound Node", {"Node No.", "PKT Bytes Out"}, ShownRows(t),
+                  order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).End();
   }
@@ -56,7 +45,7 @@ void PutTodaysOutbound(PageText& out, const OutboundTable& t, const OutboundToda
 void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFigures& f,
                       const std::vector<std::size_t>& order) {
   PageTable table(out, "today-inbound", "TODAY'S Report by Inbound Node",
-                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ReportRows(t), order.size());
+                  {"Node No.", "Packet Bytes In", "Archive Bytes In", "Dupes"}, ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kTodayInboundField))
         .Number(t.packetBytes[i])
@@ -75,7 +64,7 @@ void PutTodaysInbound(PageText& out, const InboundTable& t, const InboundTodayFi
 void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f,
                    const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-echo", "TO DATE Report by Echo Message Count",
-                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ReportRows(t), order.size());
+                  {"Echo Tag", "Rcvd In", "Sent Out", "In (Avg/Day)"}, ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.tag[i], kTagField)).Number(t.received[i]).Number(t.sent[i]).Number(f.average[i]).End();
   }
@@ -86,7 +75,7 @@ void PutToDateEcho(PageText& out, const EchoTable& t, const EchoToDateFigures& f
 void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDateFigures& f,
                        const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-outbound", "TO DATE Report by Outbound Node", {"Node No.", "Pkt Bytes Out", "Avg/Day"},
-                  ReportRows(t), order.size());
+                  ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kOutboundField)).Number(t.packetBytes[i]).Number(f.average[i]).End();
   }
@@ -97,7 +86,7 @@ void PutToDateOutbound(PageText& out, const OutboundTable& t, const OutboundToDa
 void PutToDateInbound(PageText& out, const InboundTable& t, const InboundToDateFigures& f,
                       const std::vector<std::size_t>& order) {
   PageTable table(out, "to-date-inbound", "TO DATE Report by Inbound Node",
-                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ReportRows(t), order.size());
+                  {"Node No.", "Pkt Bytes In", "AvgPkt/Day", "Arc Bytes In", "Dupes"}, ShownRows(t), order.size());
   for (std::size_t i : order) {
     table.Row(KeyField(t.node[i], kToDateInboundField))
         .Number(t.packetBytes[i])
@@ -336,32 +325,12 @@ void PutPeriod(PageText& out, const PageData& page) {
 
 // The local date and time to the minute and the offset from UTC, as
 // "2026-12-24 06:15 +0100".
-void PutLocalTime(PageText& out, const PageTime& time) {
-  using namespace std::chrono;
-  const sys_seconds local{seconds{time.unixSeconds + std::int64_t{time.utcOffsetMinutes} * 60}};
-  const sys_days day = floor<days>(local);
-  const year_month_day date{day};
-  const hh_mm_ss<seconds> clock{local - day};
-  std::string text;
-  auto put = [&](long long value, std::size_t digits) {
-    const std::string number = std::to_string(value);
-    text.append(digits > number.size() ? digits - number.size() : 0, '0');
-    text += number;
-  };
+void PutLocalTime(PageText& out, const WallTime& time) {
+  const LocalTime local = LocalTimeOf(time);
   const int offset = std::abs(time.utcOffsetMinutes);
-  put(static_cast<int>(date.year()), 4);
-  text += '-';
-  put(static_cast<unsigned>(date.month()), 2);
-  text += '-';
-  put(static_cast<unsigned>(date.day()), 2);
-  text += ' ';
-  put(clock.hours().count(), 2);
-  text += ':';
-  put(clock.minutes().count(), 2);
-  text += time.utcOffsetMinutes < 0 ? " -" : " +";
-  put(offset / 60, 2);
-  put(offset % 60, 2);
-  out.Put(text);
+  out.Put(ZeroPadded(local.year, 4) + '-' + ZeroPadded(local.month, 2) + '-' + ZeroPadded(local.day, 2) + ' ' +
+          ZeroPadded(local.hour, 2) + ':' + ZeroPadded(local.minute, 2) + (time.utcOffsetMinutes < 0 ? " -" : " +") +
+          ZeroPadded(offset / 60, 2) + ZeroPadded(offset % 60, 2));
 }
 
 struct Link {

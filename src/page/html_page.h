@@ -25,17 +25,11 @@
 #include "page/charts.h"
 #include "page/page_table.h"
 #include "page/page_text.h"
+#include "platform/clock.h"
 #include "platform/code_page.h"
 #include "tables/tables.h"
 
 namespace vantomir {
-
-// A moment of the clock: seconds since 1970 in UTC, and the local time's
-// offset from UTC.
-struct PageTime {
-  std::int64_t unixSeconds = 0;
-  int utcOffsetMinutes = 0;  // local time less UTC: +60 in Berlin in winter
-};
 
 struct PageData {
   ReportSwitches switches;  // the parts the report holds
@@ -43,7 +37,7 @@ struct PageData {
   std::string title;
   // The code page of the log's texts and of the title.
   CodePage codePage = CodePage::kCp437;
-  PageTime made;          // when the page was made
+  WallTime made;          // when the page was made
   std::string beginText;  // the report's heading; empty without a BEGIN line
   std::string endText;    // the END text of its closing lines
   // The rows each table shows at most (--top=N).

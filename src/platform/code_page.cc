@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/ascii_text.h"
+
 namespace vantomir {
 
 namespace {
@@ -87,6 +89,14 @@ constexpr Glyphs kCp866 = Join(kCp866UpperHalf);
 const Glyphs& GlyphsOf(CodePage page) { return page == CodePage::kCp866 ? kCp866 : kCp437; }
 
 }  // namespace
+
+std::optional<CodePage> CodePageNamed(std::string_view name) {
+  const std::string lower = ToLower(name);
+  for (const CodePage page : {CodePage::kCp437, CodePage::kCp866}) {
+    if (lower == CodePageName(page)) return page;
+  }
+  return std::nullopt;
+}
 
 char16_t Glyph(unsigned char byte, CodePage page) { return GlyphsOf(page)[byte]; }
 

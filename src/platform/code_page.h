@@ -2,6 +2,7 @@
 // characters, its frames, are the same bytes and glyphs in both.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,12 @@ namespace vantomir {
 // Code page 437 is the report's own and the default; 866 is that of the
 // Russian nets.
 enum class CodePage { kCp437, kCp866 };
+
+// A code page's name as --charset and the post's settings take it, and as
+// the run hands it on: "cp437" or "cp866".
+constexpr const char* CodePageName(CodePage page) { return page == CodePage::kCp866 ? "cp866" : "cp437"; }
+// The code page of a name in any letter case; nullopt for one of none.
+std::optional<CodePage> CodePageNamed(std::string_view name);
 
 // The character the code page shows for a byte, control bytes included.
 char16_t Glyph(unsigned char byte, CodePage page);

@@ -25,11 +25,7 @@ void OutFile::Hold(std::size_t expected) {
 
 void OutFile::Spill(std::string_view text) {
   if (held_) {
-    const std::size_t capacity = std::max(2 * capacity_, size_ + text.size());
-    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
-    std::copy(buffer_.get(), buffer_.get() + size_, grown.get());
-    buffer_ = std::move(grown);
-    capacity_ = capacity;
+    Grow(text.size());
     std::copy(text.begin(), text.end(), buffer_.get() + size_);
     size_ += text.size();
     return;
@@ -56,6 +52,10 @@ void OutFile::MakeRoom(std::size_t n) {
     size_ = 0;
     return;
   }
+  Grow(n);
+}
+
+void OutFile::Grow(std::size_t n) {
   const std::size_t capacity = std::max(2 * capacity_, size_ + n);
   std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
   std::copy(buffer_.get(), buffer_.get() + size_, grown.get());

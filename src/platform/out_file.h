@@ -62,6 +62,9 @@ class OutFile {
  private:
   void Spill(std::string_view text);
   void MakeRoom(std::size_t n);
+  // The held text's buffer with room for n bytes more: at least doubled, so
+  // that a long text is copied a few times only.
+  void Grow(std::size_t n);
 
   File file_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes

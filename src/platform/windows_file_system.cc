@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/failure.h"
 #include "platform/file_system.h"
 
@@ -65,7 +66,7 @@ std::string ErrorText(DWORD err) {
                        nullptr, err, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string words = n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(err);
   if (text != nullptr) ::LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) words.pop_back();
+  words.resize(TrimRight(words, "\n\r ").size());
   return words;
 }
 
@@ -382,13 +383,6 @@ FileSystem& HostFileSystem() {
   return fs;
 }
 
-bool SamePath(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool SamePath(std::string_view a, std::string_view b) { return EqualIgnoringCase(a, b); }
 
 }  // namespace vantomir

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_text.h"
+
 namespace vantomir {
 
 namespace {
@@ -24,21 +26,14 @@ std::string PadRight(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + Blanks(width - text.size());
 }
 
-void TrimRight(std::string* line) {
-  const std::size_t last = line->find_last_not_of(' ');
-  line->resize(last == std::string::npos ? 0 : last + 1);
-}
-
 // A text of the log or of the command line: its bytes, without the blanks
 // (or, in a record the file holds only in part, the zero bytes) that fill
 // its field; a control byte, which would be a line end or a kludge's mark
 // in a message, as "?".
 std::string Shown(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(std::string_view(" \0", 2));
-  std::string shown(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  std::string shown(TrimRight(text, std::string_view(" \0", 2)));
   for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+    if (IsControl(c)) c = '?';
   }
   return shown;
 }
@@ -99,16 +94,13 @@ using Item = std::vector<Piece>;
 
 // What a joiner leaves at the end of a line broken at it: " to" of " to ",
 // nothing of " ".
-std::string_view Mark(std::string_view joiner) {
-  while (!joiner.empty() && joiner.back() == ' ') joiner.remove_suffix(1);
-  return joiner;
-}
+std::string_view Mark(std::string_view joiner) { return TrimRightBlanks(joiner); }
 
 // The summary's lines, each ended by CR LF at the end.
 class Lines {
  public:
   void Add(std::string line) {
-    TrimRight(&line);
+    line.resize(TrimRightBlanks(line).size());
     lines_.push_back(std::move(line));
   }
   void Blank() { lines_.emplace_back(); }

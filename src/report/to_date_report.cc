@@ -30,7 +30,7 @@ std::size_t BoxRoom(std::size_t rows) { return (rows + 16) * 84; }
 
 }  // namespace
 
-void WorkOutEchoBox(const EchoTable& t, const EchoToDateFigures& f, OutFile& out) {
+void LayOutEchoBox(const EchoTable& t, const EchoToDateFigures& f, OutFile& out) {
   out.Hold(BoxRoom(t.Size()));
   WriteTableBox(
       out, InnerLine().Blanks(21).Text("TO DATE Report by Echo Message Count").Blanks(20).str(),
@@ -54,7 +54,7 @@ void WorkOutEchoBox(const EchoTable& t, const EchoToDateFigures& f, OutFile& out
       Bottom::kSingle);
 }
 
-void WorkOutOutboundBox(const OutboundTable& t, const OutboundToDateFigures& f, OutFile& out) {
+void LayOutOutboundBox(const OutboundTable& t, const OutboundToDateFigures& f, OutFile& out) {
   out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteTableBox(
@@ -75,7 +75,7 @@ void WorkOutOutboundBox(const OutboundTable& t, const OutboundToDateFigures& f, 
       Bottom::kSingle);
 }
 
-void WorkOutInboundBox(const InboundTable& t, const InboundToDateFigures& f, OutFile& out) {
+void LayOutInboundBox(const InboundTable& t, const InboundToDateFigures& f, OutFile& out) {
   out.Hold(BoxRoom(t.Size()));
   WriteBlankLine(out);
   WriteTableBox(
@@ -105,10 +105,10 @@ void WorkOutInboundBox(const InboundTable& t, const InboundToDateFigures& f, Out
       Bottom::kSingle);
 }
 
-void WorkOutToDateBoxes(const DayTables& history, const ToDateFigures& f, ToDateBoxes& boxes) {
-  if (f.echo) WorkOutEchoBox(history.echo, *f.echo, boxes.echo);
-  if (f.outbound) WorkOutOutboundBox(history.outbound, *f.outbound, boxes.outbound);
-  if (f.inbound) WorkOutInboundBox(history.inbound, *f.inbound, boxes.inbound);
+void LayOutToDateBoxes(const DayTables& history, const ToDateFigures& f, ToDateBoxes& boxes) {
+  if (f.echo) LayOutEchoBox(history.echo, *f.echo, boxes.echo);
+  if (f.outbound) LayOutOutboundBox(history.outbound, *f.outbound, boxes.outbound);
+  if (f.inbound) LayOutInboundBox(history.inbound, *f.inbound, boxes.inbound);
 }
 
 void WriteToDateReport(OutFile& report, Console& screen, float reportingDays, const ToDateBoxes& boxes) {

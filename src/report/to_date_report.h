@@ -21,10 +21,10 @@ struct ToDateBoxes {
   OutFile outbound;
   OutFile inbound;
 };
-void WorkOutEchoBox(const EchoTable& table, const EchoToDateFigures& figures, OutFile& out);
-void WorkOutOutboundBox(const OutboundTable& table, const OutboundToDateFigures& figures, OutFile& out);
-void WorkOutInboundBox(const InboundTable& table, const InboundToDateFigures& figures, OutFile& out);
-void WorkOutToDateBoxes(const DayTables& history, const ToDateFigures& figures, ToDateBoxes& boxes);
+void LayOutEchoBox(const EchoTable& table, const EchoToDateFigures& figures, OutFile& out);
+void LayOutOutboundBox(const OutboundTable& table, const OutboundToDateFigures& figures, OutFile& out);
+void LayOutInboundBox(const InboundTable& table, const InboundToDateFigures& figures, OutFile& out);
+void LayOutToDateBoxes(const DayTables& history, const ToDateFigures& figures, ToDateBoxes& boxes);
 
 // The number of reporting days and the boxes, in this order: echo, outbound,
 // inbound.

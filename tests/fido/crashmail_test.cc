@@ -159,7 +159,7 @@ class CrashmailToss : public ::testing::Test {
     *used = loaded.settings;
     PostLedger ledger = ReadPostLedger(HostFileSystem());
     const std::string name =
-        PostSummary(HostFileSystem(), loaded.settings, summary, CurrentPostTime(), SystemSerialClock(), &ledger);
+        PostSummary(HostFileSystem(), loaded.settings, summary, ReadWallClock(), SystemSerialClock(), &ledger);
     // Every packet the tests write reads back.
     EXPECT_NO_THROW(testing::DecodePacket(ReadFile(name)));
     return name;

@@ -211,7 +211,8 @@ TEST_P(WritePacketFileTest, NeverReplacesANameTakenMeanwhile) {
 }
 
 // Every operation in turn fails: the failure comes out, and nothing is left
-// but, once named, the whole packet.
+// but, once named, the whole packet. A failure of the cleaning of leftovers,
+// or of the close once the packet is named, fails no post.
 TEST_P(WritePacketFileTest, AFailureAnywhereLeavesNothingButTheWholePacket) {
   ScopedTempDir dir;
   std::filesystem::create_directory("in");
@@ -228,9 +229,10 @@ TEST_P(WritePacketFileTest, AFailureAnywhereLeavesNothingButTheWholePacket) {
     }
     if (code == 0) {
       EXPECT_FALSE(left.empty());
-      break;
+    } else {
+      EXPECT_EQ(code, kDeviceIoError);
     }
-    EXPECT_EQ(code, kDeviceIoError);
+    if (fs.operations() < failAt) break;  // the post ended before the operation to fail
     std::filesystem::remove("in/00000042.pkt");
   }
 }

@@ -83,7 +83,7 @@ struct PageInput {
   ReportSwitches switches;
   std::string title;
   CodePage codePage = CodePage::kCp437;
-  PageTime made;
+  WallTime made;
   std::size_t top = kPageRows;
   std::string beginText;
   std::string endText;

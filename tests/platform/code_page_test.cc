@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -142,6 +143,23 @@ TEST(CodePages, ShowControlBytesAlike) {
   EXPECT_EQ(Glyph(0x1B, CodePage::kCp866), u'←');
   EXPECT_EQ(Glyph(0x7F, CodePage::kCp866), u'⌂');
   for (int b = 0; b < 0x80; ++b) EXPECT_EQ(Cp866(b), Cp437(b)) << std::hex << b;
+}
+
+// A name read back is its page, and the names read in any letter case; the
+// names of no page, "437" and "ibm866" among them, read as none.
+TEST(CodePages, NamesReadAsThePagesTheyName) {
+  for (CodePage page : kBothPages) EXPECT_EQ(CodePageNamed(CodePageName(page)), page) << CodePageName(page);
+  EXPECT_STREQ(CodePageName(CodePage::kCp437), "cp437");
+  EXPECT_STREQ(CodePageName(CodePage::kCp866), "cp866");
+  const struct {
+    const char* name;
+    std::optional<CodePage> page;
+  } cases[] = {
+      {"CP437", CodePage::kCp437}, {"Cp866", CodePage::kCp866}, {"cP866", CodePage::kCp866},
+      {"", std::nullopt},          {"437", std::nullopt},       {"cp 437", std::nullopt},
+      {"cp437 ", std::nullopt},    {"ibm866", std::nullopt},    {"cp1251", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodePageNamed(c.name), c.page) << '"' << c.name << '"';
 }
 
 }  // namespace
