@@ -71,7 +71,8 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
         dayNumber = std::numeric_limits<float>::quiet_NaN();
       }
     }
-    *history = ConsolidateHistory(fs, std::move(*history), dayFiles, read.first, read.merged, dayNumber, committed);
+    *history = ConsolidateHistory(fs, std::move(*history), dayFiles, read.day.events, read.first, read.merged,
+                                  dayNumber, committed);
     // The page's charts show the day just added with the days before it,
     // dated as a reader of the series dates it.
     if (dayNumber && history->seriesTotals) {

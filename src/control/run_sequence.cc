@@ -113,8 +113,12 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   if (page) {
     std::optional<SeriesDayView> added;
     if (run.history.addedDay) {
-      added.emplace(
-          SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber), false, {}, run.history.mergeBase, {}});
+      added.emplace(SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber),
+                                  false,
+                                  {},
+                                  run.history.mergeBase,
+                                  {},
+                                  run.read.day.events});
       for (Table t : kTables) added->rows[t] = run.dayFiles[t];
     }
     WritePage(run.files, run.htmlFile,

@@ -279,7 +279,7 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
   }
   if (journalThere && !history.journal && history.filesBlock) {
     if (std::optional<BlockLedger> block = BlockLog(fs, *history.filesBlock)) {
-      history.restored = Journal{std::move(block->log), *filesHash,    history.series.bytes,
+      history.restored = Journal{std::move(block->log), *filesHash,          history.series.bytes,
                                  block->check,          *history.filesBlock, history.ledger};
     }
   }

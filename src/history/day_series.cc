@@ -17,8 +17,9 @@ namespace {
 constexpr std::string_view kMagic = "VDY3", kSecondMagic = "VDY2", kOldMagic = "VDAY";
 // The head: the magic, the day number and the counts (and a "VDY3" block's
 // ledger's length), then their check; the tail: the hashes after the rows
-// (and the ledger).
+// (and the events and the ledger).
 constexpr std::size_t kChecked = 24, kHead = 32, kSecondChecked = 20, kSecondHead = 28, kHashes = 32, kCheck = 16;
+constexpr std::size_t kEvents = 16;
 constexpr std::size_t kSecondTail = 48, kOldHead = 20, kOldTail = 32;
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
@@ -120,8 +121,8 @@ class SeriesBytes {
 // The length of the sound head at `at` of a "VDY3" or "VDY2" block; 0 when
 // there is none.
 std::size_t SoundHead(SeriesBytes& bytes, std::uint64_t at) {
-  for (const auto& [magic, size, checked] : {std::tuple{kMagic, kHead, kChecked},
-                                             std::tuple{kSecondMagic, kSecondHead, kSecondChecked}}) {
+  for (const auto& [magic, size, checked] :
+       {std::tuple{kMagic, kHead, kChecked}, std::tuple{kSecondMagic, kSecondHead, kSecondChecked}}) {
     if (bytes.size() - at < size) continue;
     const std::string_view head = bytes.Get(at, size);
     if (head.substr(0, magic.size()) == magic &&
@@ -154,8 +155,9 @@ struct Block {
   std::uint64_t start = 0;
   std::uint64_t length = 0;
   std::size_t head = 0;  // where its rows begin
-  std::size_t tail = 0;  // the hashes (and the ledger) after them
+  std::size_t tail = 0;  // the hashes (and the events and the ledger) after them
   std::size_t ledger = 0;
+  std::size_t events = 0;  // the events' bytes after the hashes
   bool lost = false;
   float dayNumber = kUnknown;
   bool HasBase() const { return tail >= kSecondTail; }
@@ -168,7 +170,8 @@ Block NextBlock(SeriesBytes& bytes, std::uint64_t at) {
     const std::string_view head = bytes.Get(at, size);
     block.head = size;
     block.ledger = size == kHead ? GetUint32(&head[20]) : 0;
-    block.tail = kHashes + block.ledger + kCheck;
+    block.events = size == kHead ? kEvents : 0;
+    block.tail = kHashes + block.events + block.ledger + kCheck;
     block.dayNumber = record_bytes::GetSingle(&head[4]);
     const std::uint64_t length = LengthOf(head, block.head, block.tail);
     if (bytes.HashHolds(at, length)) {
@@ -201,7 +204,12 @@ void TakeRows(std::string_view whole, const Block& block, SeriesDayView* day) {
     at += size;
   }
   if (block.HasBase()) day->baseHash = GetHash(&whole[at + 16]);
-  day->ledger = whole.substr(at + kHashes, block.ledger);
+  day->events.reset();
+  if (block.events > 0) {
+    EventCounts& events = day->events.emplace();
+    for (std::size_t k = 0; k < events.size(); ++k) events[k] = GetUint32(&whole[at + kHashes + 4 * k]);
+  }
+  day->ledger = whole.substr(at + kHashes + block.events, block.ledger);
 }
 
 }  // namespace
@@ -236,6 +244,13 @@ std::string EncodeSeriesDay(const SeriesDay& day) {
   for (Table t : kTables) block.append(day.rows[t], 0, rows[t] * kLayouts[t]->dayLength);
   PutHash(&block, day.historyHash);
   PutHash(&block, day.baseHash);
+  if (day.log) {
+    for (std::uint32_t n : day.events) {
+      char bytes[4];
+      PutUint32(bytes, n);
+      block.append(bytes, sizeof bytes);
+    }
+  }
   block.append(ledger);
   PutHash(&block, HashOf(block));
   return block;
@@ -294,6 +309,7 @@ struct DayPlace {
   PerTable<std::uint32_t> count{};
   float dayNumber = kUnknown;
   bool lost = false;
+  std::optional<EventCounts> events;
 };
 
 struct SeriesReader::Source {
@@ -316,12 +332,16 @@ struct SeriesReader::Source {
       const float number = DatedDay(block.dayNumber, committed.firstDay);
       day->dayNumber = number;
       day->lost = block.lost;
+      day->events.reset();
       Note(block, number, outline);
-      DayPlace place{block.start + block.head, {}, number, block.lost};
+      DayPlace place{block.start + block.head, {}, number, block.lost, std::nullopt};
       if (!block.lost) {
         const std::string_view head = bytes.Get(block.start, block.head);
         for (Table t : kTables) place.count[t] = static_cast<std::uint32_t>(RowsAt(head, t));
-        if (rows) TakeRows(bytes.Get(block.start, static_cast<std::size_t>(block.length)), block, day);
+        if (rows) {
+          TakeRows(bytes.Get(block.start, static_cast<std::size_t>(block.length)), block, day);
+          place.events = day->events;
+        }
       }
       Keep(place);
       return true;
@@ -332,7 +352,7 @@ struct SeriesReader::Source {
     day->dayNumber = kUnknown;
     day->lost = true;
     ++outline.lostDays;
-    Keep(DayPlace{0, {}, kUnknown, true});
+    Keep(DayPlace{0, {}, kUnknown, true, std::nullopt});
     return true;
   }
 
@@ -362,7 +382,7 @@ struct SeriesReader::Source {
     BlockHashes hashes{block.start, block.start + block.length, GetHash(tail.data()), std::nullopt, std::nullopt};
     if (block.HasBase()) hashes.base = GetHash(tail.data() + 16);
     if (block.ledger > 0) {
-      if (std::optional<MergedLog> log = DecodeMergedLog(tail.substr(kHashes, block.ledger))) {
+      if (std::optional<MergedLog> log = DecodeMergedLog(tail.substr(kHashes + block.events, block.ledger))) {
         hashes.log = LedgerEntry{block.start, log->bytes, log->hash};
       }
     }
@@ -395,7 +415,7 @@ struct SeriesReader::Source {
   // A day again from its place, its rows (of `table` alone, when given)
   // read exactly.
   void ReadAt(const DayPlace& place, std::optional<Table> table, SeriesDayView* day) {
-    *day = SeriesDayView{place.dayNumber, place.lost, {}, {}, {}};
+    *day = SeriesDayView{place.dayNumber, place.lost, {}, {}, {}, place.events};
     if (place.lost) return;
     std::uint64_t size = 0;
     for (Table t : kTables) size += static_cast<std::uint64_t>(place.count[t]) * kLayouts[t]->dayLength;

@@ -25,6 +25,8 @@
 //   then  16      baseHash: HistoryHash of the three files as the merge found
 //                 them, so that a block whose merge never reached its commit
 //                 is told even when no journal and no other block are left
+//   then  16      events: the day's error, forward, remap and AREAFIX lines
+//                 counted, each a uint32
 //   then ledgerBytes  the ledger: what the merge read of its log, as the
 //                 journal keeps it, so that the block stands in for the
 //                 journal of its run: the log's bytes (uint64), their
@@ -32,8 +34,8 @@
 //                 and the log's source (ReadingRecord, journal.h)
 //   then  16      XXH3-128 of the block's bytes before it
 //
-// Blocks written before the ledger have the magic "VDY2" and no
-// ledgerBytes: their headCheck is of bytes 0 to 19, at 20, and their rows
+// Blocks written before the ledger have the magic "VDY2", no ledgerBytes
+// and no events: their headCheck is of bytes 0 to 19, at 20, and their rows
 // begin at 28; the two hashes and the last one follow the rows.
 //
 // A hash is its low 64 bits, then its high 64 bits, each a uint64.
@@ -80,6 +82,7 @@
 #include "history/record_files.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "tables/event_counts.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -152,6 +155,7 @@ struct SeriesDay {
   // What its merge read of its log: the ledger; none in a block written
   // before it.
   std::optional<MergedLog> log;
+  EventCounts events{};  // written with the ledger
 };
 
 std::string EncodeSeriesDay(const SeriesDay& day);
@@ -164,8 +168,9 @@ struct SeriesDayView {
   float dayNumber = 0;
   bool lost = false;
   PerTable<std::string_view> rows;
-  Hash128 baseHash;        // with the rows, of a "VDY2" or "VDY3" block
-  std::string_view ledger;  // of a "VDY3" block: its merge's log (DecodeMergedLog)
+  Hash128 baseHash;                   // with the rows, of a "VDY2" or "VDY3" block
+  std::string_view ledger;            // of a "VDY3" block: its merge's log (DecodeMergedLog)
+  std::optional<EventCounts> events;  // of a "VDY3" block
 };
 
 // The committed days of VANTOMIR.DAY (its first `committed.bytes` bytes), one

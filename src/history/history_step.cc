@@ -222,8 +222,8 @@ History OpenHistory(FileSystem& fs, bool walk, HistoryVisitor* each) {
   return history;
 }
 
-void MergeDay(History& history, const DayFiles& day, const FirstReportingDay& first, const MergedLog& merged,
-              std::optional<float> dayNumber) {
+void MergeDay(History& history, const DayFiles& day, const EventCounts& events, const FirstReportingDay& first,
+              const MergedLog& merged, std::optional<float> dayNumber) {
   HistoryFiles& files = history.files;
   for (Table t : kTables) CheckHistoryNumbers(*kLayouts[t], files[t]);
   // The journal is kept only while it records the files as they are.
@@ -253,7 +253,7 @@ void MergeDay(History& history, const DayFiles& day, const FirstReportingDay& fi
   std::optional<Hash128> seriesEnd = history.journal ? history.journal->seriesEnd : std::nullopt;
   std::uint64_t seriesEndAt = history.journal ? history.journal->seriesEndAt : 0;
   if (dayNumber) {
-    const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash, merged});
+    const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash, merged, events});
     seriesEnd = SeriesCheckOf(block);
     if (pending.blocks.empty()) pending.blocksAt = history.series.bytes;
     seriesEndAt = history.series.bytes + pending.blocks.size();
@@ -263,8 +263,8 @@ void MergeDay(History& history, const DayFiles& day, const FirstReportingDay& fi
   pending.any = true;
   pending.addedDay = dayNumber;
   pending.mergeBase = baseHash;
-  history.journal =
-      Journal{merged, historyHash, history.series.bytes + pending.blocks.size(), seriesEnd, seriesEndAt, history.ledger};
+  history.journal = Journal{merged,    historyHash, history.series.bytes + pending.blocks.size(),
+                            seriesEnd, seriesEndAt, history.ledger};
 }
 
 History CommitHistory(FileSystem& fs, History history, bool* committed) {
@@ -322,9 +322,10 @@ History CommitHistory(FileSystem& fs, History history, bool* committed) {
   return history;
 }
 
-History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
-                           const MergedLog& merged, std::optional<float> dayNumber, bool* committed) {
-  MergeDay(history, day, first, merged, dayNumber);
+History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const EventCounts& events,
+                           const FirstReportingDay& first, const MergedLog& merged, std::optional<float> dayNumber,
+                           bool* committed) {
+  MergeDay(history, day, events, first, merged, dayNumber);
   return CommitHistory(fs, std::move(history), committed);
 }
 

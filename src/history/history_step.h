@@ -94,8 +94,8 @@ History OpenHistory(FileSystem& fs, bool walk = false, HistoryVisitor* each = nu
 // the day's block (numbered `dayNumber`; none for a log without a BEGIN
 // line, which holds no day) and the journal of `merged`, which the next
 // log's read goes on from. Checks the files' numbers before any merge.
-void MergeDay(History& history, const DayFiles& day, const FirstReportingDay& first, const MergedLog& merged,
-              std::optional<float> dayNumber);
+void MergeDay(History& history, const DayFiles& day, const EventCounts& events, const FirstReportingDay& first,
+              const MergedLog& merged, std::optional<float> dayNumber);
 
 // Commits every day merged since the last commit, as one: `committed` turns
 // true at the commit point. Returns the history as committed.
@@ -107,7 +107,8 @@ History CommitHistory(FileSystem& fs, History history, bool* committed);
 // line, which holds no day); returns the history as committed. `committed` turns true at the commit point, so that a
 // failure after it is known to have added the day. The failures go in the order of a file at a time: every check, then
 // every merge, then the commit.
-History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const FirstReportingDay& first,
-                           const MergedLog& merged, std::optional<float> dayNumber, bool* committed);
+History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day, const EventCounts& events,
+                           const FirstReportingDay& first, const MergedLog& merged, std::optional<float> dayNumber,
+                           bool* committed);
 
 }  // namespace vantomir

@@ -24,6 +24,7 @@ void HandleEndLine(LineSink& sink, std::string_view line) { sink.tally.lastEndLi
 
 void HandleErrorLine(LineSink& sink, std::string_view line) {
   if (Contains(line, "! Maximum messages to link")) return;
+  CountEvent(sink.tally.events, EventKind::kError);
   OutFile& out = sink.side[SideFile::kError];
   // The begin header is columns 7 to 26 of the latest BEGIN text; a text of
   // fewer than 7 characters gives an empty header line.
@@ -36,6 +37,7 @@ void HandleErrorLine(LineSink& sink, std::string_view line) {
 }
 
 void HandleForwardLine(LineSink& sink, std::string_view line) {
+  CountEvent(sink.tally.events, EventKind::kForward);
   std::string_view t = Tail(line, 15);
   Column i = Search(t, "b");
   // Up to and including the character after the first "b"; the first
@@ -44,6 +46,7 @@ void HandleForwardLine(LineSink& sink, std::string_view line) {
 }
 
 void HandleRemapLine(LineSink& sink, std::string_view line) {
+  CountEvent(sink.tally.events, EventKind::kRemap);
   std::string_view t = Tail(line, 13);
   Column i = Search(t, "subj:");
   OutFile& out = sink.side[SideFile::kRemap];
@@ -56,6 +59,9 @@ void HandleRemapLine(LineSink& sink, std::string_view line) {
   out.WriteLine("]");
 }
 
-void HandleAreafixLine(LineSink& sink, std::string_view line) { sink.side[SideFile::kAreafix].WriteLine(line); }
+void HandleAreafixLine(LineSink& sink, std::string_view line) {
+  CountEvent(sink.tally.events, EventKind::kAreafix);
+  sink.side[SideFile::kAreafix].WriteLine(line);
+}
 
 }  // namespace vantomir

@@ -13,6 +13,7 @@
 #include "log/selectors.h"
 #include "platform/console.h"
 #include "platform/out_file.h"
+#include "tables/event_counts.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -49,6 +50,8 @@ struct LogTally {
   // was current when that one ended, which a duplicates line before this
   // read's first packet or archive line counts for.
   std::optional<std::string> carriedInboundKey;
+  // The event lines handled: those the side files take.
+  EventCounts events{};
 };
 
 // What a line handler writes to.

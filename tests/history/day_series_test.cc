@@ -114,21 +114,23 @@ TEST(SeriesBlocks, HoldTheDayNumberTheCountsTheirCheckTheRowsAndThreeHashes) {
 
 // A block that records its merge's log: the ledger's length in the head,
 // the ledger after the two hashes, read back whole beside a "VDY2" block.
-TEST(SeriesBlocks, RecordTheirMergesLogAfterTheHashes) {
+TEST(SeriesBlocks, RecordTheirEventsAndTheirMergesLogAfterTheHashes) {
   SeriesDay day = SomeDay();
   ReadingState state;
   state.beginLine = "BEGIN 12/14/1994 03:00:01";
   state.lastEndLine = "END 12/14/1994 03:04:27 ";
   day.log = MergedLog{4096, Hash128{7, 8}, 33, state, LogSource{}};
+  day.events = EventCounts{3, 0, 70000, 1};
   const std::string ledger = EncodeMergedLog(*day.log);
   const std::string block = EncodeSeriesDay(day);
   const std::string head = "VDY3" + F32(713) + Le(2, 4) + Le(0, 4) + Le(1, 4) + Le(ledger.size(), 4);
   EXPECT_EQ(block.substr(0, 32), head + Le(HashOf(head).low, 8));
   EXPECT_EQ(block.substr(32, 66 + 23), day.rows[Table::kEcho] + day.rows[Table::kOutbound]);
   EXPECT_EQ(block.substr(121, 32), HashBytes(day.historyHash) + HashBytes(day.baseHash));
-  EXPECT_EQ(block.substr(153, ledger.size()), ledger);
-  EXPECT_EQ(block.substr(153 + ledger.size()),
-            HashBytes(HashOf(std::string_view(block).substr(0, 153 + ledger.size()))));
+  EXPECT_EQ(block.substr(153, 16), Le(3, 4) + Le(0, 4) + Le(70000, 4) + Le(1, 4));
+  EXPECT_EQ(block.substr(169, ledger.size()), ledger);
+  EXPECT_EQ(block.substr(169 + ledger.size()),
+            HashBytes(HashOf(std::string_view(block).substr(0, 169 + ledger.size()))));
   SeriesDay old = SomeDay(714);
   testing::ScopedTempDir dir;
   WriteFile(kSeriesName, EncodeSeriesDay(old) + block);
@@ -136,9 +138,11 @@ TEST(SeriesBlocks, RecordTheirMergesLogAfterTheHashes) {
   SeriesDayView view;
   ASSERT_TRUE(reader.Next(&view));
   EXPECT_TRUE(view.ledger.empty()) << "a VDY2 block records none";
+  EXPECT_FALSE(view.events);
   ASSERT_TRUE(reader.Next(&view));
   EXPECT_EQ(view.rows[Table::kEcho], day.rows[Table::kEcho]);
   EXPECT_EQ(DecodeMergedLog(view.ledger), day.log);
+  EXPECT_EQ(view.events, day.events);
   EXPECT_FALSE(reader.Next(&view));
   ASSERT_EQ(reader.SoundBlocks().size(), 2u);
   EXPECT_EQ(reader.SoundBlocks()[1].log, (LedgerEntry{EncodeSeriesDay(old).size(), 4096, Hash128{7, 8}}));

@@ -36,8 +36,7 @@ using testing::WriteFile;
 const char* const kHistory[3] = {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"};
 const std::string kConsolidating = "                --- Consolidating Current and Historical Data --- \n";
 const std::string kNothingAdded = " KELDO.LOG is in the history already: nothing is added\n";
-const std::string kRestored =
-    " The history files are those of an earlier run: what was merged after it is set aside\n";
+const std::string kRestored = " The history files are those of an earlier run: what was merged after it is set aside\n";
 
 std::string ReadFrom(std::uint64_t line) {
   return " \n Read KELDO.LOG from line " + std::to_string(line) + ": the lines before it are in the history already\n";

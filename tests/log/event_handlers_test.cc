@@ -79,6 +79,18 @@ TEST_F(EventLines, MaximumMessagesLinesAreLeftOut) {
   EXPECT_EQ(Written(SideFile::kError), DosLines({"03-15-1995", "! Maximum messages to lin"}));
 }
 
+// Each line a side file takes counts as its kind's event, for the series;
+// a line left out counts for nothing.
+TEST_F(EventLines, TheLinesTheSideFilesTakeAreCounted) {
+  HandleErrorLine(sink, "! Bad password");
+  HandleErrorLine(sink, "! Maximum messages to link 2:250/1");
+  HandleForwardLine(sink, "% FORWARD 2:250/1 to 2:250/2 b 1234b");
+  HandleRemapLine(sink, "% REMAP 2:250/1 to 2:250/9 subj: x");
+  HandleRemapLine(sink, "% REMAP 2:250/1");
+  HandleAreafixLine(sink, "* AF request");
+  EXPECT_EQ(tally.events, (EventCounts{1, 1, 2, 1}));
+}
+
 // A begin text of 2 to 6 characters gives an empty header line, 7 gives one
 // character.
 TEST_F(EventLines, ShortBeginTextGivesAnEmptyHeaderLine) {
