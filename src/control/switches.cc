@@ -56,15 +56,14 @@ bool TakeOption(const std::string& argument, Options* options) {
   if (name == "--days") return count(&options->days, "a number of days");
   if (name == "--top") return count(&options->top, "a number of rows");
   if (name == "--month") {
-    const bool shape = value.size() == 7 && value[4] == '-' && std::all_of(value.begin(), value.end(), [](char c) {
-                         return c == '-' || (c >= '0' && c <= '9');
-                       });
-    const int year = shape ? std::stoi(std::string(value.substr(0, 4))) : 0;
-    const int month = shape ? std::stoi(std::string(value.substr(5, 2))) : 0;
-    if (!shape || year < 1 || month < 1 || month > 12) {
+    // Four digits, a dash and two digits, nothing else.
+    const std::optional<std::uint64_t> year = value.size() == 7 ? DigitsAlone(value.substr(0, 4), 4) : std::nullopt;
+    const std::optional<std::uint64_t> month = value.size() == 7 ? DigitsAlone(value.substr(5, 2), 2) : std::nullopt;
+    const bool shape = year && month && value[4] == '-';
+    if (!shape || *year < 1 || *month < 1 || *month > 12) {
       return fail("--month takes a year and a month, YYYY-MM: " + argument + kWhereToRead);
     }
-    options->month = std::pair{year, month};
+    options->month = std::pair{static_cast<int>(*year), static_cast<int>(*month)};
     return true;
   }
   if (name == "--title") {

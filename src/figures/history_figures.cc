@@ -68,7 +68,9 @@ PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSp
   return choice;
 }
 
-FiguresWork::FiguresWork(FiguresAsked asked, bool atWalkEnd) : asked_(asked), atWalkEnd_(atWalkEnd) { Restart(); }
+FiguresWork::FiguresWork(FiguresAsked asked, bool atWalkEnd) : asked_(asked), atWalkEnd_(atWalkEnd) {
+  FiguresWork::Restart();
+}
 
 void FiguresWork::Restart() {
   tally_.reset();

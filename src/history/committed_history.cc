@@ -103,6 +103,7 @@ std::vector<Hash128> HashSets(FileSystem& fs, const std::vector<Chosen>& sets, c
     }
   }
   std::vector<Hash128> hashes;
+  hashes.reserve(hashers.size());
   for (const HistoryHasher& h : hashers) hashes.push_back(h.Digest());
   return hashes;
 }

@@ -208,6 +208,10 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
       {{"--days=7x", "--export=csv"}, "vantomir: --days takes a number of days, 1 or more: --days=7x" + see},
       {{"--month=2024-13", "--html=p"}, "vantomir: --month takes a year and a month, YYYY-MM: --month=2024-13" + see},
       {{"--month=24-12", "--html=p"}, "vantomir: --month takes a year and a month, YYYY-MM: --month=24-12" + see},
+      // Dashes where digits stand once ended the run; a year of two digits
+      // was taken.
+      {{"--month=-------", "--html=p"}, "vantomir: --month takes a year and a month, YYYY-MM: --month=-------" + see},
+      {{"--month=20-6-12", "--html=p"}, "vantomir: --month takes a year and a month, YYYY-MM: --month=20-6-12" + see},
       {{"--top=-1", "--html=p"}, "vantomir: --top takes a number of rows, 1 or more: --top=-1" + see},
       {{"--summary="}, "vantomir: --summary needs the summary's file name: --summary=FILE" + see},
       {{"--title=", "--html=p"}, "vantomir: --title needs a text: --title=TEXT" + see},
