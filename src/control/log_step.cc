@@ -145,7 +145,7 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, Cont
   if (std::optional<std::uint64_t>(entry->logBytes) == fs.SizeHint(log)) {
     return AsMerged(MergedLog{entry->logBytes, entry->logHash, 0, std::nullopt, LogSource{}}, hash);
   }
-  const std::optional<BlockLedger> block = BlockLog(fs, entry->blockStart);
+  const std::optional<BlockLedger> block = LedgerBlock(fs, history, entry->blockStart);
   const MergedLog* merged = block ? &block->log : nullptr;
   if (merged && merged->bytes == entry->logBytes && merged->hash == entry->logHash) {
     const PrefixCheck again = CheckLogPrefix(fs, log, merged->bytes, merged->hash, hash);

@@ -42,6 +42,16 @@ std::array<EventLines, 4> WriteToday(FileSystem& fs, Console& screen, OpenFiles&
   return kept;
 }
 
+std::optional<float> SeriesDayOf(const LogRead& read) {
+  if (!read.beginFound) return std::nullopt;
+  const std::string_view scanned = read.scanBeginLine;
+  try {
+    return TodayNumber(read.day.lastEndLine, read.day.lastBeginLine, &scanned);
+  } catch (const Failure&) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+}
+
 std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& report, const ReportSwitches& on,
                                      const LogRead& read, const DayFiles& dayFiles, History* history, bool* committed) {
   screen.Line(" ");
@@ -61,16 +71,7 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
   if (read.alreadyMerged) {
     screen.Line(" KELDO.LOG is in the history already: nothing is added");
   } else {
-    // A log without a BEGIN line holds no day for the series. A date that
-    // does not fit still lets the day count; its block then has no number.
-    std::optional<float> dayNumber;
-    if (read.beginFound) {
-      try {
-        dayNumber = today();
-      } catch (const Failure&) {
-        dayNumber = std::numeric_limits<float>::quiet_NaN();
-      }
-    }
+    const std::optional<float> dayNumber = SeriesDayOf(read);
     *history = ConsolidateHistory(fs, std::move(*history), dayFiles, read.day.events, read.first, read.merged,
                                   dayNumber, committed);
     // The page's charts show the day just added with the days before it,

@@ -20,6 +20,11 @@ DayFiles WriteDayFiles(FileSystem& fs, Console& screen, DayTables& day);
 std::array<EventLines, 4> WriteToday(FileSystem& fs, Console& screen, OpenFiles& open, const ReportSwitches& on,
                                      const DayTables& day, const TodayFigures& today, bool keepEvents);
 
+// The number of the day a read holds for the series: none for a log
+// without a BEGIN line, NaN for a date that does not fit, whose day still
+// counts.
+std::optional<float> SeriesDayOf(const LogRead& read);
+
 // The day merged into `history` and committed (`committed` turns true at
 // the commit point); with the totals on, the history reloaded and its
 // "TO DATE" part worked out and written whole, or not at all; then the

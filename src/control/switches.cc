@@ -27,6 +27,11 @@ bool TakeOption(const std::string& argument, Options* options) {
     if (options->job == Job::kRun) options->job = j;
     return true;
   };
+  if (name == "--catch-up") {
+    if (hasValue) return fail("--catch-up takes no value; the logs follow it: " + argument + kWhereToRead);
+    options->catchUp = true;
+    return true;
+  }
   if (name == "--show" || name == "--help" || name == "--version") {
     if (hasValue) return fail(name + " takes no value: " + argument + kWhereToRead);
     if (name == "--show") return job(Job::kShow);
@@ -100,7 +105,8 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
   Options options;
   for (const std::string& argument : arguments) {
     if (!argument.starts_with("--")) {
-      options.words.push_back(argument);
+      // After --catch-up every word is a log to merge.
+      (options.catchUp ? options.catchUpLogs : options.words).push_back(argument);
     } else if (!TakeOption(argument, &options)) {
       return options;
     }
@@ -109,7 +115,11 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
   const bool exports = options.job == Job::kExportCsv || options.job == Job::kExportJson;
   const bool publishes = options.job == Job::kPublish || (options.job == Job::kRun && !options.htmlFile.empty());
   auto fail = [&](const std::string& why) { options.error = "vantomir: " + why + kWhereToRead; };
-  if (options.days && options.month) {
+  if (options.catchUp && options.job != Job::kRun) {
+    fail("--catch-up merges logs: --show, --export, --summary and --post each run on their own");
+  } else if (options.catchUp && options.catchUpLogs.empty()) {
+    fail("--catch-up needs the logs to merge after it: --catch-up FILE...");
+  } else if (options.days && options.month) {
     fail("--days and --month each choose a period: give one of them");
   } else if ((options.days || options.month) && !exports && !publishes && options.job != Job::kShow) {
     fail(std::string(options.days ? "--days" : "--month") +

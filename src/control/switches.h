@@ -38,6 +38,10 @@ struct Options {
   CodePage codePage = CodePage::kCp437;
   bool codePageGiven = false;      // the post's settings take it over their own
   std::vector<std::string> words;  // every argument that is no option, in order
+  // --catch-up FILE...: the logs to merge, oldest first, before the daily
+  // run on the last of them; every word after --catch-up is one.
+  bool catchUp = false;
+  std::vector<std::string> catchUpLogs;
   // The one line for standard error when an argument that begins with "--"
   // is no option or has a value it cannot take; empty when all are sound.
   std::string error;
@@ -47,7 +51,7 @@ struct Options {
 // the letters of an option never count as words ("--html" holds "-H"). The
 // options are --show, --export=csv|json, --html=FILE, --charset=cp437|cp866,
 // --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N, those of
-// --post, --help and --version, their names and their values (a file's name
+// --post, --catch-up, --help and --version, their names and their values (a file's name
 // and a text aside) in any letter case; any other such argument is an
 // error, and so is an option that nothing given uses.
 Options TakeOptions(const std::vector<std::string>& arguments);

@@ -45,11 +45,16 @@ std::string OutboundDayFile(const OutboundTable& t) {
   return image;
 }
 
-DayFiles WriteCurrentDayFiles(FileSystem& fs, const DayTables& tables) {
+DayFiles DayFilesOf(const DayTables& tables) {
   DayFiles day;
   day[Table::kEcho] = EchoDayFile(tables.echo);
   day[Table::kInbound] = InboundDayFile(tables.inbound);
   day[Table::kOutbound] = OutboundDayFile(tables.outbound);
+  return day;
+}
+
+DayFiles WriteCurrentDayFiles(FileSystem& fs, const DayTables& tables) {
+  DayFiles day = DayFilesOf(tables);
   // All three are opened new and empty before the first record is written.
   PerTable<File> files;
   for (Table t : kTables) files[t] = File::Create(fs, kLayouts[t]->dayName);

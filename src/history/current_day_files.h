@@ -14,6 +14,9 @@ std::string EchoDayFile(const EchoTable& table);
 std::string InboundDayFile(const InboundTable& table);
 std::string OutboundDayFile(const OutboundTable& table);
 
+// The three files' bytes, for a merge that writes no files of the day.
+DayFiles DayFilesOf(const DayTables& tables);
+
 // Writes the three files and returns their bytes, so that the merge need not
 // read them back.
 DayFiles WriteCurrentDayFiles(FileSystem& fs, const DayTables& tables);

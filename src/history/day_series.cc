@@ -51,7 +51,9 @@ std::uint64_t LengthOf(std::string_view block, std::size_t head, std::size_t tai
 // so that a long series costs little memory.
 class SeriesBytes {
  public:
-  SeriesBytes(FileSystem& fs, FileHandle file, std::uint64_t size) : fs_(fs), file_(file), size_(size) {}
+  SeriesBytes(FileSystem& fs, FileHandle file, std::uint64_t size) : fs_(&fs), file_(file), size_(size) {}
+  // Blocks held in memory, not yet written.
+  explicit SeriesBytes(std::string_view held) : size_(held.size()), window_(held) {}
 
   std::uint64_t size() const { return size_; }
 
@@ -68,7 +70,7 @@ class SeriesBytes {
       }
       window_.resize(size);
       windowAt_ = at;
-      ReadExactlyAt(fs_, file_, kSeriesName, at + kept, window_.data() + kept, size - kept);
+      ReadExactlyAt(*fs_, file_, kSeriesName, at + kept, window_.data() + kept, size - kept);
     }
     return std::string_view(window_).substr(static_cast<std::size_t>(at - windowAt_), n);
   }
@@ -111,8 +113,8 @@ class SeriesBytes {
   // window for their rows.
   static constexpr std::uint64_t kHeld = 4 << 20;
 
-  FileSystem& fs_;
-  FileHandle file_;
+  FileSystem* fs_ = nullptr;  // none: all of it is in the window
+  FileHandle file_{};
   std::uint64_t size_ = 0;
   std::string window_;
   std::uint64_t windowAt_ = 0;
@@ -534,22 +536,33 @@ std::optional<float> EndBlockDay(FileSystem& fs, const File& file, const SeriesC
   return day;
 }
 
+namespace {
+
+// Of the sound block at `at` in `bytes`, its ledger.
+std::optional<BlockLedger> LedgerAt(SeriesBytes& bytes, std::uint64_t at) {
+  if (at >= bytes.size()) return std::nullopt;
+  const Block block = NextBlock(bytes, at);
+  if (block.lost || block.ledger == 0 || block.start != at) return std::nullopt;
+  const std::uint64_t end = block.start + block.length;
+  std::optional<MergedLog> log = DecodeMergedLog(bytes.Get(end - kCheck - block.ledger, block.ledger));
+  if (!log) return std::nullopt;
+  return BlockLedger{std::move(*log), SeriesCheckOf(bytes.Get(end - kCheck, kCheck))};
+}
+
+}  // namespace
+
 std::optional<BlockLedger> BlockLog(FileSystem& fs, std::uint64_t start) {
   File file = File::OpenReadIfPresent(fs, kSeriesName);
   if (!file.is_open()) return std::nullopt;
   SeriesBytes bytes(fs, file.handle(), FileLength(fs, file.handle()));
-  std::optional<BlockLedger> found;
-  if (start < bytes.size()) {
-    const Block block = NextBlock(bytes, start);
-    if (!block.lost && block.ledger > 0) {
-      const std::uint64_t end = block.start + block.length;
-      if (std::optional<MergedLog> log = DecodeMergedLog(bytes.Get(end - kCheck - block.ledger, block.ledger))) {
-        found = BlockLedger{std::move(*log), SeriesCheckOf(bytes.Get(end - kCheck, kCheck))};
-      }
-    }
-  }
+  std::optional<BlockLedger> found = LedgerAt(bytes, start);
   file.Close();
   return found;
+}
+
+std::optional<BlockLedger> BlockLogIn(std::string_view blocks, std::uint64_t at) {
+  SeriesBytes bytes(blocks);
+  return LedgerAt(bytes, at);
 }
 
 namespace {

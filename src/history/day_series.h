@@ -248,6 +248,8 @@ struct BlockLedger {
   Hash128 check;
 };
 std::optional<BlockLedger> BlockLog(FileSystem& fs, std::uint64_t start);
+// The same of blocks in memory, the one at offset `at` of them.
+std::optional<BlockLedger> BlockLogIn(std::string_view blocks, std::uint64_t at);
 
 // The day's rows summed, in double precision; a lost day's marked missing.
 DayTotals TotalsOf(const SeriesDayView& day);

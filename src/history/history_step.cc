@@ -222,6 +222,12 @@ History OpenHistory(FileSystem& fs, bool walk, HistoryVisitor* each) {
   return history;
 }
 
+std::optional<BlockLedger> LedgerBlock(FileSystem& fs, const History& history, std::uint64_t start) {
+  const PendingCommit& pending = history.pending;
+  if (!pending.blocks.empty() && start >= pending.blocksAt) return BlockLogIn(pending.blocks, start - pending.blocksAt);
+  return BlockLog(fs, start);
+}
+
 void MergeDay(History& history, const DayFiles& day, const EventCounts& events, const FirstReportingDay& first,
               const MergedLog& merged, std::optional<float> dayNumber) {
   HistoryFiles& files = history.files;

@@ -90,6 +90,10 @@ struct History {
 // any other file of the history is touched.
 History OpenHistory(FileSystem& fs, bool walk = false, HistoryVisitor* each = nullptr);
 
+// The ledger of the block of `history`'s series that starts at `start`,
+// committed or waiting for its commit.
+std::optional<BlockLedger> LedgerBlock(FileSystem& fs, const History& history, std::uint64_t start);
+
 // Merges the day into `history` in memory, for a commit to come: the files,
 // the day's block (numbered `dayNumber`; none for a log without a BEGIN
 // line, which holds no day) and the journal of `merged`, which the next

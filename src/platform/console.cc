@@ -33,6 +33,7 @@ class HostTerminal : public Console {
     const char* noColour = std::getenv("NO_COLOR");
     const bool terminal = PrepareTerminalOutput();
     wrap_ = !OutputIsTerminal();
+    errorsTerminal_ = ErrorsAreTerminal();
     smart_ = terminal && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
              (noColour == nullptr || noColour[0] == '\0');
     if (smart_) RestoreColoursOnSignal();
@@ -81,8 +82,23 @@ class HostTerminal : public Console {
   void Alert(std::string_view line) override {
     // The screen first, so that where both reach one terminal they keep their order.
     Flush();
+    Progress("");
     std::string text(line);
     text.push_back('\n');
+    WriteToErrors(text.data(), text.size());
+  }
+
+  void Progress(std::string_view line) override {
+    if (!errorsTerminal_ || (line.empty() && progressShown_ == 0)) return;
+    // Back to the line's start, the new text, blanks over what is left of
+    // the old one, and back again.
+    std::string text = "\r";
+    text.append(line.substr(0, std::min<std::size_t>(line.size(), kScreenWidth - 1)));
+    const std::size_t shown = text.size() - 1;
+    if (shown < progressShown_) text.append(progressShown_ - shown, ' ');
+    text.push_back('\r');
+    if (!line.empty()) text.append(line.substr(0, shown));
+    progressShown_ = shown;
     WriteToErrors(text.data(), text.size());
   }
 
@@ -141,6 +157,8 @@ class HostTerminal : public Console {
   // Progress letters on the current screen line, counted only when wrapping.
   int letters_ = 0;
   bool smart_ = false;
+  bool errorsTerminal_ = false;
+  std::size_t progressShown_ = 0;  // the letters of the progress line shown
   bool touched_ = false;
   int foreground_ = -1;
   int background_ = -1;

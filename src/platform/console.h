@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 
@@ -41,6 +42,10 @@ class Console {
   // A line that needs the operator's attention, also when nobody watches the
   // screen: it goes to standard error as well, with its line end.
   virtual void Alert(std::string_view line) = 0;
+  // A line of progress on standard error, written over by the next one and
+  // taken away by an empty one; only where standard error is a terminal, so
+  // that a redirected stream keeps no trace of it.
+  virtual void Progress(std::string_view /*line*/) {}
   virtual void SetColours(int foreground, int background) = 0;
   virtual void SetBorder(int colour) = 0;
   virtual void Clear() = 0;
@@ -77,6 +82,7 @@ class RecordingConsole : public Console {
     alerts_.append(line);
     alerts_.push_back('\n');
   }
+  void Progress(std::string_view line) override { progress_.emplace_back(line); }
   void SetColours(int, int) override {}
   void SetBorder(int) override {}
   void Clear() override {}
@@ -88,10 +94,13 @@ class RecordingConsole : public Console {
   // What went to standard error.
   const std::string& alerts() const { return alerts_; }
   int keysWaited() const { return keysWaited_; }
+  // The lines of progress, in turn.
+  const std::vector<std::string>& progress() const { return progress_; }
 
  private:
   std::string text_;
   std::string alerts_;
+  std::vector<std::string> progress_;
   int keysWaited_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -49,9 +50,8 @@ bool IsGzipFile(FileSystem& fs, const std::string& name) {
   return got == sizeof magic && magic[0] == 0x1F && magic[1] == 0x8B;
 }
 
-std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string& to) {
+std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::function<bool(std::string_view)>& take) {
   File in = File::OpenRead(fs, from);
-  File out = File::Create(fs, to);
   const auto input = std::make_unique_for_overwrite<char[]>(kPiece);
   const auto output = std::make_unique_for_overwrite<char[]>(kPiece);
   Inflater inflater(from);
@@ -73,8 +73,11 @@ std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string&
       throw Unsound(from, z.msg != nullptr ? z.msg : "damaged");
     }
     const std::size_t made = kPiece - z.avail_out;
-    if (made > 0) fs.Write(out.handle(), output.get(), made);
     unpacked += made;
+    if (made > 0 && !take(std::string_view(output.get(), made))) {
+      in.Close();
+      return unpacked;
+    }
     if (result == Z_STREAM_END) {
       // The next member, if any, starts afresh.
       inMember = false;
@@ -83,6 +86,15 @@ std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string&
   }
   if (inMember) throw Unsound(from, "it ends before its stream does");
   in.Close();
+  return unpacked;
+}
+
+std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string& to) {
+  File out = File::Create(fs, to);
+  const std::uint64_t unpacked = Unpack(fs, from, [&](std::string_view piece) {
+    fs.Write(out.handle(), piece.data(), piece.size());
+    return true;
+  });
   out.Close();
   return unpacked;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -18,5 +20,9 @@ bool IsGzipFile(FileSystem& fs, const std::string& name);
 // gzip, or ends before its stream does, fails with code 57 and zlib's
 // words; a failure to read or write fails as the file system does.
 std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string& to);
+
+// The same, each piece unpacked handed to `take`, which stops the unpacking
+// by giving false; returns the bytes unpacked to then.
+std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::function<bool(std::string_view)>& take);
 
 }  // namespace vantomir

@@ -18,6 +18,10 @@ void RestoreTerminalOutput();
 // long lines itself.
 bool OutputIsTerminal();
 
+// True when standard error is a terminal (or a console window), where a
+// line of progress can be written over.
+bool ErrorsAreTerminal();
+
 // Makes an interrupted run (Ctrl-C, a hang-up, a termination request) give
 // the terminal back its own colours before it ends.
 void RestoreColoursOnSignal();

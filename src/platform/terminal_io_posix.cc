@@ -17,6 +17,8 @@ void RestoreTerminalOutput() {}
 
 bool OutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool ErrorsAreTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 namespace {
 
 void ResetAndReraise(int signal) {

@@ -64,6 +64,12 @@ bool OutputIsTerminal() {
   return out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
 }
 
+bool ErrorsAreTerminal() {
+  DWORD mode = 0;
+  HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+  return errors != INVALID_HANDLE_VALUE && ::GetConsoleMode(errors, &mode);
+}
+
 void RestoreColoursOnSignal() { coloursUsed = true; }
 
 void WriteToScreen(const char* data, std::size_t size) { WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), data, size); }
