@@ -166,8 +166,11 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
     // history's header: the first reporting day stands.
     read.first = EstablishFirstReportingDay(history.files[Table::kEcho], "");
   }
-  read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + pass.LineEnds(),
-                          StateLeft(day, opening, read.scanBeginLine, carried)};
+  read.merged = MergedLog{hash.size(),
+                          hash.Digest(),
+                          place.lineEndsBefore + pass.LineEnds(),
+                          StateLeft(day, opening, read.scanBeginLine, carried),
+                          {}};
   return read;
 }
 

@@ -70,7 +70,7 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
     *history = ConsolidateHistory(fs, std::move(*history), dayFiles, read.first, read.merged, dayNumber, committed);
     // The page's charts show the day just added with the days before it.
     if (dayNumber && history->seriesTotals) {
-      history->seriesTotals->push_back(TotalsOf(SeriesDay{*dayNumber, dayFiles, {}, {}, false}));
+      history->seriesTotals->push_back(TotalsOf(SeriesDay{*dayNumber, dayFiles, {}, {}, false, {}}));
     }
   }
   std::optional<ToDate> toDate;

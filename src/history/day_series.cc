@@ -13,10 +13,12 @@ namespace vantomir {
 
 namespace {
 
-constexpr std::string_view kMagic = "VDY2", kOldMagic = "VDAY";
+constexpr std::string_view kMagic = "VDY2", kSourceMagic = "VDY3", kOldMagic = "VDAY";
 // The head: the magic, the day number and the counts, then their check; the
 // tail: the hashes after the rows.
 constexpr std::size_t kChecked = 20, kHead = 28, kTail = 48, kOldHead = 20, kOldTail = 32;
+// A "VDY3" head: the same, and the source's length before its check.
+constexpr std::size_t kSourceChecked = 24, kSourceHead = 32;
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
 void PutUint32(char* at, std::uint32_t value) { record_bytes::PutLittle(at, value); }
@@ -32,7 +34,9 @@ Hash128 GetHash(const char* at) {
   return Hash128{record_bytes::GetLittle<std::uint64_t>(at), record_bytes::GetLittle<std::uint64_t>(at + 8)};
 }
 
-std::uint64_t HeadCheck(std::string_view block) { return HashOf(block.substr(0, kChecked)).low; }
+std::uint64_t HeadCheck(std::string_view block, std::size_t checked = kChecked) {
+  return HashOf(block.substr(0, checked)).low;
+}
 
 std::size_t RowsAt(std::string_view block, Table t) { return GetUint32(&block[8 + 4 * static_cast<std::size_t>(t)]); }
 
@@ -115,9 +119,20 @@ class SeriesBytes {
 
 bool SoundHead(SeriesBytes& bytes, std::uint64_t at) {
   if (bytes.size() - at < kHead) return false;
+  if (bytes.Get(at, kSourceMagic.size()) == kSourceMagic) {
+    if (bytes.size() - at < kSourceHead) return false;
+    const std::string_view head = bytes.Get(at, kSourceHead);
+    return record_bytes::GetLittle<std::uint64_t>(&head[kSourceChecked]) == HeadCheck(head, kSourceChecked);
+  }
   const std::string_view head = bytes.Get(at, kHead);
   return head.substr(0, kMagic.size()) == kMagic &&
          record_bytes::GetLittle<std::uint64_t>(&head[kChecked]) == HeadCheck(head);
+}
+
+// Where a sound head's rows begin: after its source, in a "VDY3" block.
+std::size_t RowsBegin(SeriesBytes& bytes, std::uint64_t at) {
+  if (bytes.Get(at, kSourceMagic.size()) != kSourceMagic) return kHead;
+  return kSourceHead + GetUint32(bytes.Get(at + kChecked, 4).data());
 }
 
 bool SoundOldBlock(SeriesBytes& bytes, std::uint64_t at) {
@@ -149,11 +164,11 @@ struct Block {
 Block NextBlock(SeriesBytes& bytes, std::uint64_t at) {
   Block block{at};
   if (SoundHead(bytes, at)) {
+    block.head = RowsBegin(bytes, at);
     const std::string_view head = bytes.Get(at, kHead);
-    block.head = kHead;
     block.tail = kTail;
     block.dayNumber = record_bytes::GetSingle(&head[4]);
-    const std::uint64_t length = LengthOf(head, kHead, kTail);
+    const std::uint64_t length = LengthOf(head, block.head, kTail);
     if (bytes.HashHolds(at, length)) {
       block.length = length;
     } else {
@@ -220,15 +235,23 @@ std::optional<Size> EndOfCommit(SeriesBytes& bytes, const Hash128& files) {
 }  // namespace
 
 std::string EncodeSeriesDay(const SeriesDay& day) {
-  std::string block(kHead, '\0');
-  block.replace(0, kMagic.size(), kMagic);
+  const bool named = !day.source.IsDefault();
+  std::string block(named ? kSourceHead : kHead, '\0');
+  block.replace(0, kMagic.size(), named ? kSourceMagic : kMagic);
   record_bytes::PutSingle(&block[4], day.dayNumber);
   PerTable<std::size_t> rows;
   for (Table t : kTables) {
     rows[t] = day.rows[t].size() / kLayouts[t]->dayLength;
     PutUint32(&block[8 + 4 * static_cast<std::size_t>(t)], static_cast<std::uint32_t>(rows[t]));
   }
-  record_bytes::PutLittle(&block[kChecked], HeadCheck(block));
+  if (named) {
+    PutUint32(&block[kChecked], static_cast<std::uint32_t>(1 + day.source.name.size()));
+    record_bytes::PutLittle(&block[kSourceChecked], HeadCheck(block, kSourceChecked));
+    block.push_back(day.source.kind == LogKind::kBinkd ? '\1' : '\0');
+    block.append(day.source.name);
+  } else {
+    record_bytes::PutLittle(&block[kChecked], HeadCheck(block));
+  }
   for (Table t : kTables) block.append(day.rows[t], 0, rows[t] * kLayouts[t]->dayLength);
   PutHash(&block, day.historyHash);
   PutHash(&block, day.baseHash);
@@ -250,6 +273,10 @@ std::vector<SeriesDay> DecodeSeries(std::string_view bytes, std::uint64_t commit
     SeriesDayView rows;
     TakeRows(whole, block, &rows);
     for (Table t : kTables) day.rows[t].assign(rows.rows[t]);
+    if (block.head > kSourceHead) {
+      day.source = LogSource{whole[kSourceHead] == '\1' ? LogKind::kBinkd : LogKind::kKeldo,
+                             std::string(whole.substr(kSourceHead + 1, block.head - kSourceHead - 1))};
+    }
     const std::size_t at = whole.size() - block.tail;
     day.historyHash = GetHash(&whole[at]);
     if (block.tail == kTail) day.baseHash = GetHash(&whole[at + 16]);

@@ -28,6 +28,12 @@
 //
 // A hash is its low 64 bits, then its high 64 bits, each a uint64.
 //
+// A block of another log than KELDO.LOG read as the mail processor's has the
+// magic "VDY3" and names its log: after the rows' counts, at 20, sourceBytes
+// (uint32), the headCheck of bytes 0 to 23 at 24, then from 32 the source,
+// its kind (0 the mail processor's log, 1 binkd's) and the log's name as
+// the run was given it, sourceBytes in all; the rows and the rest follow.
+//
 // Blocks written before the head had its check have the magic "VDAY", no
 // headCheck and no baseHash: their rows begin at offset 20, and the
 // historyHash and the last hash follow them. They are read as before and
@@ -67,6 +73,7 @@
 #include "base/content_hash.h"
 #include "history/record_files.h"
 #include "platform/file_system.h"
+#include "tables/log_source.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -111,6 +118,7 @@ struct SeriesDay {
   // A day that damage lost: no rows and no hash, and a NaN number unless its
   // block's head was sound.
   bool lost = false;
+  LogSource source;  // the log the day was read from
 };
 
 std::string EncodeSeriesDay(const SeriesDay& day);

@@ -386,7 +386,7 @@ History ConsolidateHistory(FileSystem& fs, History history, const DayFiles& day,
   std::optional<SeriesAppend> series;
   std::optional<Hash128> seriesEnd = history.journal ? history.journal->seriesEnd : std::nullopt;
   if (dayNumber) {
-    const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash});
+    const std::string block = EncodeSeriesDay(SeriesDay{*dayNumber, day, historyHash, baseHash, false, merged.source});
     seriesEnd = SeriesCheckOf(block);
     series.emplace(fs, block);
   }

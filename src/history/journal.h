@@ -31,6 +31,20 @@
 //              t  the BEGIN handler's text
 //    last 16      check         XXH3-128 of every byte before it
 //
+// A merge of another log than KELDO.LOG read as the mail processor's (a
+// binkd log, or a log named by --log) writes "VNTMJNL4": the same fields to
+// offset 90, then
+//
+//       91     1  sourceKind    0 the mail processor's log, 1 binkd's
+//       92     4  nameBytes     uint32: the length of the log's name
+//       96     4  sessions      uint32: binkd's sessions open at the end
+//      100        the four texts as above, then the log's name as the run
+//                 was given it, then for each session its process id
+//                 (uint64), the length of its node (1 byte) and the node
+//    last 16      check
+//
+// so that a history of KELDO.LOG keeps the journal an earlier version reads.
+//
 // Numbers little-endian whatever the host. Journals of earlier versions are
 // read still, their reading's state worked out from the log once: "VNTMJNL2"
 // is the first 64 bytes above followed by the BEGIN line and node key as
@@ -46,6 +60,7 @@
 
 #include "base/content_hash.h"
 #include "history/record_files.h"
+#include "tables/log_source.h"
 #include "tables/reading_state.h"
 
 namespace vantomir {
@@ -59,6 +74,9 @@ struct MergedLog {
   std::uint64_t lineEnds = 0;
   // None in a journal of an earlier version, which did not keep it.
   std::optional<ReadingState> state;
+  // The log read; KELDO.LOG as the mail processor's in a "VNTMJNL3" journal
+  // and those before it.
+  LogSource source;
 };
 
 struct Journal {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantomir {
 
@@ -16,6 +18,18 @@ inline constexpr std::size_t kEndTextBytes = 24;
 inline constexpr std::size_t kBeginTextBytes = 26;
 // A longer node key is not kept: it then counts as no current row.
 inline constexpr std::size_t kKeptInboundKeyBytes = 65535;
+
+// A session of binkd open at the end of a reading: its process id and the
+// node it named, under which its later errors stand.
+struct OpenSession {
+  std::uint64_t pid = 0;
+  std::string node;
+  friend bool operator==(const OpenSession&, const OpenSession&) = default;
+};
+// Sessions kept, and their nodes' bytes: more are sessions a killed binkd
+// never closed, forgotten at its next start.
+inline constexpr std::size_t kKeptSessions = 4096;
+inline constexpr std::size_t kKeptNodeBytes = 255;
 
 struct ReadingState {
   // The BEGIN line in effect at the end of the reading: the line the scan
@@ -31,6 +45,8 @@ struct ReadingState {
   // handler's text (26 characters); empty while there is none.
   std::string lastEndLine;
   std::string lastBeginLine;
+  // binkd's log: its sessions open at the end that named a node.
+  std::vector<OpenSession> sessions;
   friend bool operator==(const ReadingState&, const ReadingState&) = default;
 };
 

@@ -106,6 +106,33 @@ TEST(SeriesBlocks, OldBlocksAreReadAsBeforeAndNewOnesFollowThem) {
   EXPECT_EQ(days[1].baseHash, Hash128{}) << "an old block has none";
 }
 
+// A day of another log names it after the counts, its check moved on.
+TEST(SeriesBlocks, OfAnotherLogNameItsKindAndName) {
+  SeriesDay day = SomeDay();
+  day.source = LogSource{LogKind::kBinkd, "/var/log/binkd/binkd"};
+  const std::string block = EncodeSeriesDay(day);
+  const std::string source = std::string(1, '\1') + day.source.name;
+  const std::string head = "VDY3" + F32(713) + Le(2, 4) + Le(0, 4) + Le(1, 4) + Le(source.size(), 4);
+  EXPECT_EQ(block.substr(0, 32), head + Le(HashOf(head).low, 8));
+  EXPECT_EQ(block.substr(32, source.size()), source);
+  const std::size_t rows = 32 + source.size();
+  EXPECT_EQ(block.substr(rows, 66 + 23), day.rows[Table::kEcho] + day.rows[Table::kOutbound]);
+  EXPECT_EQ(block.size(), rows + 66 + 23 + 48);
+  EXPECT_EQ(block.substr(block.size() - 16), HashBytes(HashOf(std::string_view(block).substr(0, block.size() - 16))));
+
+  SeriesDay keldo = SomeDay(714);
+  keldo.source = LogSource{LogKind::kKeldo, "old/KELDO.LOG"};
+  const std::vector<SeriesDay> back = DecodeSeries(EncodeSeriesDay(SomeDay(712)) + block + EncodeSeriesDay(keldo));
+  ASSERT_EQ(Outline(back), "712 713 714");
+  EXPECT_EQ(back[0].source, LogSource{});
+  EXPECT_EQ(back[1].source, day.source);
+  EXPECT_EQ(back[1].rows[Table::kEcho], day.rows[Table::kEcho]);
+  EXPECT_EQ(back[1].rows[Table::kOutbound], day.rows[Table::kOutbound]);
+  EXPECT_EQ(back[1].baseHash, day.baseHash);
+  EXPECT_EQ(back[2].source, keldo.source);
+  EXPECT_EQ(EncodeSeriesDay(SomeDay()).substr(0, 4), "VDY2") << "KELDO.LOG of the mail processor is named by none";
+}
+
 struct EndCase {
   const char* name;
   std::string bytes;
@@ -173,6 +200,32 @@ struct Mixed {
     return Outline(expected);
   }
 };
+
+// Damage to a block that names its log loses it alone, its number known
+// past its head, as with any other block.
+TEST(SeriesDamage, ABlockThatNamesItsLogIsLostAloneToAnyChangedByte) {
+  std::vector<SeriesDay> days = {SomeDay(711), SomeDay(712), SomeDay(713)};
+  days[1].source = LogSource{LogKind::kBinkd, "binkd.log"};
+  std::string bytes;
+  std::vector<std::size_t> starts;
+  for (const SeriesDay& day : days) {
+    starts.push_back(bytes.size());
+    bytes += EncodeSeriesDay(day);
+  }
+  starts.push_back(bytes.size());
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::size_t k = 0;
+    while (starts[k + 1] <= at) ++k;
+    std::vector<SeriesDay> expected = days;
+    expected[k].lost = true;
+    if (at - starts[k] < (k == 1 ? 32u : 28u)) expected[k].dayNumber = std::nanf("");
+    const std::vector<SeriesDay> back = DecodeSeries(Changed(bytes, at));
+    ASSERT_EQ(Outline(back), Outline(expected)) << "byte " << at;
+    for (std::size_t j = 0; j < 3; ++j) {
+      if (j != k) EXPECT_EQ(back[j].source, days[j].source) << "byte " << at;
+    }
+  }
+}
 
 TEST(SeriesDamage, EveryByteChangedLosesItsBlockAloneAndKeepsTheOthersWhole) {
   const Mixed m;

@@ -138,6 +138,48 @@ TEST(JournalBytes, AnyDamageOrCutMakesItNoJournal) {
   }
 }
 
+// A merge of another log than KELDO.LOG of the mail processor names it,
+// and keeps binkd's sessions open at its end.
+TEST(JournalBytes, OfAnotherLogNameItsKindItsNameAndItsOpenSessions) {
+  Journal journal = SomeJournal();
+  journal.log.source = LogSource{LogKind::kBinkd, "/var/log/binkd/binkd"};
+  journal.log.state->sessions = {OpenSession{28202, "2:5020/2"}, OpenSession{1ull << 40, ""}};
+  const std::string bytes = EncodeJournal(journal);
+  const ReadingState& state = *journal.log.state;
+  const std::string texts = *state.beginLine + "250/1" + state.lastEndLine + state.lastBeginLine;
+  const std::string sessions =
+      testing::Le(28202, 8) + "\x08" + "2:5020/2" + testing::Le(1ull << 40, 8) + std::string(1, '\0');
+  ASSERT_EQ(bytes.size(), 100 + texts.size() + journal.log.source.name.size() + sessions.size() + 16);
+  ExpectFixedFields(bytes, "VNTMJNL4");
+  EXPECT_EQ(bytes.substr(80, 4), testing::Le(state.beginLine->size(), 4));
+  EXPECT_EQ(bytes.substr(91, 1), "\1");
+  EXPECT_EQ(bytes.substr(92, 4), testing::Le(journal.log.source.name.size(), 4));
+  EXPECT_EQ(bytes.substr(96, 4), testing::Le(2, 4));
+  EXPECT_EQ(bytes.substr(100, texts.size() + journal.log.source.name.size() + sessions.size()),
+            texts + journal.log.source.name + sessions);
+  EXPECT_EQ(bytes.substr(bytes.size() - 16), CheckOf(std::string_view(bytes).substr(0, bytes.size() - 16)));
+
+  const std::optional<Journal> back = DecodeJournal(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->log.source, journal.log.source);
+  EXPECT_EQ(back->log.state, journal.log.state);
+  EXPECT_EQ(back->historyHash, journal.historyHash);
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    EXPECT_FALSE(DecodeJournal(bytes.substr(0, length))) << "cut to " << length;
+  }
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+    EXPECT_FALSE(DecodeJournal(damaged)) << "byte " << at;
+  }
+  // KELDO.LOG by another name is another log; the mail processor's KELDO.LOG
+  // keeps the journal of the version before.
+  journal.log.source = LogSource{LogKind::kKeldo, "old/KELDO.LOG"};
+  ASSERT_TRUE(DecodeJournal(EncodeJournal(journal)));
+  EXPECT_EQ(DecodeJournal(EncodeJournal(journal))->log.source, journal.log.source);
+  EXPECT_EQ(EncodeJournal(SomeJournal()).substr(0, 8), "VNTMJNL3");
+}
+
 TEST(HistoryHashes, TellAMissingFileFromAnEmptyOneAndMovedBytes) {
   HistoryFiles files;
   PerTable<bool> present{{true, true, true}};
