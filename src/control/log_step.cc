@@ -17,7 +17,7 @@ namespace {
 
 const std::string kBlanks28(28, ' ');
 
-void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view beginLine) {
+void ShowLegendAndHeader(Console& screen, OutFile& report, const std::string& log, std::string_view beginLine) {
   screen.Write(std::string(11, ' '));
   screen.SetColours(kBrightWhite, kGreen);
   screen.Write("a");
@@ -35,7 +35,7 @@ void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view begi
   screen.Line(" ");
   screen.Line(" ");
   screen.SetColours(kBrightWhite, kBlue);
-  screen.Line("                --- Reading and logging contents of KELDO.LOG --- ");
+  screen.Line("                --- Reading and logging contents of " + log + " --- ");
   screen.Line(" ");
   screen.Write(kBlanks28);
   screen.WriteLogText(Left(beginLine, 26));
@@ -128,9 +128,9 @@ ReadingState StateLeft(const LogTally& day, Opening opening, std::string_view sc
   return left;
 }
 
-// The read from `place`, its bytes into `hash`.
+// The read of `log` from `place`, its bytes into `hash`.
 LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
-                 const ContentHash& hash) {
+                 const ContentHash& hash, const std::string& log) {
   LogRead read;
   read.alreadyMerged = place.alreadyMerged;
   if (place.carried) read.firstLineRead = place.lineEndsBefore + 1;
@@ -157,7 +157,7 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
     read.beginFound = true;
     day.lineNumber = number;
     day.beginInEffect.emplace(Left(read.scanBeginLine, kKeptBeginBytes));
-    ShowLegendAndHeader(screen, open.report, read.scanBeginLine);
+    ShowLegendAndHeader(screen, open.report, log, read.scanBeginLine);
     read.first = EstablishFirstReportingDay(history.files[Table::kEcho], read.scanBeginLine);
     LineSink sink{day, open.side, screen};
     pass.TallyRest(sink);
@@ -176,20 +176,21 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
 
 }  // namespace
 
-LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history) {
+LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const LogSource& source) {
   ContentHash hash;  // every byte read, for the journal of this run's merge
   Place place = PlaceLogStart(fs, open.log.handle(), history, &hash);
-  LogRead read = ReadFrom(fs, screen, open, history, place, hash);
+  LogRead read = ReadFrom(fs, screen, open, history, place, hash, source.name);
   if (place.carried && read.merged.bytes == place.start.offset) {
     // Nothing but a last line that waits follows the part merged: the log
     // is as it was merged, and read as such.
     hash.Reset();
     place = AsMerged(history.journal->log, &hash);
-    read = ReadFrom(fs, screen, open, history, place, hash);
+    read = ReadFrom(fs, screen, open, history, place, hash, source.name);
   }
   if (place.sameLength) {
     read.alreadyMerged = hash.size() == place.sameLength->bytes && hash.Digest() == place.sameLength->hash;
   }
+  read.merged.source = source;
   open.log.Close();
   return read;
 }

@@ -20,9 +20,6 @@
 
 namespace vantomir {
 
-namespace {
-
-// Every name the run reads, writes or may leave behind in its directory.
 std::vector<std::string> OwnNames() {
   std::vector<std::string> names = {kLogName, kReportName, kJournalName, kSeriesName, kDefaultPostConfig};
   for (const char* side : kSideFileNames) names.emplace_back(side);
@@ -34,8 +31,6 @@ std::vector<std::string> OwnNames() {
   for (std::size_t i = 0; i < own; ++i) names.push_back(names[i] + ".tmp");
   return names;
 }
-
-}  // namespace
 
 std::string RefuseOutputTarget(FileSystem& fs, const std::string& file) {
   const PathFacts target = fs.Examine(file);

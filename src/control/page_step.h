@@ -12,6 +12,9 @@
 
 namespace vantomir {
 
+// Every name the run reads, writes or may leave behind in its directory.
+std::vector<std::string> OwnNames();
+
 // Why FILE cannot take an output replaced whole, the page or the summary,
 // or empty when it can: it must not be, once links, "." and ".." are
 // resolved, one of the run's own files in this directory (vantomir.ini

@@ -46,8 +46,9 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
                                      const LogRead& read, const DayFiles& dayFiles, History* history, bool* committed) {
   screen.Line(" ");
   screen.Line("                --- Consolidating Current and Historical Data --- ");
+  const std::string& log = read.merged.source.name;
   if (history->journalIgnored) {
-    const char* const line = " VANTOMIR.JNL does not match the history files: KELDO.LOG is added in full";
+    const std::string line = " VANTOMIR.JNL does not match the history files: " + log + " is added in full";
     screen.Line(line);
     screen.Alert(line);
   }
@@ -55,7 +56,7 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
   const LogTally& day = read.day;
   auto today = [&] { return TodayNumber(day.lastEndLine, day.lastBeginLine, read.beginFound ? &scanned : nullptr); };
   if (read.alreadyMerged) {
-    screen.Line(" KELDO.LOG is in the history already: nothing is added");
+    screen.Line(" " + log + " is in the history already: nothing is added");
   } else {
     // A log without a BEGIN line holds no day for the series. A date that
     // does not fit still lets the day count; its block then has no number.
@@ -95,20 +96,20 @@ void CleanUp(FileSystem& fs, OpenFiles& open) {
   for (const char* name : kSideFileNames) fs.Remove(name);
 }
 
-void ShowReadFrom(Console& screen, std::uint64_t firstLineRead) {
+void ShowReadFrom(Console& screen, const std::string& log, std::uint64_t firstLineRead) {
   if (firstLineRead == 0) return;
   screen.Line(" ");
-  screen.Line(" Read KELDO.LOG from line " + std::to_string(firstLineRead) +
+  screen.Line(" Read " + log + " from line " + std::to_string(firstLineRead) +
               ": the lines before it are in the history already");
 }
 
-void ShowSkippedLines(Console& screen, const LogTally& tally) {
+void ShowSkippedLines(Console& screen, const std::string& log, const LogTally& tally) {
   if (tally.skippedLines == 0) return;
   screen.Line(" ");
   const std::string line =
       tally.skippedLines == 1
-          ? " Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(tally.firstSkippedLine) + ")"
-          : " Skipped " + std::to_string(tally.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
+          ? " Skipped 1 malformed line of " + log + " (line " + std::to_string(tally.firstSkippedLine) + ")"
+          : " Skipped " + std::to_string(tally.skippedLines) + " malformed lines of " + log + " (first: line " +
                 std::to_string(tally.firstSkippedLine) + ")";
   screen.Line(line);
   screen.Alert(line);

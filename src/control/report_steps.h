@@ -30,10 +30,10 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
 // All files closed, the work files deleted.
 void CleanUp(FileSystem& fs, OpenFiles& open);
 
-// The last lines of the screen: where the read of the log began, and the
-// lines it skipped.
-void ShowReadFrom(Console& screen, std::uint64_t firstLineRead);
-void ShowSkippedLines(Console& screen, const LogTally& tally);
+// The last lines of the screen: where the read of the log `log` began, and
+// the lines it skipped.
+void ShowReadFrom(Console& screen, const std::string& log, std::uint64_t firstLineRead);
+void ShowSkippedLines(Console& screen, const std::string& log, const LogTally& tally);
 // Said once, at the start: what damage took of the day series, if anything.
 void ShowSeriesDamage(Console& screen, const SeriesDamage& damage);
 

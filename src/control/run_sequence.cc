@@ -10,6 +10,7 @@
 #include "control/export_step.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
+#include "control/log_choice.h"
 #include "control/log_step.h"
 #include "control/page_step.h"
 #include "control/period_option.h"
@@ -46,8 +47,21 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     screen.Line(std::string("VANTOMIR ") + kVersion);
     return kExitNormal;
   }
+  // The log: KELDO.LOG, or the file --log names, which is none of the run's own.
+  run.source.name = LogNameOf(run.files, options.logFile);
+  if (!help && run.source.name != kLogName) {
+    const std::string refusal = RefuseLogFile(run.files, run.source.name);
+    if (!refusal.empty()) {
+      screen.Alert("vantomir: --log=" + options.logFile + ": " + refusal);
+      return kExitUsage;
+    }
+  }
   if (!help && !options.htmlFile.empty()) {
-    const std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
+    std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
+    if (refusal.empty() && run.source.name != kLogName &&
+        SamePath(run.files.Examine(options.htmlFile).resolved, run.files.Examine(run.source.name).resolved)) {
+      refusal = "it would replace " + run.source.name + ", the log the run reads";
+    }
     if (!refusal.empty()) {
       screen.Alert("vantomir: --html=" + options.htmlFile + ": " + refusal);
       return kExitUsage;
@@ -65,9 +79,9 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   // 2. The probe of the log, then the lock: one run at a time in a
   // directory, before any file is touched; then the history, recovered.
   try {
-    run.files.Close(run.files.OpenRead(kLogName));
+    run.files.Close(run.files.OpenRead(run.source.name));
   } catch (const Failure&) {
-    return LogMissingExit(screen);
+    return LogMissingExit(screen, run.source.name);
   }
   try {
     run.files.LockDirectory();
@@ -95,11 +109,11 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   ShowTitle(screen);
   OpenFiles& open = run.open;
   for (SideFile side : kSideFiles) open.side[side].Create(run.files, SideFileName(side));
-  open.log = File::OpenRead(run.files, kLogName);
+  open.log = File::OpenRead(run.files, run.source.name);
   open.report.Create(run.files, kReportName, OutFile::kLargeCapacity);
 
   // 4. The log.
-  run.read = ReadLog(run.files, screen, open, run.history);
+  run.read = ReadLog(run.files, screen, open, run.history, run.source);
   // 5. The day: the current-day files and the "TODAY'S" part.
   DayTables& day = run.read.day.tables;
   run.dayFiles = WriteDayFiles(run.files, screen, day);
@@ -114,8 +128,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
   // 7. The clean-up.
   CleanUp(run.files, open);
-  ShowReadFrom(screen, run.read.firstLineRead);
-  ShowSkippedLines(screen, run.read.day);
+  ShowReadFrom(screen, run.source.name, run.read.firstLineRead);
+  ShowSkippedLines(screen, run.source.name, run.read.day);
   return kExitNormal;
 }
 

@@ -20,17 +20,18 @@
 #include "platform/file_system.h"
 #include "platform/out_file.h"
 #include "report/event_sections.h"
+#include "tables/log_source.h"
 
 namespace vantomir {
 
-inline constexpr const char* kLogName = "KELDO.LOG";
+inline constexpr const char* kLogName = kKeldoLogName;
 inline constexpr const char* kReportName = "KELDO.RPT";
 
 // The files a run keeps open across its steps; the failure exit closes them.
 struct OpenFiles {
   OutFile report;
   SideFiles side;
-  File log;  // KELDO.LOG while the log is read
+  File log;  // the log while it is read
 };
 
 // What the read of the log made.
@@ -64,6 +65,8 @@ struct RunState {
   // The commit point passed: a failure from now on leaves the day added.
   bool committed = false;
 
+  // The log the run reads: KELDO.LOG, or the file --log names.
+  LogSource source;
   ReportSwitches switches;
   std::string htmlFile;  // --html=FILE; empty when no page is asked for
   History history;       // as the run found it; after the commit as committed

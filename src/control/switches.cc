@@ -103,6 +103,11 @@ bool TakeOption(const std::string& argument, Options* options) {
     if (options->post.post) job(Job::kPublish);
     return true;
   }
+  if (name == "--log") {
+    if (value.empty()) return fail("--log needs the log's file name: --log=FILE" + std::string(kWhereToRead));
+    options->logFile.assign(value);
+    return true;
+  }
   if (name == "--html") {
     if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
     options->htmlFile.assign(value);
@@ -136,6 +141,8 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
   } else if ((!options.post.settings.empty() || !options.post.configFile.empty()) && !options.post.post &&
              options.job == Job::kRun) {
     fail("the settings of --post are for --post");
+  } else if (!options.logFile.empty() && options.job != Job::kRun) {
+    fail("--log names the log a run reads; --show, --export, --summary and --post read none");
   }
   return options;
 }
