@@ -6,6 +6,7 @@
 
 #include "base/content_hash.h"
 #include "base/text_ops.h"
+#include "log/binkd_reader.h"
 #include "log/continued_read.h"
 #include "log/log_prefix.h"
 #include "log/read_log.h"
@@ -73,7 +74,7 @@ Place AsMerged(const MergedLog& known, ContentHash* hash) {
 // begins with them and goes on; the whole log otherwise (also when it is all
 // merged already, for the "TODAY'S" part, and when the journal records none
 // of it). A last line still being written waits for its end.
-Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, ContentHash* hash) {
+Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, LogKind kind, ContentHash* hash) {
   Place place;
   place.start = LogStart{0, 0, false, hash};
   place.start.holdLastLine = true;
@@ -87,7 +88,10 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, Cont
   if (check.same && check.goesOn && known.bytes > 0) {
     place.lineEndsBefore = known.lineEnds;
     // A journal of an earlier version kept no state: it is worked out once.
-    place.carried = known.state ? *known.state : DeriveReadingState(fs, log, known.bytes);
+    // Every journal of binkd's log keeps it.
+    place.carried = known.state               ? *known.state
+                    : kind == LogKind::kKeldo ? DeriveReadingState(fs, log, known.bytes)
+                                              : ReadingState{};
     place.cut = LookAtCut(fs, log, known.bytes);
     place.start = LogStart{known.bytes, known.lineEnds, check.endsWithCr, hash};
     place.start.holdLastLine = true;
@@ -128,7 +132,8 @@ ReadingState StateLeft(const LogTally& day, Opening opening, std::string_view sc
   return left;
 }
 
-// The read of `log` from `place`, its bytes into `hash`.
+// The read of KELDO.LOG's kind, named `log`, from `place`, its bytes into
+// `hash`.
 LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
                  const ContentHash& hash, const std::string& log) {
   LogRead read;
@@ -174,18 +179,59 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
   return read;
 }
 
+// The read of binkd's log from `place`, its bytes into `hash`: the first
+// line of binkd's layout starts the heading as a BEGIN line would.
+LogRead ReadBinkdFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
+                      const ContentHash& hash, const LogSource& source, const LocalDate& today) {
+  LogRead read;
+  read.alreadyMerged = place.alreadyMerged;
+  if (place.carried) read.firstLineRead = place.lineEndsBefore + 1;
+  const ReadingState carried = place.carried.value_or(ReadingState{});
+  LogTally& day = read.day;
+  // A part without a line of its own is dated by the last one merged.
+  day.lastEndLine = carried.lastEndLine;
+  BinkdSessions sessions;
+  sessions.Restore(carried.sessions);
+  const std::string_view estats = history.files[Table::kEcho];
+  BinkdReader reader(fs, open.log.handle(), place.start);
+  LineSink sink{day, open.side, screen};
+  reader.Tally(sink, sessions, [&](const BinkdStamp& first) {
+    read.beginFound = true;
+    read.scanBeginLine = BinkdBeginText(first, BinkdYear(first, today));
+    day.beginInEffect.emplace(read.scanBeginLine);
+    day.lastBeginLine = read.scanBeginLine;
+    ShowLegendAndHeader(screen, open.report, source.name, read.scanBeginLine);
+    read.first = EstablishFirstReportingDay(estats, read.scanBeginLine, LogKind::kBinkd);
+  });
+  if (!read.beginFound && !estats.empty()) read.first = EstablishFirstReportingDay(estats, "");
+  const BinkdSpan& span = reader.Span();
+  if (span.any) day.lastEndLine = BinkdEndText(span.last, BinkdYear(span.last, today));
+  ReadingState left;
+  left.beginLine = read.beginFound ? day.beginInEffect : carried.beginLine;
+  left.lastBeginLine = read.beginFound ? day.lastBeginLine : carried.lastBeginLine;
+  left.lastEndLine = day.lastEndLine;
+  left.sessions = sessions.Kept();
+  read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + reader.LineEnds(), left, source};
+  return read;
+}
+
 }  // namespace
 
-LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const LogSource& source) {
+LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const LogSource& source,
+                const LocalDate& today) {
   ContentHash hash;  // every byte read, for the journal of this run's merge
-  Place place = PlaceLogStart(fs, open.log.handle(), history, &hash);
-  LogRead read = ReadFrom(fs, screen, open, history, place, hash, source.name);
+  Place place = PlaceLogStart(fs, open.log.handle(), history, source.kind, &hash);
+  auto readFrom = [&] {
+    if (source.kind == LogKind::kBinkd) return ReadBinkdFrom(fs, screen, open, history, place, hash, source, today);
+    return ReadFrom(fs, screen, open, history, place, hash, source.name);
+  };
+  LogRead read = readFrom();
   if (place.carried && read.merged.bytes == place.start.offset) {
     // Nothing but a last line that waits follows the part merged: the log
     // is as it was merged, and read as such.
     hash.Reset();
     place = AsMerged(history.journal->log, &hash);
-    read = ReadFrom(fs, screen, open, history, place, hash, source.name);
+    read = readFrom();
   }
   if (place.sameLength) {
     read.alreadyMerged = hash.size() == place.sameLength->bytes && hash.Digest() == place.sameLength->hash;

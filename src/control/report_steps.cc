@@ -32,13 +32,13 @@ DayFiles WriteDayFiles(FileSystem& fs, Console& screen, DayTables& day) {
 }
 
 std::array<EventLines, 4> WriteToday(FileSystem& fs, Console& screen, OpenFiles& open, const ReportSwitches& on,
-                                     const DayTables& day, const TodayFigures& today, bool keepEvents) {
+                                     const DayTables& day, const TodayFigures& today, bool keepEvents, LogKind kind) {
   std::array<EventLines, 4> kept;
   EventSources events;
   for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
     events[i] = EventSource{&open.side[kSideFiles[i]], SideFileName(kSideFiles[i]), keepEvents ? &kept[i] : nullptr};
   }
-  WriteTodaysReport(open.report, screen, fs, on, day, today, events);
+  WriteTodaysReport(open.report, screen, fs, on, day, today, events, kind);
   return kept;
 }
 

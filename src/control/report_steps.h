@@ -15,10 +15,11 @@ void ShowTitle(Console& screen);
 // The day's tables in key order, written as the current-day files.
 DayFiles WriteDayFiles(FileSystem& fs, Console& screen, DayTables& day);
 
-// The "TODAY'S" part as the switches select it; with `keepEvents`, the event
-// lines its boxes copy, for the page.
+// The "TODAY'S" part as the switches select it, of a log of `kind`; with
+// `keepEvents`, the event lines its boxes copy, for the page.
 std::array<EventLines, 4> WriteToday(FileSystem& fs, Console& screen, OpenFiles& open, const ReportSwitches& on,
-                                     const DayTables& day, const TodayFigures& today, bool keepEvents);
+                                     const DayTables& day, const TodayFigures& today, bool keepEvents,
+                                     LogKind kind = LogKind::kKeldo);
 
 // The day merged into `history` and committed (`committed` turns true at
 // the commit point); with the totals on, the history reloaded and its

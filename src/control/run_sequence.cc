@@ -18,8 +18,10 @@
 #include "control/report_steps.h"
 #include "control/show_report.h"
 #include "control/switches.h"
+#include "history/history_header.h"
 #include "history/history_links.h"
 #include "history/history_step.h"
+#include "log/log_kind.h"
 
 namespace vantomir {
 
@@ -76,10 +78,14 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return kExitNormal;
   }
 
-  // 2. The probe of the log, then the lock: one run at a time in a
-  // directory, before any file is touched; then the history, recovered.
+  // 2. The probe of the log, with its first lines, which tell its kind;
+  // then the lock: one run at a time in a directory, before any file is
+  // touched; then the history, recovered.
+  std::optional<LogKind> logKind;
   try {
-    run.files.Close(run.files.OpenRead(run.source.name));
+    File log = File::OpenRead(run.files, run.source.name);
+    logKind = DetectLogKind(run.files, log.handle());
+    log.Close();
   } catch (const Failure&) {
     return LogMissingExit(screen, run.source.name);
   }
@@ -92,6 +98,13 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   CheckHistoryLinks(run.files);
   const bool page = !run.htmlFile.empty();
   run.history = OpenHistory(run.files, page);
+  // A history holds one kind of log.
+  const KindChoice kind = ChooseLogKind(run.source.name, logKind, HistoryLogKind(run.history.files[Table::kEcho]));
+  if (!kind.error.empty()) {
+    screen.Alert(kind.error);
+    return kExitUsage;
+  }
+  run.source.kind = kind.kind;
   // A period of the page is checked against the series as it stands, before
   // any file of the run is created.
   if (page) {
@@ -113,12 +126,12 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   open.report.Create(run.files, kReportName, OutFile::kLargeCapacity);
 
   // 4. The log.
-  run.read = ReadLog(run.files, screen, open, run.history, run.source);
+  run.read = ReadLog(run.files, screen, open, run.history, run.source, run.date ? *run.date : ReadLocalDate());
   // 5. The day: the current-day files and the "TODAY'S" part.
   DayTables& day = run.read.day.tables;
   run.dayFiles = WriteDayFiles(run.files, screen, day);
   run.today = WorkOutToday(day);
-  run.events = WriteToday(run.files, screen, open, run.switches, day, run.today, page);
+  run.events = WriteToday(run.files, screen, open, run.switches, day, run.today, page, run.source.kind);
   // 6. The history, and the page of all the run made.
   run.toDate = RunHistoryStep(run.files, screen, open.report, run.switches, run.read, run.dayFiles, &run.history,
                               &run.committed);

@@ -14,6 +14,7 @@
 #include "history/history_step.h"
 #include "history/journal.h"
 #include "history/record_files.h"
+#include "log/binkd_lines.h"
 #include "log/line_tally.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -65,8 +66,11 @@ struct RunState {
   // The commit point passed: a failure from now on leaves the day added.
   bool committed = false;
 
-  // The log the run reads: KELDO.LOG, or the file --log names.
+  // The log the run reads: KELDO.LOG, or the file --log names, and its kind.
   LogSource source;
+  // The date a line of binkd's log without a year is dated by: the clock's,
+  // unless set.
+  std::optional<LocalDate> date;
   ReportSwitches switches;
   std::string htmlFile;  // --html=FILE; empty when no page is asked for
   History history;       // as the run found it; after the commit as committed
