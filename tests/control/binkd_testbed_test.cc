@@ -426,9 +426,19 @@ TEST_F(BinkdTestbed, EveryLinksBytesAreWhatBinkdsLinesAndTheFilesAddUpTo) {
   const Rows outRows = {{b.address, grouped(out[b.address])}, {c.address, grouped(out[c.address])}};
   EXPECT_EQ(tables["TODAY'S Report by Inbound Node"].rows, inRows);
   EXPECT_EQ(tables["TODAY'S Report by Outbound Node"].rows, outRows);
-  // The days: the first line's and the last line's, in the report's forms.
-  EXPECT_EQ(report.substr(0, 28 + 26), std::string(28, ' ') + "BEGIN 03/05/2026 08:00:00 ");
-  EXPECT_NE(report.find("\r\n" + std::string(28, ' ') + "END 03/06/2026 09:15:0"), std::string::npos);
+  // The days: the first line's and the last line's, in the report's forms
+  // (faketime's clocks run on from each moment, a second or so).
+  std::vector<std::string> lines;
+  std::istringstream logLines(log);
+  for (std::string line; std::getline(logLines, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front().substr(2, 9), "05 Mar 08");
+  EXPECT_EQ(lines.back().substr(2, 9), "06 Mar 09");
+  EXPECT_EQ(report.substr(0, 28 + 26), std::string(28, ' ') + "BEGIN 03/05/2026 " + lines.front().substr(9, 8) + " ");
+  EXPECT_NE(report.find("\r\n" + std::string(28, ' ') + "END 03/06/2026 " + lines.back().substr(9, 8) + " \r\n"),
+            std::string::npos);
   EXPECT_NE(report.find("Total Reporting Days =    2"), std::string::npos);
   // Every error binkd marked, under its session's node where it named one.
   const std::size_t box = report.find("TODAY'S Error Log Information");
