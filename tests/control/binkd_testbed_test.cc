@@ -465,6 +465,19 @@ TEST_F(BinkdTestbed, EveryLinksBytesAreWhatBinkdsLinesAndTheFilesAddUpTo) {
   ASSERT_EQ(days.size(), 1u);
   EXPECT_EQ(days[0].dayNumber, DayNumber(2026, 3, 6));
   EXPECT_EQ(days[0].source.kind, LogKind::kBinkd);
+  std::map<std::string, std::vector<double>> dayIn, dayOut;
+  for (std::size_t at = 0; at + kInboundFiles.dayLength <= days[0].rows[Table::kInbound].size();
+       at += kInboundFiles.dayLength) {
+    const InboundFields f = DecodeInbound(days[0].rows[Table::kInbound].data() + at, false);
+    dayIn[std::string(f.node.substr(0, f.node.find(' ')))] = {f.packetBytes, f.archiveBytes};
+  }
+  for (std::size_t at = 0; at + kOutboundFiles.dayLength <= days[0].rows[Table::kOutbound].size();
+       at += kOutboundFiles.dayLength) {
+    const OutboundFields f = DecodeOutbound(days[0].rows[Table::kOutbound].data() + at, false);
+    dayOut[std::string(f.node.substr(0, f.node.find(' ')))] = {f.packetBytes};
+  }
+  EXPECT_EQ(dayIn, in);
+  EXPECT_EQ(dayOut, sent);
 
   // The page and the summary of that history.
   tables = PageTables(Contents(station + "/page.html"));
