@@ -9,8 +9,9 @@ median of the rounds' ratios, with their least and greatest. The pairs: the
 and two of them (taskset); a typical day against `cat KELDO.LOG > /dev/null`;
 a re-run of the 1 GiB log (as it is, and with 1 MiB appended) against its
 full first run; a run that also writes the web page (--html) against one
-that does not. The history merge is timed against itself at a tenth of the
-size. Usage: run_bench.py VANTOMIR MAKE_LOG [--log-bytes N] [--rounds N]
+that does not; a log of binkd's of the same size against `wc -l` on it. The
+history merge is timed against itself at a tenth of the size. Usage:
+run_bench.py VANTOMIR MAKE_LOG [--make-binkd-log MAKE_BINKD_LOG] [--log-bytes N] [--rounds N]
 """
 import argparse
 import os
@@ -362,10 +363,33 @@ def page_memory(vantomir, scratch, report):
     shutil.rmtree(kept)
 
 
+def bench_binkd(vantomir, make_binkd_log, log_bytes, scratch, pair, report):
+    """9: a log of binkd's, read as binkd's, against `wc -l` on it, page cache
+    warm, on all the CPUs the run may use; no history before each run."""
+    binkd = os.path.join(scratch, "binkd")
+    os.mkdir(binkd)
+    with open(os.path.join(binkd, "binkd.log"), "wb") as out:
+        subprocess.run([make_binkd_log, str(log_bytes), "300", "1"], stdout=out, check=True)
+    subprocess.run(["cat", "binkd.log"], cwd=binkd, stdout=subprocess.DEVNULL, check=True)
+
+    def first_run():
+        remove(binkd, HISTORY + (JOURNAL, SERIES))
+        return run_once([vantomir, "--log=binkd.log"], binkd)
+
+    full, wcs, ratios = pair.measure(first_run, lambda: run_once(["wc", "-l", "binkd.log"], binkd))
+    print("binkd's log of %.0f MiB: vantomir %.3f s, wc -l %.3f s (medians)" %
+          (os.path.getsize(os.path.join(binkd, "binkd.log")) / 2**20, statistics.median(full),
+           statistics.median(wcs)))
+    report("10. big binkd log / wc -l, all %d CPUs" % len(os.sched_getaffinity(0)), spread(ratios), "<= 2",
+           statistics.median(ratios) <= 2)
+    shutil.rmtree(binkd)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("vantomir")
     parser.add_argument("make_log")
+    parser.add_argument("--make-binkd-log")
     parser.add_argument("--log-bytes", type=int, default=1 << 30)
     parser.add_argument("--rounds", type=int, default=7)
     args = parser.parse_args()
@@ -516,6 +540,8 @@ def main():
         _, _, ratios = many.measure(day(["--html=page.html"]), day())
         report("6. typical day with --html / without", spread(ratios), "<= 1.10", statistics.median(ratios) <= 1.10)
 
+        if args.make_binkd_log:
+            bench_binkd(vantomir, args.make_binkd_log, args.log_bytes, scratch, pair, report)
         bench_export(vantomir, os.path.abspath(args.make_log), scratch, rounds, report, note)
         page_memory(vantomir, scratch, report)
     finally:

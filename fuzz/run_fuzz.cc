@@ -1,7 +1,8 @@
 // Fuzzes a whole run in a scratch directory: the input is split at the first
 // three occurrences of "\xff\xfe|" into KELDO.LOG, ESTATS.DAT, TINSTATS.DAT
-// and TONSTATS.DAT. Every run must end normally or through the general
-// failure exit, never crash, and leave each kept file old or new.
+// and TONSTATS.DAT. Every run must end normally, through the general failure
+// exit or refusing a log of the other kind than the history's, never crash,
+// and leave each kept file old or new.
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vantomir::RecordingConsole screen;
   int status = vantomir::RunProgram(vantomir::HostFileSystem(), screen, {});
-  if (status != 0 && status != 1) std::abort();
+  // A log of binkd's over a history of the mail processor's log, or the
+  // other way round, is refused before any file is touched.
+  const bool otherKind = status == 2 && screen.alerts().find("a history holds one kind of log") != std::string::npos;
+  if (status != 0 && status != 1 && !otherKind) std::abort();
   if (status == 0 && std::filesystem::exists("KELDO.ERR")) std::abort();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "control/failure_exits.h"
 
 #include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 
@@ -46,14 +47,17 @@ std::string FailureReason(const Failure& failure) {
   }
 }
 
-int LogMissingExit(Console& screen) {
-  static const char* const kLines[] = {" ", "Can't find KELDO.LOG.  VANTOMIR must be executed",
-                                       "from the directory where KELDO.LOG resides.", " ",
-                                       "Type VANTOMIR ? for details on operation."};
-  for (const char* line : kLines) screen.Line(line);
+int LogMissingExit(Console& screen, const std::string& log) {
+  const std::vector<std::string> lines =
+      log == kLogName ? std::vector<std::string>{" ", "Can't find KELDO.LOG.  VANTOMIR must be executed",
+                                                 "from the directory where KELDO.LOG resides.", " ",
+                                                 "Type VANTOMIR ? for details on operation."}
+                      : std::vector<std::string>{" ", "Can't find " + log + ", the log that --log names.", " ",
+                                                 "Type VANTOMIR ? for details on operation."};
+  for (const std::string& line : lines) screen.Line(line);
   // The blank lines are only for the screen.
-  for (const char* line : kLines) {
-    if (std::string_view(line) != " ") screen.Alert(line);
+  for (const std::string& line : lines) {
+    if (line != " ") screen.Alert(line);
   }
   return kExitLogMissing;
 }
@@ -100,6 +104,7 @@ int GeneralFailureExit(RunState& run, const Failure& failure) {
   ShowFailure(run.screen, failure,
               run.committed ? " The day was added to the history before the failure: do not add it again." : "");
   CloseAllFiles(run.open);
+  if (run.source.name != kLogName) return kExitFailure;
   try {
     File log = File::OpenAppend(run.files, kLogName);
     const std::string line = message + "\r\n";

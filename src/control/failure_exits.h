@@ -17,8 +17,9 @@ std::string FailureMessage(int code);
 // reason, or what its code stands for.
 std::string FailureReason(const Failure& failure);
 
-// Taken when the probe of KELDO.LOG fails; nothing has been created.
-int LogMissingExit(Console& screen);
+// Taken when the probe of the log fails; nothing has been created. `log`
+// is KELDO.LOG or the file --log named.
+int LogMissingExit(Console& screen, const std::string& log);
 
 // Taken when another run holds the directory: the message is shown but not
 // appended to KELDO.LOG, which that run is reading.
@@ -30,7 +31,8 @@ int ActiveRunExit(Console& screen, const Failure& failure);
 int QuietFailureExit(Console& screen, const Failure& failure);
 
 // Taken on any other failure: the message at the cursor, every open file
-// closed, the message line appended to KELDO.LOG.
+// closed, the message line appended to KELDO.LOG; a log that --log names,
+// binkd's say, is never written to.
 int GeneralFailureExit(RunState& run, const Failure& failure);
 
 }  // namespace vantomir

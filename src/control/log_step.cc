@@ -9,6 +9,7 @@
 #include "base/content_hash.h"
 #include "base/text_ops.h"
 #include "history/day_series.h"
+#include "log/binkd_reader.h"
 #include "log/continued_read.h"
 #include "log/log_prefix.h"
 #include "log/read_log.h"
@@ -20,7 +21,7 @@ namespace {
 
 const std::string kBlanks28(28, ' ');
 
-void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view beginLine) {
+void ShowLegendAndHeader(Console& screen, OutFile& report, const std::string& log, std::string_view beginLine) {
   screen.Write(std::string(11, ' '));
   screen.SetColours(kBrightWhite, kGreen);
   screen.Write("a");
@@ -38,7 +39,7 @@ void ShowLegendAndHeader(Console& screen, OutFile& report, std::string_view begi
   screen.Line(" ");
   screen.Line(" ");
   screen.SetColours(kBrightWhite, kBlue);
-  screen.Line("                --- Reading and logging contents of KELDO.LOG --- ");
+  screen.Line("                --- Reading and logging contents of " + log + " --- ");
   screen.Line(" ");
   screen.Write(kBlanks28);
   screen.WriteLogText(Left(beginLine, 26));
@@ -84,12 +85,16 @@ Place AsMerged(const MergedLog& known, ContentHash* hash) {
 
 // On from the bytes `known` records, which the log begins with: in the
 // session their reading left open.
-Place GoOn(FileSystem& fs, FileHandle log, const MergedLog& known, const PrefixCheck& check, ContentHash* hash) {
+Place GoOn(FileSystem& fs, FileHandle log, const MergedLog& known, LogKind kind, const PrefixCheck& check,
+           ContentHash* hash) {
   Place place;
   place.lineEndsBefore = known.lineEnds;
   place.known = known;
   // A journal of an earlier version kept no state: it is worked out once.
-  place.carried = known.state ? *known.state : DeriveReadingState(fs, log, known.bytes);
+  // Every journal of binkd's log keeps it.
+  place.carried = known.state               ? *known.state
+                  : kind == LogKind::kKeldo ? DeriveReadingState(fs, log, known.bytes)
+                                            : ReadingState{};
   place.cut = LookAtCut(fs, log, known.bytes);
   place.start = LogStart{known.bytes, known.lineEnds, check.endsWithCr, hash};
   place.start.holdLastLine = true;
@@ -124,7 +129,7 @@ std::optional<LedgerEntry> InTheLedger(FileSystem& fs, FileHandle log, const std
 // of it). A log that is not the journal's may be one a block of the series
 // records merged: all of it, or its beginning, which the read goes on from.
 // A last line still being written waits for its end.
-Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, ContentHash* hash) {
+Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, LogKind kind, ContentHash* hash) {
   if (!history.journal) return FromTheStart(hash);
   const MergedLog& known = history.journal->log;
   // A log run again as it is: read once, not hashed first and read again.
@@ -132,7 +137,7 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, Cont
   // comes after goes to the next run, which goes on from there.
   if (known.bytes > 0 && fs.SizeHint(log) == known.bytes) return AsMerged(known, hash);
   const PrefixCheck check = CheckLogPrefix(fs, log, known.bytes, known.hash, hash);
-  if (check.same && check.goesOn && known.bytes > 0) return GoOn(fs, log, known, check, hash);
+  if (check.same && check.goesOn && known.bytes > 0) return GoOn(fs, log, known, kind, check, hash);
   if (check.same && !check.goesOn) {
     Place place;
     place.alreadyMerged = true;
@@ -149,7 +154,7 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, Cont
   const MergedLog* merged = block ? &block->log : nullptr;
   if (merged && merged->bytes == entry->logBytes && merged->hash == entry->logHash) {
     const PrefixCheck again = CheckLogPrefix(fs, log, merged->bytes, merged->hash, hash);
-    if (again.same && again.goesOn) return GoOn(fs, log, *merged, again, hash);
+    if (again.same && again.goesOn) return GoOn(fs, log, *merged, kind, again, hash);
     hash->Reset();
   }
   return FromTheStart(hash);
@@ -179,9 +184,10 @@ ReadingState StateLeft(const LogTally& day, Opening opening, std::string_view sc
   return left;
 }
 
-// The read from `place`, its bytes into `hash`.
+// The read of KELDO.LOG's kind, named `log`, from `place`, its bytes into
+// `hash`.
 LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
-                 const ContentHash& hash) {
+                 const ContentHash& hash, const std::string& log) {
   LogRead read;
   read.alreadyMerged = place.alreadyMerged;
   if (place.carried) read.firstLineRead = place.lineEndsBefore + 1;
@@ -208,7 +214,7 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
     read.beginFound = true;
     day.lineNumber = number;
     day.beginInEffect.emplace(Left(read.scanBeginLine, kKeptBeginBytes));
-    ShowLegendAndHeader(screen, open.report, read.scanBeginLine);
+    ShowLegendAndHeader(screen, open.report, log, read.scanBeginLine);
     read.first = EstablishFirstReportingDay(history.files[Table::kEcho], read.scanBeginLine);
     LineSink sink{day, open.side, screen};
     pass.TallyRest(sink);
@@ -217,27 +223,72 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
     // history's header: the first reporting day stands.
     read.first = EstablishFirstReportingDay(history.files[Table::kEcho], "");
   }
-  read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + pass.LineEnds(),
-                          StateLeft(day, opening, read.scanBeginLine, carried), LogSource{}};
+  read.merged = MergedLog{hash.size(),
+                          hash.Digest(),
+                          place.lineEndsBefore + pass.LineEnds(),
+                          StateLeft(day, opening, read.scanBeginLine, carried),
+                          {}};
+  return read;
+}
+
+// The read of binkd's log from `place`, its bytes into `hash`: the first
+// line of binkd's layout starts the heading as a BEGIN line would.
+LogRead ReadBinkdFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
+                      const ContentHash& hash, const LogSource& source, const LocalDate& today) {
+  LogRead read;
+  read.alreadyMerged = place.alreadyMerged;
+  if (place.carried) read.firstLineRead = place.lineEndsBefore + 1;
+  const ReadingState carried = place.carried.value_or(ReadingState{});
+  LogTally& day = read.day;
+  // A part without a line of its own is dated by the last one merged.
+  day.lastEndLine = carried.lastEndLine;
+  BinkdSessions sessions;
+  sessions.Restore(carried.sessions);
+  const std::string_view estats = history.files[Table::kEcho];
+  BinkdReader reader(fs, open.log.handle(), place.start);
+  LineSink sink{day, open.side, screen};
+  reader.Tally(sink, sessions, [&](const BinkdStamp& first) {
+    read.beginFound = true;
+    read.scanBeginLine = BinkdBeginText(first, BinkdYear(first, today));
+    day.beginInEffect.emplace(read.scanBeginLine);
+    day.lastBeginLine = read.scanBeginLine;
+    ShowLegendAndHeader(screen, open.report, source.name, read.scanBeginLine);
+    read.first = EstablishFirstReportingDay(estats, read.scanBeginLine, LogKind::kBinkd);
+  });
+  if (!read.beginFound && !estats.empty()) read.first = EstablishFirstReportingDay(estats, "");
+  const BinkdSpan& span = reader.Span();
+  if (span.any) day.lastEndLine = BinkdEndText(span.last, BinkdYear(span.last, today));
+  ReadingState left;
+  left.beginLine = read.beginFound ? day.beginInEffect : carried.beginLine;
+  left.lastBeginLine = read.beginFound ? day.lastBeginLine : carried.lastBeginLine;
+  left.lastEndLine = day.lastEndLine;
+  left.sessions = sessions.Kept();
+  read.merged = MergedLog{hash.size(), hash.Digest(), place.lineEndsBefore + reader.LineEnds(), left, source};
   return read;
 }
 
 }  // namespace
 
-LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history) {
+LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const LogSource& source,
+                const LocalDate& today) {
   ContentHash hash;  // every byte read, for the journal of this run's merge
-  Place place = PlaceLogStart(fs, open.log.handle(), history, &hash);
-  LogRead read = ReadFrom(fs, screen, open, history, place, hash);
+  Place place = PlaceLogStart(fs, open.log.handle(), history, source.kind, &hash);
+  auto readFrom = [&] {
+    if (source.kind == LogKind::kBinkd) return ReadBinkdFrom(fs, screen, open, history, place, hash, source, today);
+    return ReadFrom(fs, screen, open, history, place, hash, source.name);
+  };
+  LogRead read = readFrom();
   if (place.carried && read.merged.bytes == place.start.offset) {
     // Nothing but a last line that waits follows the part merged: the log
     // is as it was merged, and read as such.
     hash.Reset();
     place = AsMerged(*place.known, &hash);
-    read = ReadFrom(fs, screen, open, history, place, hash);
+    read = readFrom();
   }
   if (place.sameLength) {
     read.alreadyMerged = hash.size() == place.sameLength->bytes && hash.Digest() == place.sameLength->hash;
   }
+  read.merged.source = source;
   open.log.Close();
   return read;
 }

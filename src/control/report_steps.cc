@@ -32,13 +32,13 @@ DayFiles WriteDayFiles(FileSystem& fs, Console& screen, DayTables& day) {
 }
 
 std::array<EventLines, 4> WriteToday(FileSystem& fs, Console& screen, OpenFiles& open, const ReportSwitches& on,
-                                     const DayTables& day, const TodayFigures& today, bool keepEvents) {
+                                     const DayTables& day, const TodayFigures& today, bool keepEvents, LogKind kind) {
   std::array<EventLines, 4> kept;
   EventSources events;
   for (std::size_t i = 0; i < kSideFiles.size(); ++i) {
     events[i] = EventSource{&open.side[kSideFiles[i]], SideFileName(kSideFiles[i]), keepEvents ? &kept[i] : nullptr};
   }
-  WriteTodaysReport(open.report, screen, fs, on, day, today, events);
+  WriteTodaysReport(open.report, screen, fs, on, day, today, events, kind);
   return kept;
 }
 
@@ -56,8 +56,9 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
                                      const LogRead& read, const DayFiles& dayFiles, History* history, bool* committed) {
   screen.Line(" ");
   screen.Line("                --- Consolidating Current and Historical Data --- ");
+  const std::string& log = read.merged.source.name;
   if (history->journalIgnored) {
-    const char* const line = " VANTOMIR.JNL does not match the history files: KELDO.LOG is added in full";
+    const std::string line = " VANTOMIR.JNL does not match the history files: " + log + " is added in full";
     screen.Line(line);
     screen.Alert(line);
   } else if (history->restored) {
@@ -69,7 +70,7 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
   const LogTally& day = read.day;
   auto today = [&] { return TodayNumber(day.lastEndLine, day.lastBeginLine, read.beginFound ? &scanned : nullptr); };
   if (read.alreadyMerged) {
-    screen.Line(" KELDO.LOG is in the history already: nothing is added");
+    screen.Line(" " + log + " is in the history already: nothing is added");
   } else {
     const std::optional<float> dayNumber = SeriesDayOf(read);
     *history = ConsolidateHistory(fs, std::move(*history), dayFiles, read.day.events, read.first, read.merged,
@@ -102,20 +103,20 @@ void CleanUp(FileSystem& fs, OpenFiles& open) {
   for (const char* name : kSideFileNames) fs.Remove(name);
 }
 
-void ShowReadFrom(Console& screen, std::uint64_t firstLineRead) {
+void ShowReadFrom(Console& screen, const std::string& log, std::uint64_t firstLineRead) {
   if (firstLineRead == 0) return;
   screen.Line(" ");
-  screen.Line(" Read KELDO.LOG from line " + std::to_string(firstLineRead) +
+  screen.Line(" Read " + log + " from line " + std::to_string(firstLineRead) +
               ": the lines before it are in the history already");
 }
 
-void ShowSkippedLines(Console& screen, const LogTally& tally) {
+void ShowSkippedLines(Console& screen, const std::string& log, const LogTally& tally) {
   if (tally.skippedLines == 0) return;
   screen.Line(" ");
   const std::string line =
       tally.skippedLines == 1
-          ? " Skipped 1 malformed line of KELDO.LOG (line " + std::to_string(tally.firstSkippedLine) + ")"
-          : " Skipped " + std::to_string(tally.skippedLines) + " malformed lines of KELDO.LOG (first: line " +
+          ? " Skipped 1 malformed line of " + log + " (line " + std::to_string(tally.firstSkippedLine) + ")"
+          : " Skipped " + std::to_string(tally.skippedLines) + " malformed lines of " + log + " (first: line " +
                 std::to_string(tally.firstSkippedLine) + ")";
   screen.Line(line);
   screen.Alert(line);

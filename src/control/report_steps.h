@@ -15,10 +15,11 @@ void ShowTitle(Console& screen);
 // The day's tables in key order, written as the current-day files.
 DayFiles WriteDayFiles(FileSystem& fs, Console& screen, DayTables& day);
 
-// The "TODAY'S" part as the switches select it; with `keepEvents`, the event
-// lines its boxes copy, for the page.
+// The "TODAY'S" part as the switches select it, of a log of `kind`; with
+// `keepEvents`, the event lines its boxes copy, for the page.
 std::array<EventLines, 4> WriteToday(FileSystem& fs, Console& screen, OpenFiles& open, const ReportSwitches& on,
-                                     const DayTables& day, const TodayFigures& today, bool keepEvents);
+                                     const DayTables& day, const TodayFigures& today, bool keepEvents,
+                                     LogKind kind = LogKind::kKeldo);
 
 // The number of the day a read holds for the series: none for a log
 // without a BEGIN line, NaN for a date that does not fit, whose day still
@@ -35,10 +36,10 @@ std::optional<ToDate> RunHistoryStep(FileSystem& fs, Console& screen, OutFile& r
 // All files closed, the work files deleted.
 void CleanUp(FileSystem& fs, OpenFiles& open);
 
-// The last lines of the screen: where the read of the log began, and the
-// lines it skipped.
-void ShowReadFrom(Console& screen, std::uint64_t firstLineRead);
-void ShowSkippedLines(Console& screen, const LogTally& tally);
+// The last lines of the screen: where the read of the log `log` began, and
+// the lines it skipped.
+void ShowReadFrom(Console& screen, const std::string& log, std::uint64_t firstLineRead);
+void ShowSkippedLines(Console& screen, const std::string& log, const LogTally& tally);
 // Said once, at the start: what damage took of the day series, if anything.
 void ShowSeriesDamage(Console& screen, const SeriesDamage& damage);
 

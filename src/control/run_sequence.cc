@@ -10,6 +10,7 @@
 #include "control/export_step.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
+#include "control/log_choice.h"
 #include "control/log_step.h"
 #include "control/output_target.h"
 #include "control/page_step.h"
@@ -18,8 +19,10 @@
 #include "control/report_steps.h"
 #include "control/show_report.h"
 #include "control/switches.h"
+#include "history/history_header.h"
 #include "history/history_links.h"
 #include "history/history_step.h"
+#include "log/log_kind.h"
 
 namespace vantomir {
 
@@ -47,8 +50,21 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     screen.Line(std::string("VANTOMIR ") + kVersion);
     return kExitNormal;
   }
+  // The log: KELDO.LOG, or the file --log names, which is none of the run's own.
+  run.source.name = LogNameOf(run.files, options.logFile);
+  if (!help && run.source.name != kLogName) {
+    const std::string refusal = RefuseLogFile(run.files, run.source.name);
+    if (!refusal.empty()) {
+      screen.Alert("vantomir: --log=" + options.logFile + ": " + refusal);
+      return kExitUsage;
+    }
+  }
   if (!help && !options.htmlFile.empty()) {
-    const std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
+    std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
+    if (refusal.empty() && run.source.name != kLogName &&
+        SamePath(run.files.Examine(options.htmlFile).resolved, run.files.Examine(run.source.name).resolved)) {
+      refusal = "it would replace " + run.source.name + ", the log the run reads";
+    }
     if (!refusal.empty()) {
       screen.Alert("vantomir: --html=" + options.htmlFile + ": " + refusal);
       return kExitUsage;
@@ -63,12 +79,16 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return kExitNormal;
   }
 
-  // 2. The probe of the log, then the lock: one run at a time in a
-  // directory, before any file is touched; then the history, recovered.
+  // 2. The probe of the log, with its first lines, which tell its kind;
+  // then the lock: one run at a time in a directory, before any file is
+  // touched; then the history, recovered.
+  std::optional<LogKind> logKind;
   try {
-    run.files.Close(run.files.OpenRead(kLogName));
+    File log = File::OpenRead(run.files, run.source.name);
+    logKind = DetectLogKind(run.files, log.handle());
+    log.Close();
   } catch (const Failure&) {
-    return LogMissingExit(screen);
+    return LogMissingExit(screen, run.source.name);
   }
   try {
     run.files.LockDirectory();
@@ -80,6 +100,13 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   const bool page = !run.htmlFile.empty();
   if (page) run.pageFigures = MakePageFigures(options);
   run.history = OpenHistory(run.files, page, run.pageFigures.get());
+  // A history holds one kind of log.
+  const KindChoice kind = ChooseLogKind(run.source.name, logKind, HistoryLogKind(run.history.files[Table::kEcho]));
+  if (!kind.error.empty()) {
+    screen.Alert(kind.error);
+    return kExitUsage;
+  }
+  run.source.kind = kind.kind;
   // A period of the page is checked against the series as it stands, before
   // any file of the run is created.
   if (page) {
@@ -97,16 +124,16 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   ShowTitle(screen);
   OpenFiles& open = run.open;
   for (SideFile side : kSideFiles) open.side[side].Create(run.files, SideFileName(side));
-  open.log = File::OpenRead(run.files, kLogName);
+  open.log = File::OpenRead(run.files, run.source.name);
   open.report.Create(run.files, kReportName, OutFile::kLargeCapacity);
 
   // 4. The log.
-  run.read = ReadLog(run.files, screen, open, run.history);
+  run.read = ReadLog(run.files, screen, open, run.history, run.source, run.date ? *run.date : ReadLocalDate());
   // 5. The day: the current-day files and the "TODAY'S" part.
   DayTables& day = run.read.day.tables;
   run.dayFiles = WriteDayFiles(run.files, screen, day);
   run.today = WorkOutToday(day);
-  run.events = WriteToday(run.files, screen, open, run.switches, day, run.today, page);
+  run.events = WriteToday(run.files, screen, open, run.switches, day, run.today, page, run.source.kind);
   // 6. The history, and the page of all the run made.
   run.toDate = RunHistoryStep(run.files, screen, open.report, run.switches, run.read, run.dayFiles, &run.history,
                               &run.committed);
@@ -127,8 +154,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
   // 7. The clean-up.
   CleanUp(run.files, open);
-  ShowReadFrom(screen, run.read.firstLineRead);
-  ShowSkippedLines(screen, run.read.day);
+  ShowReadFrom(screen, run.source.name, run.read.firstLineRead);
+  ShowSkippedLines(screen, run.source.name, run.read.day);
   return kExitNormal;
 }
 

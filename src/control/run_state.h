@@ -16,23 +16,25 @@
 #include "history/history_step.h"
 #include "history/journal.h"
 #include "history/record_files.h"
+#include "log/binkd_lines.h"
 #include "log/line_tally.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/out_file.h"
 #include "report/event_sections.h"
+#include "tables/log_source.h"
 
 namespace vantomir {
 
-inline constexpr const char* kLogName = "KELDO.LOG";
+inline constexpr const char* kLogName = kKeldoLogName;
 inline constexpr const char* kReportName = "KELDO.RPT";
 
 // The files a run keeps open across its steps; the failure exit closes them.
 struct OpenFiles {
   OutFile report;
   SideFiles side;
-  File log;  // KELDO.LOG while the log is read
+  File log;  // the log while it is read
 };
 
 // What the read of the log made.
@@ -66,6 +68,11 @@ struct RunState {
   // The commit point passed: a failure from now on leaves the day added.
   bool committed = false;
 
+  // The log the run reads: KELDO.LOG, or the file --log names, and its kind.
+  LogSource source;
+  // The date a line of binkd's log without a year is dated by: the clock's,
+  // unless set.
+  std::optional<LocalDate> date;
   ReportSwitches switches;
   std::string htmlFile;  // --html=FILE; empty when no page is asked for
   History history;       // as the run found it; after the commit as committed

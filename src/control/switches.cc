@@ -91,6 +91,11 @@ bool TakeOption(const std::string& argument, Options* options) {
     if (options->post.post) job(Job::kPublish);
     return true;
   }
+  if (name == "--log") {
+    if (value.empty()) return fail("--log needs the log's file name: --log=FILE" + std::string(kWhereToRead));
+    options->logFile.assign(value);
+    return true;
+  }
   if (name == "--html") {
     if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
     options->htmlFile.assign(value);
@@ -126,6 +131,8 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
          " chooses a period for --export, --html, --summary or --post");
   } else if ((options.title || options.top) && !publishes && options.job == Job::kRun) {
     fail(std::string(options.title ? "--title" : "--top") + " is for --html, --summary or --post");
+  } else if (!options.logFile.empty() && options.job != Job::kRun) {
+    fail("--log names the log a run reads; --show, --export, --summary and --post read none");
   } else if (!options.firstPostSetting.empty() && !options.post.post) {
     // Whatever the job: a setting that no post reads is a post forgotten.
     options.error = "vantomir: " + options.firstPostSetting + " needs --post";

@@ -9,7 +9,16 @@
 
 namespace vantomir {
 
-std::string MakeHistoryHeader(std::string_view beginLine) {
+namespace {
+
+// In the header's bytes that earlier versions left zero: a history of the
+// mail processor's log, as every earlier one is, keeps them so.
+constexpr std::string_view kBinkdMark = "binkd";
+constexpr std::size_t kMarkAt = 8;
+
+}  // namespace
+
+std::string MakeHistoryHeader(std::string_view beginLine, LogKind kind) {
   HeaderFields header;
   try {
     header.month = ToInt16(LeadingNumber(Mid(beginLine, 7, 2)));
@@ -19,13 +28,15 @@ std::string MakeHistoryHeader(std::string_view beginLine) {
     failure.reason = "the date of the first BEGIN line does not fit the header of ESTATS.DAT";
     throw;
   }
-  return EncodeHeader(header);
+  std::string bytes = EncodeHeader(header);
+  if (kind == LogKind::kBinkd) bytes.replace(kMarkAt, kBinkdMark.size(), kBinkdMark);
+  return bytes;
 }
 
-FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::string_view beginLine) {
+FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::string_view beginLine, LogKind kind) {
   FirstReportingDay first;
   if (estats.empty()) {
-    first.newHeader = MakeHistoryHeader(beginLine);
+    first.newHeader = MakeHistoryHeader(beginLine, kind);
     estats = first.newHeader;
   }
   const HeaderFields header = DecodeHeader(ReadRecord(estats, 1, kEchoFiles.historyLength).data());
@@ -34,6 +45,13 @@ FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::strin
   first.year = header.year;
   first.dayNumber = DayNumber(first.year, first.month, first.day);
   return first;
+}
+
+std::optional<LogKind> HistoryLogKind(std::string_view estats) {
+  if (estats.empty()) return std::nullopt;
+  const bool marked =
+      estats.size() >= kMarkAt + kBinkdMark.size() && estats.substr(kMarkAt, kBinkdMark.size()) == kBinkdMark;
+  return marked ? LogKind::kBinkd : LogKind::kKeldo;
 }
 
 }  // namespace vantomir

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "tables/log_source.h"
 
 namespace vantomir {
 
@@ -18,11 +21,17 @@ struct FirstReportingDay {
 };
 
 // The 35 bytes of a HistoryHeader for the date in columns 7-8 (month), 10-11
-// (day) and 13-16 (year) of a BEGIN line.
-std::string MakeHistoryHeader(std::string_view beginLine);
+// (day) and 13-16 (year) of a BEGIN line; a history of binkd's log says so
+// in the bytes after the date (see record_files.h).
+std::string MakeHistoryHeader(std::string_view beginLine, LogKind kind = LogKind::kKeldo);
 
 // From the bytes of ESTATS.DAT (empty when it is missing), or from the
 // BEGIN line when they are empty.
-FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::string_view beginLine);
+FirstReportingDay EstablishFirstReportingDay(std::string_view estats, std::string_view beginLine,
+                                             LogKind kind = LogKind::kKeldo);
+
+// The kind of log a history holds, from the bytes of ESTATS.DAT; none while
+// it has no header.
+std::optional<LogKind> HistoryLogKind(std::string_view estats);
 
 }  // namespace vantomir

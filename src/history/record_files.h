@@ -12,6 +12,7 @@
 //   CONSTATS.DAT  23 bytes  OutboundDayRecord  (one run only)
 //
 //   HistoryHeader          0 month int16, 2 day int16, 4 year single, 8..34 zero
+//                          (8..12 "binkd" in a history of binkd's log)
 //   EchoHistoryRecord      0 tag text 25, 25 received single, 29 sent single,
 //                          33 firstDay int16
 //   InboundHistoryRecord   0 node text 15, 15 packetBytes double,

@@ -40,6 +40,15 @@ void WriteEchoSection(OutFile& out, const EchoTable& t, const EchoTodayFigures& 
       Bottom::kDouble, [&](std::size_t i) { FailAfter(f.overflow, i); });
 }
 
+void WriteNoEchoSection(OutFile& out) {
+  WriteTopBorder(out);
+  WriteFramedLine(out, InnerLine().Blanks(21).Text("TODAY'S Report by Echo Message Count").Blanks(20).str());
+  WriteDoubleRule(out);
+  WriteFramedLine(
+      out, InnerLine().Blanks(8).Text("No echo mail: binkd moves the mail, and the tosser tosses it.").Blanks(8).str());
+  WriteBottomBorder(out);
+}
+
 void WriteOutboundSection(OutFile& out, const OutboundTable& t, const OutboundTodayFigures& f) {
   WriteBlankLine(out);
   WriteTableBox(
@@ -82,11 +91,15 @@ void WriteInboundSection(OutFile& out, const InboundTable& t, const InboundToday
 }
 
 void WriteTodaysReport(OutFile& report, Console& screen, FileSystem& fs, const ReportSwitches& on, const DayTables& day,
-                       const TodayFigures& figures, const EventSources& events) {
+                       const TodayFigures& figures, const EventSources& events, LogKind kind) {
   screen.Line(" ");
   screen.Line("                ---    Writing Report of Current Statistics   --- ");
   if (!on.daily) return;
-  if (on.echo) WriteEchoSection(report, day.echo, figures.echo);
+  if (on.echo && kind == LogKind::kBinkd) {
+    WriteNoEchoSection(report);
+  } else if (on.echo) {
+    WriteEchoSection(report, day.echo, figures.echo);
+  }
   if (on.outbound) WriteOutboundSection(report, day.outbound, figures.outbound);
   if (on.inbound) WriteInboundSection(report, day.inbound, figures.inbound);
   const bool shown[4] = {on.errors, on.forward, on.remap, on.areafix};

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/out_file.h"
 #include "report/event_sections.h"
+#include "tables/log_source.h"
 #include "tables/tables.h"
 
 namespace vantomir {
@@ -29,9 +30,13 @@ void WriteEchoSection(OutFile& report, const EchoTable& table, const EchoTodayFi
 void WriteOutboundSection(OutFile& report, const OutboundTable& table, const OutboundTodayFigures& figures);
 void WriteInboundSection(OutFile& report, const InboundTable& table, const InboundTodayFigures& figures);
 
+// The echo box of a log that holds no echo mail, binkd's: its title and the
+// line that says so.
+void WriteNoEchoSection(OutFile& report);
+
 // The screen's heading line, and with the daily switch on, the boxes the
-// switches name.
+// switches name, of a log of `kind`.
 void WriteTodaysReport(OutFile& report, Console& screen, FileSystem& fs, const ReportSwitches& on, const DayTables& day,
-                       const TodayFigures& figures, const EventSources& events);
+                       const TodayFigures& figures, const EventSources& events, LogKind kind = LogKind::kKeldo);
 
 }  // namespace vantomir

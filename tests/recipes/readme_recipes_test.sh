@@ -3,8 +3,9 @@
 # would run them, in a scratch directory that stands for /var/spool/fido:
 # the logrotate stanza with the real logrotate, through a run that succeeds,
 # one that fails and the retry, the crontab line that moves the log aside,
-# the summary the README and the manual page show, and, with crashmail, the
-# crontab line that posts the day's summary and tosses it.
+# the summary the README and the manual page show, a binkd node's crontab
+# line and logrotate stanza, and, with crashmail, the crontab line that posts
+# the day's summary and tosses it.
 # What a recipe prints is what cron mails. Exits 77 (skipped) without
 # logrotate.
 #   readme_recipes_test.sh VANTOMIR SOURCE_DIR
@@ -156,6 +157,63 @@ check "README.md shows the sample days' summary as the program writes it" \
   test "$(sed -n '/^Mail statistics of The Station, Moscow$/,/^```$/p' "$readme" | sed '$d')" = "$shown"
 check "the manual page shows it too" \
   test "$(sed -n '/^Mail statistics of The Station, Moscow$/,/^\.fi$/p' "$manual" | sed '$d; s/\\-/-/g')" = "$shown"
+
+echo "--- binkd's log: the crontab line and the weekly rotation"
+binkd_stanza="$(sed -n '/^    \/var\/log\/binkd\/binkd {$/,/^    }$/s/^    //p' "$readme")"
+binkd_line="$(crontab_command 'vantomir --log=/var/log/binkd/binkd ')"
+check "README.md holds the binkd node's crontab line and logrotate stanza" test -n "$binkd_line" -a -n "$binkd_stanza"
+logs="$scratch/binkd-log"
+home="$scratch/binkd-history"
+mkdir -p "$logs" "$home" "$scratch/binkd-whole"
+binkd_paths() { sed "s#/var/log/binkd#$logs#g; s#/var/lib/vantomir/binkd#$home#g"; }
+printf '%s\n' "$binkd_stanza" | binkd_paths >"$scratch/binkd.logrotate"
+chmod 644 "$scratch/binkd.logrotate"
+# A piece of binkd's log: a session's packet and bundle in, a file out.
+binkd_piece() {
+  local at="01 Mar $1" pid="$2"
+  printf '%s\n' "+ $at [$pid] incoming session with 127.0.0.1" "+ $at [$pid] addr: 2:5020/$3@fidonet" \
+    "+ $at [$pid] rcvd: 0000$pid.pkt ($((pid * 7)), 1.00 CPS, 2:5020/$3@fidonet)" \
+    "+ $at [$pid] rcvd: 0000$pid.we1 ($((pid * 11)), 1.00 CPS, 2:5020/$3@fidonet)" \
+    "+ $at [$pid] sent: /var/spool/ftn/outb/$pid.pkt ($((pid * 13)), 1.00 CPS, 2:5020/$3@fidonet)" \
+    "  $at [$pid] session closed, quitting..."
+}
+{
+  echo
+  echo "  01 Mar 06:00:00 [100] BEGIN, binkd/1.1a-115/Linux -s -q /etc/binkd/binkd.conf"
+  binkd_piece 06:10:00 101 2
+} >"$logs/binkd"
+run_line "$(binkd_paths <<<"$binkd_line")"
+check "the daily run: status 0 and no mail" test "$status" = 0 -a -z "$mail"
+binkd_piece 09:00:00 102 3 >>"$logs/binkd"
+cp "$logs/binkd" "$scratch/binkd.before"
+rm "$home/KELDO.RPT" && mkdir "$home/KELDO.RPT"
+rotate_status=0
+"$logrotate" -f -s "$scratch/binkd.state" "$scratch/binkd.logrotate" >"$scratch/out" 2>&1 || rotate_status=$?
+check "a rotation whose prerotate run fails: a status that is not 0, the failure line in the mail" \
+  test "$rotate_status" != 0 -a -n "$(grep -xF "$failure_line" "$scratch/out")"
+check "the log stays in place, and the run wrote nothing to it" cmp -s "$logs/binkd" "$scratch/binkd.before"
+rmdir "$home/KELDO.RPT"
+rotate_status=0
+"$logrotate" -f -s "$scratch/binkd.state" "$scratch/binkd.logrotate" >"$scratch/out" 2>&1 || rotate_status=$?
+check "the rotation: status 0 and no mail" test "$rotate_status" = 0 -a ! -s "$scratch/out"
+check "the log was renamed binkd.1, and no new one made" test -s "$logs/binkd.1" -a ! -e "$logs/binkd"
+# binkd's lines between the prerotate run and the rename, which the
+# postrotate run reads on.
+binkd_piece 09:00:01 103 2 >>"$logs/binkd.1"
+postrotate="$(sed -n '/^ *postrotate$/{n;p;}' "$scratch/binkd.logrotate")"
+run_line "$postrotate"
+check "the postrotate run on lines written after the prerotate one: status 0 and no mail" \
+  test "$status" = 0 -a -z "$mail"
+binkd_piece 12:00:00 104 3 >"$logs/binkd"
+run_line "$(binkd_paths <<<"$binkd_line")"
+check "the daily run on the new log: status 0 and no mail" test "$status" = 0 -a -z "$mail"
+cat "$logs/binkd.1" "$logs/binkd" >"$scratch/binkd-whole/binkd.log"
+(cd "$scratch/binkd-whole" && vantomir --log=binkd.log >/dev/null)
+check "the history holds every line of the log, once" \
+  cmp -s "$home/TINSTATS.DAT" "$scratch/binkd-whole/TINSTATS.DAT"
+check "and so on out" cmp -s "$home/TONSTATS.DAT" "$scratch/binkd-whole/TONSTATS.DAT"
+check "the links' bytes are those of the lines" \
+  test "$(od -An -tf8 -j15 -N16 "$home/TINSTATS.DAT" | tr -s ' ')" = " $((101 * 7 + 103 * 7)) $((101 * 11 + 103 * 11))"
 
 echo "--- from the crontab line to the posted message, with crashmail"
 if ! command -v crashmail >/dev/null; then
