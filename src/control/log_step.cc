@@ -135,13 +135,24 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, LogK
   // A log run again as it is: read once, not hashed first and read again.
   // The read stops at the length merged, should the log grow meanwhile: what
   // comes after goes to the next run, which goes on from there.
-  if (known.bytes > 0 && fs.SizeHint(log) == known.bytes) return AsMerged(known, hash);
-  const PrefixCheck check = CheckLogPrefix(fs, log, known.bytes, known.hash, hash);
-  if (check.same && check.goesOn && known.bytes > 0) return GoOn(fs, log, known, kind, check, hash);
-  if (check.same && !check.goesOn) {
-    Place place;
-    place.alreadyMerged = true;
-    return place;
+  // Only where the ledger holds another log of that length is it hashed
+  // first, to tell which one it is.
+  const std::optional<std::uint64_t> size = fs.SizeHint(log);
+  bool another = false;
+  if (known.bytes > 0 && size == known.bytes) {
+    another = std::any_of(history.ledger.begin(), history.ledger.end(), [&](const LedgerEntry& entry) {
+      return entry.logBytes == known.bytes && !(entry.logHash == known.hash);
+    });
+    if (!another || PrefixHashes(fs, log, {known.bytes})[0] == known.hash) return AsMerged(known, hash);
+  }
+  if (!another) {
+    const PrefixCheck check = CheckLogPrefix(fs, log, known.bytes, known.hash, hash);
+    if (check.same && check.goesOn && known.bytes > 0) return GoOn(fs, log, known, kind, check, hash);
+    if (check.same && !check.goesOn) {
+      Place place;
+      place.alreadyMerged = true;
+      return place;
+    }
   }
   // From the start again, with a hash of its own.
   hash->Reset();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii_text.h"
+#include "control/catch_up.h"
 #include "control/run_state.h"
 #include "fido/post_ledger.h"
 #include "fido/post_settings.h"
@@ -25,6 +26,7 @@ std::vector<std::string> MakeOwnFileNames() {
   }
   const std::size_t own = names.size();
   for (std::size_t i = 0; i < own; ++i) names.push_back(names[i] + ".tmp");
+  names.emplace_back(kUnpackedLogName);
   return names;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/text_ops.h"
+#include "control/catch_up.h"
 #include "control/export_step.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
@@ -27,6 +28,9 @@
 namespace vantomir {
 
 namespace {
+
+// The date a line of binkd's log without a year is dated by.
+LocalDate RunDate(const RunState& run) { return run.date ? *run.date : ReadLocalDate(); }
 
 // The run's steps in order.
 int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
@@ -52,7 +56,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
   // The log: KELDO.LOG, or the file --log names, which is none of the run's own.
   run.source.name = LogNameOf(run.files, options.logFile);
-  if (!help && run.source.name != kLogName) {
+  if (!help && !options.catchUp && run.source.name != kLogName) {
     const std::string refusal = RefuseLogFile(run.files, run.source.name);
     if (!refusal.empty()) {
       screen.Alert("vantomir: --log=" + options.logFile + ": " + refusal);
@@ -81,14 +85,18 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
 
   // 2. The probe of the log, with its first lines, which tell its kind;
   // then the lock: one run at a time in a directory, before any file is
-  // touched; then the history, recovered.
+  // touched; then the history, recovered. A catch-up merges its earlier logs
+  // under the lock, and its last one is the log of the run.
   std::optional<LogKind> logKind;
-  try {
-    File log = File::OpenRead(run.files, run.source.name);
-    logKind = DetectLogKind(run.files, log.handle());
-    log.Close();
-  } catch (const Failure&) {
-    return LogMissingExit(screen, run.source.name);
+  std::string logFile = run.source.name;  // the file the run reads it from
+  if (!options.catchUp) {
+    try {
+      File log = File::OpenRead(run.files, run.source.name);
+      logKind = DetectLogKind(run.files, log.handle());
+      log.Close();
+    } catch (const Failure&) {
+      return LogMissingExit(screen, run.source.name);
+    }
   }
   try {
     run.files.LockDirectory();
@@ -97,6 +105,20 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return ActiveRunExit(screen, failure);
   }
   CheckHistoryLinks(run.files);
+  std::optional<CatchUp> catchUp;
+  UnpackedLogGuard unpacked(run.files, options.catchUp);
+  if (options.catchUp) {
+    // No failure is written to a log of a catch-up but KELDO.LOG itself.
+    run.source.name.clear();
+    catchUp = CatchUpEarlierLogs(run.files, screen, options.catchUpLogs, RunDate(run));
+    if (!catchUp->lastFile) {
+      ShowCatchUpLine(screen, *catchUp);
+      return kExitFailure;
+    }
+    run.source.name = catchUp->lastName;
+    logKind = catchUp->lastKind;
+    logFile = *catchUp->lastFile;
+  }
   const bool page = !run.htmlFile.empty();
   if (page) run.pageFigures = MakePageFigures(options);
   run.history = OpenHistory(run.files, page, run.pageFigures.get());
@@ -124,11 +146,11 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   ShowTitle(screen);
   OpenFiles& open = run.open;
   for (SideFile side : kSideFiles) open.side[side].Create(run.files, SideFileName(side));
-  open.log = File::OpenRead(run.files, run.source.name);
+  open.log = File::OpenRead(run.files, logFile);
   open.report.Create(run.files, kReportName, OutFile::kLargeCapacity);
 
   // 4. The log.
-  run.read = ReadLog(run.files, screen, open, run.history, run.source, run.date ? *run.date : ReadLocalDate());
+  run.read = ReadLog(run.files, screen, open, run.history, run.source, RunDate(run));
   // 5. The day: the current-day files and the "TODAY'S" part.
   DayTables& day = run.read.day.tables;
   run.dayFiles = WriteDayFiles(run.files, screen, day);
@@ -156,6 +178,11 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   CleanUp(run.files, open);
   ShowReadFrom(screen, run.source.name, run.read.firstLineRead);
   ShowSkippedLines(screen, run.source.name, run.read.day);
+  if (catchUp) {
+    unpacked.Remove();
+    CountLastLog(*catchUp, run.read, run.history);
+    ShowCatchUpLine(screen, *catchUp);
+  }
   return kExitNormal;
 }
 

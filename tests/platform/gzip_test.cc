@@ -3,34 +3,20 @@
 #include "platform/gzip.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
 #include "base/failure.h"
+#include "support/gzip_bytes.h"
 #include "support/test_support.h"
 
 namespace vantomir {
 namespace {
 
+using testing::Gzip;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
-
-// `text` as one gzip member.
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, text.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 TEST(Gunzip, UnpacksEveryMemberInTurn) {
   ScopedTempDir dir;
