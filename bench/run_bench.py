@@ -279,6 +279,58 @@ def bench_export(vantomir, make_log, scratch, repeats, report, note):
     shutil.rmtree(rows)
 
 
+def bench_catch_up(vantomir, make_log, scratch, pair, report, note):
+    """11: the catch-up of five years of daily logs (1,826, gzip, about 50 MB
+    unpacked) within 3 times zcat of the same files to /dev/null, and its
+    peak memory that of the catch-up of a tenth of them: bounded by the
+    largest log's tables, not by the number of logs."""
+    import datetime
+    import gzip
+    import re
+    logs = os.path.join(scratch, "rotated")
+    os.mkdir(logs)
+    sessions = [subprocess.run([make_log, "27000", "120", "60", str(seed + 1)], check=True,
+                               capture_output=True).stdout for seed in range(16)]
+    start = datetime.date(2020, 1, 1)
+    names = []
+    unpacked = 0
+    for day in range(1826):
+        date = (start + datetime.timedelta(days=day)).strftime("%m/%d/%Y").encode()
+        text = re.sub(rb"\d\d/\d\d/1996", date, sessions[day % len(sessions)])
+        unpacked += len(text)
+        name = os.path.join(logs, "KELDO.LOG.%d.gz" % (1826 - day))
+        with open(name, "wb") as out:
+            out.write(gzip.compress(text, 6))
+        names.append(name)
+    work = os.path.join(scratch, "catch-up")
+
+    def catch_up(some):
+        def go():
+            shutil.rmtree(work, ignore_errors=True)
+            os.mkdir(work)
+            return run_once([vantomir, "--catch-up"] + some, work)
+        return go
+
+    def zcat():
+        return run_once("zcat " + os.path.join(logs, "*.gz") + " >/dev/null", logs, shell=True)
+
+    times, zcats, ratios = pair.measure(catch_up(names), zcat)
+    print("catch-up of 1,826 logs (%.1f MB unpacked): %.2f s, zcat %.2f s" %
+          (unpacked / 1e6, statistics.median(times), statistics.median(zcats)))
+    report("11. catch-up of 1,826 gzip logs / zcat", spread(ratios), "<= 3", statistics.median(ratios) <= 3)
+    shutil.rmtree(work, ignore_errors=True)
+    os.mkdir(work)
+    whole = peak_rss_kib([vantomir, "--catch-up"] + names, work)
+    shutil.rmtree(work)
+    os.mkdir(work)
+    tenth = peak_rss_kib([vantomir, "--catch-up"] + names[:183], work)
+    report("11. catch-up peak RSS, 1,826 logs / 183", "%.2f (%.1f / %.1f MiB)" % (whole / tenth, whole / 1024,
+                                                                           tenth / 1024),
+           "<= 1.25", whole / tenth <= 1.25)
+    shutil.rmtree(work)
+    shutil.rmtree(logs)
+
+
 def page_memory(vantomir, scratch, report):
     """What the web page adds to a run's peak resident memory: a run with
     --html, and one with --html of a period, against the same run without
@@ -543,6 +595,7 @@ def main():
         if args.make_binkd_log:
             bench_binkd(vantomir, args.make_binkd_log, args.log_bytes, scratch, pair, report)
         bench_export(vantomir, os.path.abspath(args.make_log), scratch, rounds, report, note)
+        bench_catch_up(vantomir, os.path.abspath(args.make_log), scratch, pair, report, note)
         page_memory(vantomir, scratch, report)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -29,6 +29,10 @@ namespace {
 
 // The part of a log its first BEGIN line is looked for in.
 constexpr std::size_t kStartBytes = std::size_t{4} << 20;
+constexpr std::size_t kStartPiece = std::size_t{64} << 10;
+// An archive is unpacked a little at a time for its start: its first lines
+// are most often all it takes.
+constexpr std::size_t kUnpackStep = std::size_t{4} << 10;
 // A commit at least this often, and after this many logs.
 constexpr auto kCommitEvery = std::chrono::seconds(3);
 constexpr std::size_t kLogsPerCommit = 100;
@@ -60,26 +64,39 @@ struct Planned {
   std::string failure;            // why it cannot be read; empty when it can
 };
 
-// The first bytes of a log, unpacked when it is gzip.
-std::string StartOf(FileSystem& fs, const Planned& log) {
+// Whether the start of a log holds what dates it: a whole line that holds
+// "BEGIN", or a piece's worth of binkd's lines.
+bool StartTells(std::string_view start) {
+  const std::size_t begin = start.find("BEGIN");
+  return start.size() >= kStartPiece || (begin != std::string_view::npos && start.find('\n', begin) != start.npos);
+}
+
+// The first bytes of a log, unpacked when it is gzip, as far as they tell
+// its first day; and the log's length and whether it is gzip.
+std::string StartOf(FileSystem& fs, Planned& log) {
   std::string start;
-  if (log.gzip) {
-    Unpack(fs, log.name, [&](std::string_view piece) {
-      start.append(piece.substr(0, kStartBytes - start.size()));
-      return start.size() < kStartBytes;
-    });
-    return start;
-  }
   File file = File::OpenRead(fs, log.name);
-  start.resize(kStartBytes);
-  std::size_t got = 0;
-  while (got < start.size()) {
+  log.bytes = FileLength(fs, file.handle());
+  for (std::size_t got = 0; start.size() < kStartBytes && (start.empty() || !StartTells(start));) {
+    start.resize(std::min(start.size() + kStartPiece, kStartBytes));
     const std::size_t n = fs.ReadAt(file.handle(), got, start.data() + got, start.size() - got);
+    start.resize(got + n);
     if (n == 0) break;
     got += n;
+    log.gzip = start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1F &&
+               static_cast<unsigned char>(start[1]) == 0x8B;
+    if (log.gzip) break;
   }
-  start.resize(got);
   file.Close();
+  if (!log.gzip) return start;
+  start.clear();
+  Unpack(
+      fs, log.name,
+      [&](std::string_view piece) {
+        start.append(piece.substr(0, kStartBytes - start.size()));
+        return start.size() < kStartBytes && !StartTells(start);
+      },
+      kUnpackStep);
   return start;
 }
 
@@ -116,18 +133,18 @@ std::optional<float> FirstDayOf(std::string_view start, LogKind kind, const Loca
 // the order given where that does not tell.
 std::vector<Planned> Plan(FileSystem& fs, const std::vector<std::string>& names, const LocalDate& today) {
   std::vector<Planned> plan;
+  // Each file's place found once, for the name it is read by and the check
+  // that it is none of the run's own.
+  const OwnPlaces own(fs);
+  const std::string keldo = fs.Examine(kLogName).resolved;
   for (const std::string& given : names) {
     Planned& log = plan.emplace_back();
-    log.name = LogNameOf(fs, given);
+    const std::string place = fs.Examine(given).resolved;
+    const bool isKeldo = given == kLogName || (!place.empty() && SamePath(place, keldo));
+    log.name = isKeldo ? kLogName : given;
     try {
-      const std::string refusal = RefuseLogFile(fs, log.name);
+      const std::string refusal = isKeldo ? std::string() : own.RefuseResolved(place);
       if (!refusal.empty()) throw Failure{kBadFileName, refusal};
-      {
-        File file = File::OpenRead(fs, log.name);
-        log.bytes = FileLength(fs, file.handle());
-        file.Close();
-      }
-      log.gzip = IsGzipFile(fs, log.name);
       const std::string start = StartOf(fs, log);
       log.kind = KindOfLogStart(start);
       log.firstDay = FirstDayOf(start, log.kind.value_or(LogKind::kKeldo), today);

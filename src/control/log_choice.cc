@@ -22,15 +22,25 @@ std::string LogNameOf(FileSystem& fs, const std::string& file) {
   return !resolved.empty() && SamePath(resolved, fs.Examine(kLogName).resolved) ? kLogName : file;
 }
 
-std::string RefuseLogFile(FileSystem& fs, const std::string& file) {
-  const std::string resolved = fs.Examine(file).resolved;
-  if (resolved.empty()) return {};
+OwnPlaces::OwnPlaces(FileSystem& fs) {
   for (const std::string& name : OwnFileNames()) {
-    if (name == kLogName) continue;
-    if (SamePath(resolved, fs.Examine(name).resolved)) return "it is " + name + ", a file of Vantomir's own";
+    if (name != kLogName) places_.emplace_back(name, fs.Examine(name).resolved);
+  }
+}
+
+std::string OwnPlaces::Refuse(FileSystem& fs, const std::string& file) const {
+  return RefuseResolved(fs.Examine(file).resolved);
+}
+
+std::string OwnPlaces::RefuseResolved(const std::string& resolved) const {
+  if (resolved.empty()) return {};
+  for (const auto& [name, place] : places_) {
+    if (SamePath(resolved, place)) return "it is " + name + ", a file of Vantomir's own";
   }
   return {};
 }
+
+std::string RefuseLogFile(FileSystem& fs, const std::string& file) { return OwnPlaces(fs).Refuse(fs, file); }
 
 KindChoice ChooseLogKind(const std::string& log, std::optional<LogKind> ofLog, std::optional<LogKind> ofHistory) {
   KindChoice choice;

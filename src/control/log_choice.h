@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "log/binkd_lines.h"
 #include "platform/file_system.h"
@@ -19,6 +21,18 @@ std::string LogNameOf(FileSystem& fs, const std::string& file);
 // not be, once links, "." and ".." are resolved, one of the run's own
 // files in this directory but KELDO.LOG.
 std::string RefuseLogFile(FileSystem& fs, const std::string& file);
+
+// The same for many files: the own files' places found once.
+class OwnPlaces {
+ public:
+  explicit OwnPlaces(FileSystem& fs);
+  std::string Refuse(FileSystem& fs, const std::string& file) const;
+  // Of a file whose place is found already.
+  std::string RefuseResolved(const std::string& resolved) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> places_;  // name, resolved
+};
 
 // The kind the log is read as: its own where its lines tell, else the
 // history's, else the mail processor's. A log of the other kind than the

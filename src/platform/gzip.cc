@@ -50,10 +50,11 @@ bool IsGzipFile(FileSystem& fs, const std::string& name) {
   return got == sizeof magic && magic[0] == 0x1F && magic[1] == 0x8B;
 }
 
-std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::function<bool(std::string_view)>& take) {
+std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::function<bool(std::string_view)>& take,
+                     std::size_t piece) {
   File in = File::OpenRead(fs, from);
   const auto input = std::make_unique_for_overwrite<char[]>(kPiece);
-  const auto output = std::make_unique_for_overwrite<char[]>(kPiece);
+  const auto output = std::make_unique_for_overwrite<char[]>(piece);
   Inflater inflater(from);
   z_stream& z = *inflater;
   std::uint64_t unpacked = 0;
@@ -67,12 +68,12 @@ std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::functio
     }
     inMember = true;
     z.next_out = reinterpret_cast<Bytef*>(output.get());
-    z.avail_out = static_cast<uInt>(kPiece);
+    z.avail_out = static_cast<uInt>(piece);
     const int result = inflate(&z, Z_NO_FLUSH);
     if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
       throw Unsound(from, z.msg != nullptr ? z.msg : "damaged");
     }
-    const std::size_t made = kPiece - z.avail_out;
+    const std::size_t made = piece - z.avail_out;
     unpacked += made;
     if (made > 0 && !take(std::string_view(output.get(), made))) {
       in.Close();

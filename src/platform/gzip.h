@@ -21,8 +21,10 @@ bool IsGzipFile(FileSystem& fs, const std::string& name);
 // words; a failure to read or write fails as the file system does.
 std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string& to);
 
-// The same, each piece unpacked handed to `take`, which stops the unpacking
-// by giving false; returns the bytes unpacked to then.
-std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::function<bool(std::string_view)>& take);
+// The same, each piece unpacked (`piece` bytes at most) handed to `take`,
+// which stops the unpacking by giving false; returns the bytes unpacked to
+// then.
+std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::function<bool(std::string_view)>& take,
+                     std::size_t piece = std::size_t{1} << 20);
 
 }  // namespace vantomir

@@ -130,6 +130,19 @@ check "status 0 and no mail" test "$status" = 0 -a -z "$mail"
 check "the log was not read" test ! -e "$spool/KELDO.RPT"
 check "nothing rotated" test "$(archives)" = "$kept_archives" -a -f "$spool/KELDO.LOG"
 
+echo "--- the catch-up of the rotated logs"
+catch_up_line="$(grep -E '^    cd /var/spool/fido && vantomir --catch-up ' "$readme" | head -n 1 | sed 's/^    //')"
+check "README.md holds the catch-up line" test -n "$catch_up_line"
+fresh_spool
+for n in 1 2 3; do sed "s#12/14/1994#12/1$n/1994#g" "$day" | gzip -n >"$spool/KELDO.LOG.$n.gz"; done
+run_line "${catch_up_line% >/dev/null}"
+check "status 0 and the closing line" grep -qxF " Catch-up: 4 logs merged" "$scratch/out"
+check "nothing on standard error" test ! -s "$scratch/err"
+check "the archives are left as they are" test "$(ls "$spool"/KELDO.LOG.*.gz | wc -l)" = 3
+run_line "${catch_up_line% >/dev/null}"
+check "again: every log in the history already" grep -qF " Catch-up: 0 logs merged; 4 logs in the history already (" "$scratch/out"
+check "no unpacked copy left" test ! -e "$spool/VANTOMIR.LOG.tmp"
+
 echo "--- the crontab line that moves the log aside"
 fresh_spool
 run_line "$move_line"
