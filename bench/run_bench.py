@@ -368,12 +368,13 @@ def page_memory(vantomir, scratch, report):
     log = os.path.join(scratch, "page-rows.log")
     day_log(log, 1000, 1000000)
 
-    # A period needs a series: a day before the measured one merged first,
-    # so that all but a few of the history's rows are quiet in it.
+    # A period needs a series: a day of no traffic merged first, on the
+    # history's first reporting day (a day before it has no date), so that
+    # all but a few of the history's rows are quiet in the period.
     def with_a_day_before():
         fresh(rows, log, 1000000)
         with open(os.path.join(rows, "KELDO.LOG"), "wb") as out:
-            out.write(b"BEGIN 11/30/1996 03:00:00 Keldo\r\nEND 11/30/1996 03:10:00 done\r\n")
+            out.write(b"BEGIN 12/01/1996 03:00:00 Keldo\r\nEND 12/01/1996 03:10:00 done\r\n")
         subprocess.run([vantomir], cwd=rows, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         shutil.copy(log, os.path.join(rows, "KELDO.LOG"))
 

@@ -122,6 +122,8 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
   auto fail = [&](const std::string& why) { options.error = "vantomir: " + why + kWhereToRead; };
   if (options.catchUp && options.job != Job::kRun) {
     fail("--catch-up merges logs: --show, --export, --summary and --post each run on their own");
+  } else if (options.catchUp && !options.logFile.empty()) {
+    fail("--log and --catch-up each name the logs a run reads: give one of them");
   } else if (options.catchUp && options.catchUpLogs.empty()) {
     fail("--catch-up needs the logs to merge after it: --catch-up FILE...");
   } else if (options.days && options.month) {

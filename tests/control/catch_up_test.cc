@@ -187,6 +187,9 @@ TEST(CatchUp, RefusesWhatItCannotMerge) {
   RecordingConsole both;
   EXPECT_EQ(RunIn({"--export=csv", "--catch-up", "keldo-000.log"}, &both), 2);
   EXPECT_NE(both.alerts().find("--catch-up merges logs"), std::string::npos) << both.alerts();
+  RecordingConsole logs;
+  EXPECT_EQ(RunIn({"--log=keldo-001.log", "--catch-up", "keldo-000.log"}, &logs), 2);
+  EXPECT_NE(logs.alerts().find("--log and --catch-up each name the logs"), std::string::npos) << logs.alerts();
   // None that can be read: the others' line, and a failure.
   RecordingConsole none;
   EXPECT_EQ(RunIn({"--catch-up", "nothing.log", "ESTATS.DAT"}, &none), 1);
