@@ -195,6 +195,8 @@ CatchUp CatchUpEarlierLogs(FileSystem& fs, Console& screen, const std::vector<st
   }
 
   History history = OpenHistory(fs, true);
+  catchUp.journalIgnored = history.journalIgnored;
+  catchUp.restored = history.restored;
   if (history.walk && history.walk->Outline().span) catchUp.latestDay = history.walk->Outline().span->last;
   history.walk.reset();
   history.seriesTotals.reset();
@@ -216,7 +218,6 @@ CatchUp CatchUpEarlierLogs(FileSystem& fs, Console& screen, const std::vector<st
     screen.Progress("Catching up: " + std::to_string(k + 1) + " of " + std::to_string(plan.size()) + " logs, " +
                     log.name + (log.firstDay ? " of " + DateText(*log.firstDay) : std::string()) + ", " +
                     Rate(bytesRead, seconds));
-    bytesRead += static_cast<double>(log.bytes);
 
     // A log that cannot be read, or is of the other kind than the
     // history's, is left out; the others go on.
@@ -231,6 +232,7 @@ CatchUp CatchUpEarlierLogs(FileSystem& fs, Console& screen, const std::vector<st
       catchUp.unreadable.emplace_back(log.name, FailureReason(failure));
       continue;
     }
+    bytesRead += static_cast<double>(read.merged.bytes);
     if (read.alreadyMerged) {
       catchUp.inHistory.push_back(log.name);
       continue;

@@ -39,6 +39,10 @@ struct CatchUp {
   std::vector<std::pair<std::string, std::string>> unreadable;  // name and why
   // The latest day the series holds after the earlier logs.
   std::optional<float> latestDay;
+  // What the history was found to be at the start, which the run's lines
+  // say after the last log: a journal that did not match, or restored files.
+  bool journalIgnored = false;
+  bool restored = false;
 };
 
 // Orders the logs and merges all but the last one that can be read,

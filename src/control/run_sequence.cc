@@ -122,6 +122,12 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   const bool page = !run.htmlFile.empty();
   if (page) run.pageFigures = MakePageFigures(options);
   run.history = OpenHistory(run.files, page, run.pageFigures.get());
+  if (catchUp) {
+    // The catch-up's earlier logs made the journal anew; what it found at
+    // the start is said after the last one.
+    run.history.journalIgnored = run.history.journalIgnored || catchUp->journalIgnored;
+    run.history.restored = !run.history.journalIgnored && (run.history.restored || catchUp->restored);
+  }
   // A history holds one kind of log.
   const KindChoice kind = ChooseLogKind(run.source.name, logKind, HistoryLogKind(run.history.files[Table::kEcho]));
   if (!kind.error.empty()) {

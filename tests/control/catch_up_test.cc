@@ -176,6 +176,30 @@ TEST(CatchUp, ALogOlderThanTheMergedDaysIsNamedAndTheLastDaysEndWithTheLatest) {
   EXPECT_NE(ReadFile("week.txt").find("1996-01-14 to 1996-01-20"), std::string::npos) << ReadFile("week.txt");
 }
 
+// What the history was found to be at the start is said once, after the
+// last log, as a daily run says it.
+TEST(CatchUp, SaysThatTheHistoryFilesAreRestored) {
+  ScopedTempDir dir;
+  const std::vector<std::string> logs = WriteLogs(6);
+  ASSERT_EQ(RunIn(CatchUpWords({logs.begin(), logs.begin() + 2})), 0);
+  std::vector<std::string> backup;
+  for (const char* name : {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"}) backup.push_back(ReadFile(name));
+  ASSERT_EQ(RunIn(CatchUpWords({logs.begin() + 2, logs.begin() + 4})), 0);
+  int i = 0;
+  for (const char* name : {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"}) WriteFile(name, backup[i++]);
+  RecordingConsole screen;
+  ASSERT_EQ(RunIn(CatchUpWords(logs), &screen), 0);
+  const std::string line = " The history files are those of an earlier run: what was merged after it is set aside\n";
+  EXPECT_NE(screen.text().find(line), std::string::npos) << screen.text();
+  EXPECT_EQ(screen.text().find(line), screen.text().rfind(line));
+  EXPECT_NE(screen.text().find(" Catch-up: 4 logs merged; 2 logs in the history already (keldo-000.log, "
+                               "keldo-001.log.gz)\n"),
+            std::string::npos)
+      << screen.text();
+  EXPECT_TRUE(FileExists("VANTOMIR.DAY.1"));
+  EXPECT_EQ(ReadSeriesAside(ReadFile("VANTOMIR.DAY")).days.size(), 6u);
+}
+
 TEST(CatchUp, RefusesWhatItCannotMerge) {
   ScopedTempDir dir;
   WriteLogs(2);
