@@ -21,6 +21,7 @@
 #include "log/log_kind.h"
 #include "platform/file.h"
 #include "platform/gzip.h"
+#include "platform/held_file.h"
 #include "tables/table_sort.h"
 
 namespace vantomir {
@@ -36,6 +37,8 @@ constexpr std::size_t kUnpackStep = std::size_t{4} << 10;
 // A commit at least this often, and after this many logs.
 constexpr auto kCommitEvery = std::chrono::seconds(3);
 constexpr std::size_t kLogsPerCommit = 100;
+// An archive that unpacks to no more than this is read from memory.
+constexpr std::size_t kHeldBytes = std::size_t{64} << 20;
 
 // The screen of a log that writes no report: nothing is shown.
 class Quiet : public Console {
@@ -225,9 +228,29 @@ CatchUp CatchUpEarlierLogs(FileSystem& fs, Console& screen, const std::vector<st
     try {
       const KindChoice kind = ChooseLogKind(log.name, log.kind, HistoryLogKind(history.files[Table::kEcho]));
       if (!kind.error.empty()) throw Failure{kBadFileName, kind.error.substr(kind.error.find(": ") + 2)};
+      // An archive of a usual size is read from memory, a larger one from
+      // its copy unpacked beside the history.
+      std::optional<HeldFileSystem> held;
+      FileSystem* from = &fs;
+      std::string file = log.name;
+      if (log.gzip) {
+        std::string bytes;
+        bool fits = true;
+        Unpack(fs, log.name, [&](std::string_view piece) {
+          fits = bytes.size() + piece.size() <= kHeldBytes;
+          if (fits) bytes.append(piece);
+          return fits;
+        });
+        file = kUnpackedLogName;
+        if (fits) {
+          from = &held.emplace(fs, file, std::move(bytes));
+        } else {
+          Gunzip(fs, log.name, file);
+        }
+      }
       OpenFiles open;
-      open.log = File::OpenRead(fs, Prepare(fs, log));
-      read = ReadLog(fs, quiet, open, history, LogSource{kind.kind, log.name}, today);
+      open.log = File::OpenRead(*from, file);
+      read = ReadLog(*from, quiet, open, history, LogSource{kind.kind, log.name}, today);
     } catch (const Failure& failure) {
       catchUp.unreadable.emplace_back(log.name, FailureReason(failure));
       continue;
