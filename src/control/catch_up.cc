@@ -63,7 +63,6 @@ struct Planned {
   bool gzip = false;
   std::optional<LogKind> kind;
   std::optional<float> firstDay;  // of its first BEGIN line
-  std::uint64_t bytes = 0;        // of the file as it stands, for the progress line
   std::string failure;            // why it cannot be read; empty when it can
 };
 
@@ -75,19 +74,17 @@ bool StartTells(std::string_view start) {
 }
 
 // The first bytes of a log, unpacked when it is gzip, as far as they tell
-// its first day; and the log's length and whether it is gzip.
+// its first day; and whether it is gzip.
 std::string StartOf(FileSystem& fs, Planned& log) {
   std::string start;
   File file = File::OpenRead(fs, log.name);
-  log.bytes = FileLength(fs, file.handle());
   for (std::size_t got = 0; start.size() < kStartBytes && (start.empty() || !StartTells(start));) {
     start.resize(std::min(start.size() + kStartPiece, kStartBytes));
     const std::size_t n = fs.ReadAt(file.handle(), got, start.data() + got, start.size() - got);
     start.resize(got + n);
     if (n == 0) break;
     got += n;
-    log.gzip = start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1F &&
-               static_cast<unsigned char>(start[1]) == 0x8B;
+    log.gzip = IsGzipStart(start);
     if (log.gzip) break;
   }
   file.Close();

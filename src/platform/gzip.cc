@@ -37,17 +37,9 @@ class Inflater {
 
 }  // namespace
 
-bool IsGzipFile(FileSystem& fs, const std::string& name) {
-  File file = File::OpenRead(fs, name);
-  unsigned char magic[2] = {0, 0};
-  std::size_t got = 0;
-  while (got < sizeof magic) {
-    const std::size_t n = fs.Read(file.handle(), reinterpret_cast<char*>(magic) + got, sizeof magic - got);
-    if (n == 0) break;
-    got += n;
-  }
-  file.Close();
-  return got == sizeof magic && magic[0] == 0x1F && magic[1] == 0x8B;
+bool IsGzipStart(std::string_view start) {
+  return start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1F &&
+         static_cast<unsigned char>(start[1]) == 0x8B;
 }
 
 std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::function<bool(std::string_view)>& take,

@@ -11,8 +11,8 @@
 
 namespace vantomir {
 
-// Whether the file begins with gzip's magic bytes (1F 8B).
-bool IsGzipFile(FileSystem& fs, const std::string& name);
+// Whether a file's first bytes are gzip's magic (1F 8B).
+bool IsGzipStart(std::string_view start);
 
 // Unpacks the gzip file `from` (its members one after the other, as gzip
 // and logrotate may append them) into `to`, created new or emptied, a

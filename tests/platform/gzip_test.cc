@@ -35,14 +35,12 @@ TEST(Gunzip, UnpacksEveryMemberInTurn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("KELDO.LOG.1.gz", c.packed);
-    EXPECT_TRUE(IsGzipFile(HostFileSystem(), "KELDO.LOG.1.gz"));
+    EXPECT_TRUE(IsGzipStart(c.packed));
     EXPECT_EQ(Gunzip(HostFileSystem(), "KELDO.LOG.1.gz", "unpacked"), c.text.size());
     EXPECT_EQ(ReadFile("unpacked"), c.text);
   }
-  WriteFile("KELDO.LOG", "BEGIN 12/14/1994\r\n");
-  EXPECT_FALSE(IsGzipFile(HostFileSystem(), "KELDO.LOG"));
-  WriteFile("short", "\x1f");
-  EXPECT_FALSE(IsGzipFile(HostFileSystem(), "short"));
+  EXPECT_FALSE(IsGzipStart("BEGIN 12/14/1994\r\n"));
+  EXPECT_FALSE(IsGzipStart("\x1f"));
 }
 
 TEST(Gunzip, ADamagedOrCutArchiveFailsAndSaysWhich) {
