@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -164,10 +163,10 @@ std::string DateText(float day) {
   return date ? FormatDate(*date) : std::string("an unknown date");
 }
 
+// Megabytes a second, to a tenth.
 std::string Rate(double bytes, double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB/s", seconds > 0 ? bytes / seconds / 1e6 : 0.0);
-  return text;
+  const auto tenths = static_cast<long long>(std::llround(seconds > 0 ? bytes / seconds / 1e5 : 0.0));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB/s";
 }
 
 // The log's bytes as the run reads them: the log itself, or its unpacked
