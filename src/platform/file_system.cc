@@ -14,37 +14,20 @@ std::string ReadWholeFile(FileSystem& fs, const std::string& name) {
   return contents;
 }
 
-File File::OpenReadIfPresent(FileSystem& fs, const std::string& name) {
-  try {
-    return OpenRead(fs, name);
-  } catch (const Failure& f) {
-    if (f.code == kFileNotFound) return File();
-    throw;
-  }
-}
-
-void File::CloseQuietly() noexcept {
-  if (handle_ < 0) return;
-  try {
-    fs_->Close(std::exchange(handle_, -1));
-  } catch (const Failure&) {
-  }
-}
-
 bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents, std::size_t limit,
                        std::size_t room) {
   File file = File::OpenReadIfPresent(fs, name);
   if (!file.is_open()) return false;
   // Straight into the string: sized by the hint, and one byte more, so that
   // the second read already meets the end.
-  const std::uint64_t hint = fs.SizeHint(file.handle()).value_or(0);
+  const std::uint64_t hint = file.SizeHint().value_or(0);
   const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(hint + 1, limit));
   contents->reserve(first + room);
   contents->resize(first);
   std::size_t size = 0;
   while (size < limit) {
     if (size == contents->size()) contents->resize(std::min(limit, std::max<std::size_t>(2 * size, 1 << 16)));
-    std::size_t n = fs.Read(file.handle(), contents->data() + size, contents->size() - size);
+    std::size_t n = file.Read(contents->data() + size, contents->size() - size);
     if (n == 0) break;
     size += n;
   }

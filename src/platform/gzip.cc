@@ -42,7 +42,7 @@ bool IsGzipFile(FileSystem& fs, const std::string& name) {
   unsigned char magic[2] = {0, 0};
   std::size_t got = 0;
   while (got < sizeof magic) {
-    const std::size_t n = fs.Read(file.handle(), reinterpret_cast<char*>(magic) + got, sizeof magic - got);
+    const std::size_t n = file.Read(reinterpret_cast<char*>(magic) + got, sizeof magic - got);
     if (n == 0) break;
     got += n;
   }
@@ -61,7 +61,7 @@ std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::functio
   bool inMember = false;  // a member begun and not yet ended
   for (;;) {
     if (z.avail_in == 0) {
-      const std::size_t n = fs.Read(in.handle(), input.get(), kPiece);
+      const std::size_t n = in.Read(input.get(), kPiece);
       if (n == 0) break;
       z.next_in = reinterpret_cast<Bytef*>(input.get());
       z.avail_in = static_cast<uInt>(n);
@@ -93,7 +93,7 @@ std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::functio
 std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string& to) {
   File out = File::Create(fs, to);
   const std::uint64_t unpacked = Unpack(fs, from, [&](std::string_view piece) {
-    fs.Write(out.handle(), piece.data(), piece.size());
+    out.Write(piece);
     return true;
   });
   out.Close();
