@@ -48,10 +48,7 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  File(FileSystem& fs, FileHandle handle) : File(fs, handle, std::string()) {}
-
   bool is_open() const { return handle_ >= 0; }
-  FileHandle handle() const { return handle_; }
   FileSystem& fs() const { return *fs_; }
   // The name it was opened or last given; empty for an unnamed file.
   const std::string& name() const { return name_; }

@@ -1,7 +1,6 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "base/failure.h"
 #include "platform/file.h"
@@ -34,23 +33,6 @@ bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* con
   contents->resize(size);
   file.Close();
   return true;
-}
-
-std::uint64_t FileLength(FileSystem& fs, FileHandle file) {
-  if (const std::optional<std::uint64_t> hint = fs.SizeHint(file)) return *hint;
-  char buffer[1 << 14];
-  std::uint64_t length = 0;
-  for (std::size_t n; (n = fs.ReadAt(file, length, buffer, sizeof buffer)) > 0;) length += n;
-  return length;
-}
-
-void ReadExactlyAt(FileSystem& fs, FileHandle file, const std::string& name, std::uint64_t offset, char* buffer,
-                   std::size_t n) {
-  for (std::size_t got = 0; got < n;) {
-    const std::size_t r = fs.ReadAt(file, offset + got, buffer + got, n - got);
-    if (r == 0) throw Failure{kDeviceIoError, name + ": the file ended while it was read"};
-    got += r;
-  }
 }
 
 void RemoveIfPresent(FileSystem& fs, const std::string& name) {
