@@ -165,8 +165,8 @@ std::string DateText(float day) {
 }
 
 std::string Rate(double bytes, double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB/s", seconds > 0 ? bytes / seconds / 1e6 : 0.0);
+  char text[32];  // a longer text is cut short: no rate a disk gives is that long
+  static_cast<void>(std::snprintf(text, sizeof text, "%.1f MB/s", seconds > 0 ? bytes / seconds / 1e6 : 0.0));
   return text;
 }
 
