@@ -79,7 +79,7 @@ std::string StartOf(FileSystem& fs, Planned& log) {
   File file = File::OpenRead(fs, log.name);
   for (std::size_t got = 0; start.size() < kStartBytes && (start.empty() || !StartTells(start));) {
     start.resize(std::min(start.size() + kStartPiece, kStartBytes));
-    const std::size_t n = fs.ReadAt(file.handle(), got, start.data() + got, start.size() - got);
+    const std::size_t n = file.ReadAt(got, start.data() + got, start.size() - got);
     start.resize(got + n);
     if (n == 0) break;
     got += n;

@@ -108,7 +108,7 @@ int GeneralFailureExit(RunState& run, const Failure& failure) {
   try {
     File log = File::OpenAppend(run.files, kLogName);
     const std::string line = message + "\r\n";
-    run.files.Write(log.handle(), line.data(), line.size());
+    log.Write(line);
     log.Close();
   } catch (const Failure&) {
     // Nothing more is shown when even the log cannot take the message.

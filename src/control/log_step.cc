@@ -85,17 +85,16 @@ Place AsMerged(const MergedLog& known, ContentHash* hash) {
 
 // On from the bytes `known` records, which the log begins with: in the
 // session their reading left open.
-Place GoOn(FileSystem& fs, FileHandle log, const MergedLog& known, LogKind kind, const PrefixCheck& check,
-           ContentHash* hash) {
+Place GoOn(const File& log, const MergedLog& known, LogKind kind, const PrefixCheck& check, ContentHash* hash) {
   Place place;
   place.lineEndsBefore = known.lineEnds;
   place.known = known;
   // A journal of an earlier version kept no state: it is worked out once.
   // Every journal of binkd's log keeps it.
   place.carried = known.state               ? *known.state
-                  : kind == LogKind::kKeldo ? DeriveReadingState(fs, log, known.bytes)
+                  : kind == LogKind::kKeldo ? DeriveReadingState(log, known.bytes)
                                             : ReadingState{};
-  place.cut = LookAtCut(fs, log, known.bytes);
+  place.cut = LookAtCut(log, known.bytes);
   place.start = LogStart{known.bytes, known.lineEnds, check.endsWithCr, hash};
   place.start.holdLastLine = true;
   place.start.beginInEffect = place.carried->beginLine.has_value();
@@ -104,8 +103,8 @@ Place GoOn(FileSystem& fs, FileHandle log, const MergedLog& known, LogKind kind,
 
 // Of the logs the series' blocks record merged, the latest whose bytes the
 // log begins with: the log is in the history already, or goes on from it.
-std::optional<LedgerEntry> InTheLedger(FileSystem& fs, FileHandle log, const std::vector<LedgerEntry>& ledger) {
-  const std::uint64_t size = fs.SizeHint(log).value_or(0);
+std::optional<LedgerEntry> InTheLedger(const File& log, const std::vector<LedgerEntry>& ledger) {
+  const std::uint64_t size = log.SizeHint().value_or(0);
   std::vector<std::uint64_t> lengths;
   for (const LedgerEntry& entry : ledger) {
     if (entry.logBytes > 0 && entry.logBytes <= size) lengths.push_back(entry.logBytes);
@@ -113,7 +112,7 @@ std::optional<LedgerEntry> InTheLedger(FileSystem& fs, FileHandle log, const std
   if (lengths.empty()) return std::nullopt;
   std::sort(lengths.begin(), lengths.end());
   lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-  const std::vector<std::optional<Hash128>> hashes = PrefixHashes(fs, log, lengths);
+  const std::vector<std::optional<Hash128>> hashes = PrefixHashes(log, lengths);
   for (auto entry = ledger.rbegin(); entry != ledger.rend(); ++entry) {
     const auto at = std::lower_bound(lengths.begin(), lengths.end(), entry->logBytes);
     if (at == lengths.end() || *at != entry->logBytes) continue;
@@ -129,7 +128,7 @@ std::optional<LedgerEntry> InTheLedger(FileSystem& fs, FileHandle log, const std
 // of it). A log that is not the journal's may be one a block of the series
 // records merged: all of it, or its beginning, which the read goes on from.
 // A last line still being written waits for its end.
-Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, LogKind kind, ContentHash* hash) {
+Place PlaceLogStart(FileSystem& fs, const File& log, const History& history, LogKind kind, ContentHash* hash) {
   if (!history.journal) return FromTheStart(hash);
   const MergedLog& known = history.journal->log;
   // A log run again as it is: read once, not hashed first and read again.
@@ -137,17 +136,17 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, LogK
   // comes after goes to the next run, which goes on from there.
   // Only where the ledger holds another log of that length is it hashed
   // first, to tell which one it is.
-  const std::optional<std::uint64_t> size = fs.SizeHint(log);
+  const std::optional<std::uint64_t> size = log.SizeHint();
   bool another = false;
   if (known.bytes > 0 && size == known.bytes) {
     another = std::any_of(history.ledger.begin(), history.ledger.end(), [&](const LedgerEntry& entry) {
       return entry.logBytes == known.bytes && !(entry.logHash == known.hash);
     });
-    if (!another || PrefixHashes(fs, log, {known.bytes})[0] == known.hash) return AsMerged(known, hash);
+    if (!another || PrefixHashes(log, {known.bytes})[0] == known.hash) return AsMerged(known, hash);
   }
   if (!another) {
-    const PrefixCheck check = CheckLogPrefix(fs, log, known.bytes, known.hash, hash);
-    if (check.same && check.goesOn && known.bytes > 0) return GoOn(fs, log, known, kind, check, hash);
+    const PrefixCheck check = CheckLogPrefix(log, known.bytes, known.hash, hash);
+    if (check.same && check.goesOn && known.bytes > 0) return GoOn(log, known, kind, check, hash);
     if (check.same && !check.goesOn) {
       Place place;
       place.alreadyMerged = true;
@@ -156,16 +155,16 @@ Place PlaceLogStart(FileSystem& fs, FileHandle log, const History& history, LogK
   }
   // From the start again, with a hash of its own.
   hash->Reset();
-  const std::optional<LedgerEntry> entry = InTheLedger(fs, log, history.ledger);
+  const std::optional<LedgerEntry> entry = InTheLedger(log, history.ledger);
   if (!entry) return FromTheStart(hash);
-  if (std::optional<std::uint64_t>(entry->logBytes) == fs.SizeHint(log)) {
+  if (std::optional<std::uint64_t>(entry->logBytes) == log.SizeHint()) {
     return AsMerged(MergedLog{entry->logBytes, entry->logHash, 0, std::nullopt, LogSource{}}, hash);
   }
   const std::optional<BlockLedger> block = LedgerBlock(fs, history, entry->blockStart);
   const MergedLog* merged = block ? &block->log : nullptr;
   if (merged && merged->bytes == entry->logBytes && merged->hash == entry->logHash) {
-    const PrefixCheck again = CheckLogPrefix(fs, log, merged->bytes, merged->hash, hash);
-    if (again.same && again.goesOn) return GoOn(fs, log, *merged, kind, again, hash);
+    const PrefixCheck again = CheckLogPrefix(log, merged->bytes, merged->hash, hash);
+    if (again.same && again.goesOn) return GoOn(log, *merged, kind, again, hash);
     hash->Reset();
   }
   return FromTheStart(hash);
@@ -197,14 +196,14 @@ ReadingState StateLeft(const LogTally& day, Opening opening, std::string_view sc
 
 // The read of KELDO.LOG's kind, named `log`, from `place`, its bytes into
 // `hash`.
-LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
-                 const ContentHash& hash, const std::string& log) {
+LogRead ReadFrom(Console& screen, OpenFiles& open, const History& history, const Place& place, const ContentHash& hash,
+                 const std::string& log) {
   LogRead read;
   read.alreadyMerged = place.alreadyMerged;
   if (place.carried) read.firstLineRead = place.lineEndsBefore + 1;
   const ReadingState carried = place.carried.value_or(ReadingState{});
   LogTally& day = read.day;
-  LogPass pass(fs, open.log.handle(), place.start);
+  LogPass pass(open.log, place.start);
   std::uint64_t number = 0;
   Opening opening;
   if (place.carried) {
@@ -244,7 +243,7 @@ LogRead ReadFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History
 
 // The read of binkd's log from `place`, its bytes into `hash`: the first
 // line of binkd's layout starts the heading as a BEGIN line would.
-LogRead ReadBinkdFrom(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const Place& place,
+LogRead ReadBinkdFrom(Console& screen, OpenFiles& open, const History& history, const Place& place,
                       const ContentHash& hash, const LogSource& source, const LocalDate& today) {
   LogRead read;
   read.alreadyMerged = place.alreadyMerged;
@@ -256,7 +255,7 @@ LogRead ReadBinkdFrom(FileSystem& fs, Console& screen, OpenFiles& open, const Hi
   BinkdSessions sessions;
   sessions.Restore(carried.sessions);
   const std::string_view estats = history.files[Table::kEcho];
-  BinkdReader reader(fs, open.log.handle(), place.start);
+  BinkdReader reader(open.log, place.start);
   LineSink sink{day, open.side, screen};
   reader.Tally(sink, sessions, [&](const BinkdStamp& first) {
     read.beginFound = true;
@@ -283,10 +282,10 @@ LogRead ReadBinkdFrom(FileSystem& fs, Console& screen, OpenFiles& open, const Hi
 LogRead ReadLog(FileSystem& fs, Console& screen, OpenFiles& open, const History& history, const LogSource& source,
                 const LocalDate& today) {
   ContentHash hash;  // every byte read, for the journal of this run's merge
-  Place place = PlaceLogStart(fs, open.log.handle(), history, source.kind, &hash);
+  Place place = PlaceLogStart(fs, open.log, history, source.kind, &hash);
   auto readFrom = [&] {
-    if (source.kind == LogKind::kBinkd) return ReadBinkdFrom(fs, screen, open, history, place, hash, source, today);
-    return ReadFrom(fs, screen, open, history, place, hash, source.name);
+    if (source.kind == LogKind::kBinkd) return ReadBinkdFrom(screen, open, history, place, hash, source, today);
+    return ReadFrom(screen, open, history, place, hash, source.name);
   };
   LogRead read = readFrom();
   if (place.carried && read.merged.bytes == place.start.offset) {

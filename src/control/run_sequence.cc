@@ -92,7 +92,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   if (!options.catchUp) {
     try {
       File log = File::OpenRead(run.files, run.source.name);
-      logKind = DetectLogKind(run.files, log.handle());
+      logKind = DetectLogKind(log);
       log.Close();
     } catch (const Failure&) {
       return LogMissingExit(screen, run.source.name);

@@ -82,9 +82,9 @@ void RemoveLeftovers(FileSystem& fs, const std::string& directory) {
 
 std::string WriteUnnamed(FileSystem& fs, File file, const std::string& directory, std::string_view packet,
                          std::uint32_t seed) {
-  fs.Write(file.handle(), packet.data(), packet.size());
-  fs.Sync(file.handle());
-  std::string name = FirstFreeName(directory, seed, [&](const std::string& to) { fs.NameUnnamed(file.handle(), to); });
+  file.Write(packet);
+  file.Sync();
+  std::string name = FirstFreeName(directory, seed, [&](const std::string& to) { file.NameUnnamed(to); });
   return Placed(fs, &file, std::move(name));
 }
 
@@ -93,16 +93,15 @@ std::string WriteHeld(FileSystem& fs, const std::string& directory, std::string_
     const std::string temp = TempName(directory, seed, attempt);
     File file;
     try {
-      file = File(fs, fs.CreateHeld(temp));
+      file = File::CreateHeld(fs, temp);
     } catch (const Failure& failure) {
       if (failure.code == kFileAlreadyExists) continue;  // another run's, at work or just removed
       throw;
     }
     TemporaryFile held(std::move(file), temp);
-    fs.Write(held.file().handle(), packet.data(), packet.size());
-    fs.Sync(held.file().handle());
-    std::string name =
-        FirstFreeName(directory, seed, [&](const std::string& to) { fs.RenameHeld(held.file().handle(), temp, to); });
+    held.file().Write(packet);
+    held.file().Sync();
+    std::string name = FirstFreeName(directory, seed, [&](const std::string& to) { held.file().RenameHeld(to); });
     name = Placed(fs, &held.file(), std::move(name));
     held.Keep();
     return name;
@@ -150,8 +149,8 @@ bool IsPacketTempName(std::string_view name) {
 
 std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::string_view packet, std::uint32_t seed) {
   RemoveLeftovers(fs, directory);
-  if (const std::optional<FileHandle> unnamed = fs.CreateUnnamed(directory)) {
-    return WriteUnnamed(fs, File(fs, *unnamed), directory, packet, seed);
+  if (File unnamed = File::CreateUnnamed(fs, directory); unnamed.is_open()) {
+    return WriteUnnamed(fs, std::move(unnamed), directory, packet, seed);
   }
   return WriteHeld(fs, directory, packet, seed);
 }

@@ -165,7 +165,7 @@ HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk) {
   if (!h.header.empty()) view.first = EstablishFirstReportingDay(h.header, "");
   if (const SeriesOutline* outline = h.Outline()) {
     if (std::isfinite(outline->lastDay)) view.lastDay = outline->lastDay;
-  } else if (std::optional<float> end = EndBlockDay(fs, h.seriesFile, h.series)) {
+  } else if (std::optional<float> end = EndBlockDay(h.seriesFile, h.series)) {
     if (std::isfinite(*end)) view.lastDay = *end;
   } else if (h.series.bytes > 0) {
     // The end block does not tell it (damage, an earlier journal): a walk.

@@ -17,15 +17,14 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 // A version of a history file, open, as it stands.
 struct Version {
-  std::string name;
-  File file;
+  File file;  // open, by the version's name
   std::uint64_t length = 0;
 };
 
 std::optional<Version> OpenVersion(FileSystem& fs, const std::string& name) {
-  Version version{name, File::OpenReadIfPresent(fs, name), 0};
+  Version version{File::OpenReadIfPresent(fs, name), 0};
   if (!version.file.is_open()) return std::nullopt;
-  version.length = FileLength(fs, version.file.handle());
+  version.length = version.file.Length();
   return version;
 }
 
@@ -66,8 +65,8 @@ Chosen Combined(Versions& v) {
 // of each set that holds it; the bytes of `fed`'s versions to `visitor`;
 // with `headers`, each ESTATS.DAT version's header as it comes by.
 using Headers = std::vector<std::pair<const Version*, std::string>>;
-std::vector<Hash128> HashSets(FileSystem& fs, const std::vector<Chosen>& sets, const Chosen* fed,
-                              HistoryVisitor* visitor, Headers* headers = nullptr) {
+std::vector<Hash128> HashSets(const std::vector<Chosen>& sets, const Chosen* fed, HistoryVisitor* visitor,
+                              Headers* headers = nullptr) {
   std::vector<HistoryHasher> hashers(sets.size());
   std::string piece(kPiece, '\0');
   for (Table t : kTables) {
@@ -88,7 +87,7 @@ std::vector<Hash128> HashSets(FileSystem& fs, const std::vector<Chosen>& sets, c
       if (headers != nullptr && t == Table::kEcho) header = &headers->emplace_back(version, std::string()).second;
       for (std::uint64_t at = 0; at < version->length;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), version->length - at));
-        ReadExactlyAt(fs, version->file.handle(), version->name, at, piece.data(), n);
+        version->file.ReadExactlyAt(at, piece.data(), n);
         const std::string_view bytes(piece.data(), n);
         for (std::size_t s = 0; s < sets.size(); ++s) {
           if (sets[s][t] == version) hashers[s].Update(bytes);
@@ -109,7 +108,7 @@ std::vector<Hash128> HashSets(FileSystem& fs, const std::vector<Chosen>& sets, c
 }
 
 // The chosen versions' bytes to `visitor`, read once more.
-void Feed(FileSystem& fs, const Chosen& chosen, HistoryVisitor& visitor) { HashSets(fs, {chosen}, &chosen, &visitor); }
+void Feed(const Chosen& chosen, HistoryVisitor& visitor) { HashSets({chosen}, &chosen, &visitor); }
 
 bool NoHistory(const Chosen& chosen) {
   for (Table t : kTables) {
@@ -118,11 +117,11 @@ bool NoHistory(const Chosen& chosen) {
   return true;
 }
 
-std::string HeaderOf(FileSystem& fs, const Chosen& chosen) {
+std::string HeaderOf(const Chosen& chosen) {
   Version* estats = chosen[Table::kEcho];
   if (estats == nullptr) return {};
   std::string header(static_cast<std::size_t>(std::min<std::uint64_t>(estats->length, kEchoFiles.historyLength)), '\0');
-  ReadExactlyAt(fs, estats->file.handle(), estats->name, 0, header.data(), header.size());
+  estats->file.ReadExactlyAt(0, header.data(), header.size());
   return header;
 }
 
@@ -214,7 +213,7 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
   Versions versions = OpenVersions(fs);
   // The series opened once, for its length and for all its readers.
   history.seriesFile = File::OpenReadIfPresent(fs, kSeriesName);
-  if (history.seriesFile.is_open()) history.seriesLength = FileLength(fs, history.seriesFile.handle());
+  if (history.seriesFile.is_open()) history.seriesLength = history.seriesFile.Length();
 
   Chosen committed = Current(versions);
   std::optional<Hash128> filesHash;
@@ -224,17 +223,17 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
     // files the journal records; decided before anything is handed on.
     const Chosen combined = Combined(versions);
     if (journal) {
-      const std::vector<Hash128> hashes = HashSets(fs, {combined, committed}, nullptr, nullptr);
+      const std::vector<Hash128> hashes = HashSets({combined, committed}, nullptr, nullptr);
       if (hashes[0] == journal->historyHash) committed = combined;
       filesHash = hashes[0] == journal->historyHash ? hashes[0] : hashes[1];
     } else {
-      filesHash = HashSets(fs, {committed}, nullptr, nullptr)[0];
+      filesHash = HashSets({committed}, nullptr, nullptr)[0];
     }
   }
   // The walk dates the days by the header before the files are hashed;
   // without one, the hash takes the header as it goes by.
   const bool walkFirst = walk && !versions.anyPending;
-  if (walkFirst || versions.anyPending) history.header = HeaderOf(fs, committed);
+  if (walkFirst || versions.anyPending) history.header = HeaderOf(committed);
   float firstDay = FirstDayOf(history.header);
   const bool none = NoHistory(committed);
   if (none && history.seriesLength.value_or(0) > 0) {
@@ -255,7 +254,7 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
   }
   if (!filesHash) {
     Headers headers;
-    filesHash = HashSets(fs, {committed}, &committed, &visitor, walkFirst ? nullptr : &headers)[0];
+    filesHash = HashSets({committed}, &committed, &visitor, walkFirst ? nullptr : &headers)[0];
     if (!walkFirst && !headers.empty()) history.header = std::move(headers.front().second);
     firstDay = FirstDayOf(history.header);
   } else {
@@ -263,7 +262,7 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
       walked = guess();
       history.walk = Walk(fs, history.seriesFile, *walked, visitor);
     }
-    Feed(fs, committed, visitor);
+    Feed(committed, visitor);
   }
 
   if (journal && *filesHash == journal->historyHash) history.journal = journal;
@@ -288,11 +287,11 @@ CommittedHistory FindCommittedHistory(FileSystem& fs, HistoryVisitor& visitor, b
     // The guess was not the committed series: all of it again, as decided.
     visitor.Restart();
     history.walk = Walk(fs, history.seriesFile, history.series, visitor);
-    Feed(fs, committed, visitor);
+    Feed(committed, visitor);
   }
 
   for (Table t : kTables) {
-    if (committed[t] != nullptr) history.files[t] = CommittedFile{committed[t]->name, committed[t]->length};
+    if (committed[t] != nullptr) history.files[t] = CommittedFile{committed[t]->file.name(), committed[t]->length};
     history.pending[t] = versions.pending[t].has_value();
     history.pendingCommitted[t] = history.pending[t] && committed[t] == &*versions.pending[t];
   }

@@ -59,7 +59,7 @@ DayFiles WriteCurrentDayFiles(FileSystem& fs, const DayTables& tables) {
   PerTable<File> files;
   for (Table t : kTables) files[t] = File::Create(fs, kLayouts[t]->dayName);
   for (Table t : kTables) {
-    if (!day[t].empty()) fs.Write(files[t].handle(), day[t].data(), day[t].size());
+    if (!day[t].empty()) files[t].Write(day[t]);
     files[t].Close();
   }
   return day;

@@ -51,7 +51,7 @@ std::uint64_t LengthOf(std::string_view block, std::size_t head, std::size_t tai
 // so that a long series costs little memory.
 class SeriesBytes {
  public:
-  SeriesBytes(FileSystem& fs, FileHandle file, std::uint64_t size) : fs_(&fs), file_(file), size_(size) {}
+  SeriesBytes(const File& file, std::uint64_t size) : file_(&file), size_(size) {}
   // Blocks held in memory, not yet written.
   explicit SeriesBytes(std::string_view held) : size_(held.size()), window_(held) {}
 
@@ -70,7 +70,7 @@ class SeriesBytes {
       }
       window_.resize(size);
       windowAt_ = at;
-      ReadExactlyAt(*fs_, file_, kSeriesName, at + kept, window_.data() + kept, size - kept);
+      file_->ReadExactlyAt(at + kept, window_.data() + kept, size - kept);
     }
     return std::string_view(window_).substr(static_cast<std::size_t>(at - windowAt_), n);
   }
@@ -113,8 +113,7 @@ class SeriesBytes {
   // window for their rows.
   static constexpr std::uint64_t kHeld = 4 << 20;
 
-  FileSystem* fs_ = nullptr;  // none: all of it is in the window
-  FileHandle file_{};
+  const File* file_ = nullptr;  // none: all of it is in the window
   std::uint64_t size_ = 0;
   std::string window_;
   std::uint64_t windowAt_ = 0;
@@ -318,7 +317,7 @@ struct SeriesReader::Source {
   Source(FileSystem& files, File open, const SeriesCommit& commit, bool withRows)
       : fs(files),
         file(std::move(open)),
-        bytes(files, file.handle(), std::min(FileLength(files, file.handle()), commit.bytes)),
+        bytes(file, std::min(file.Length(), commit.bytes)),
         committed(commit),
         rows(withRows) {}
 
@@ -430,7 +429,7 @@ struct SeriesReader::Source {
       size = static_cast<std::uint64_t>(place.count[*table]) * kLayouts[*table]->dayLength;
     }
     piece.resize(static_cast<std::size_t>(size));
-    ReadExactlyAt(fs, file.handle(), kSeriesName, from, piece.data(), piece.size());
+    file.ReadExactlyAt(from, piece.data(), piece.size());
     std::size_t at = 0;
     for (Table t : kTables) {
       if (table && t != *table) continue;
@@ -523,9 +522,9 @@ void SeriesReader::Close() {
   if (source_) source_->file.Close();
 }
 
-std::optional<float> EndBlockDay(FileSystem& fs, const File& file, const SeriesCommit& committed) {
+std::optional<float> EndBlockDay(const File& file, const SeriesCommit& committed) {
   if (!committed.end || !committed.endAt || *committed.endAt >= committed.bytes || !file.is_open()) return std::nullopt;
-  SeriesBytes bytes(fs, file.handle(), std::min(FileLength(fs, file.handle()), committed.bytes));
+  SeriesBytes bytes(file, std::min(file.Length(), committed.bytes));
   if (*committed.endAt >= bytes.size()) return std::nullopt;
   const Block block = NextBlock(bytes, *committed.endAt);
   std::optional<float> day;
@@ -554,7 +553,7 @@ std::optional<BlockLedger> LedgerAt(SeriesBytes& bytes, std::uint64_t at) {
 std::optional<BlockLedger> BlockLog(FileSystem& fs, std::uint64_t start) {
   File file = File::OpenReadIfPresent(fs, kSeriesName);
   if (!file.is_open()) return std::nullopt;
-  SeriesBytes bytes(fs, file.handle(), FileLength(fs, file.handle()));
+  SeriesBytes bytes(file, file.Length());
   std::optional<BlockLedger> found = LedgerAt(bytes, start);
   file.Close();
   return found;

@@ -238,7 +238,7 @@ std::optional<std::uint64_t> CommittedEnd(const std::vector<SeriesReader::BlockH
 // (its number, dated), read alone of the file open as `file`; nullopt when
 // the journal records no such block, or that block is not sound or not the
 // one recorded: then only a walk tells it.
-std::optional<float> EndBlockDay(FileSystem& fs, const File& file, const SeriesCommit& committed);
+std::optional<float> EndBlockDay(const File& file, const SeriesCommit& committed);
 
 // Of the sound block at `start` that records its merge's log: that log, as
 // its ledger records it, and the block's check; nullopt when none starts

@@ -86,18 +86,18 @@ void FinishCommit(FileSystem& fs, PerTable<std::optional<Replacement>>& pending)
 class SeriesAppend {
  public:
   SeriesAppend(FileSystem& fs, std::string_view block)
-      : fs_(fs), file_(File::OpenAppend(fs, kSeriesName)), before_(fs.SizeHint(file_.handle()).value_or(0)) {
+      : fs_(fs), file_(File::OpenAppend(fs, kSeriesName)), before_(file_.SizeHint().value_or(0)) {
     try {
       // A new series is shared as ESTATS.DAT is, by whoever may run.
-      if (before_ == 0) fs_.CopyOwnerAndMode(file_.handle(), kEchoFiles.historyName);
-      fs_.Write(file_.handle(), block.data(), block.size());
+      if (before_ == 0) file_.CopyOwnerAndMode(kEchoFiles.historyName);
+      file_.Write(block);
     } catch (const Failure&) {
       // A constructor that throws gets no destructor call: the part written
       // is cut off here.
       Undo();
       throw;
     }
-    fs_.StartSync(file_.handle());
+    file_.StartSync();
     after_ = before_ + block.size();
   }
   ~SeriesAppend() { Undo(); }
@@ -105,7 +105,7 @@ class SeriesAppend {
   SeriesAppend& operator=(const SeriesAppend&) = delete;
 
   void Sync() {
-    fs_.Sync(file_.handle());
+    file_.Sync();
     file_.Close();
   }
   void Keep() { kept_ = true; }
@@ -154,16 +154,16 @@ void SetAsideLaterDays(FileSystem& fs, std::uint64_t from, std::uint64_t length)
       if (failure.code != kFileAlreadyExists) throw;
     }
   }
-  fs.CopyOwnerAndMode(aside.handle(), kSeriesName);
+  aside.CopyOwnerAndMode(kSeriesName);
   std::string piece(std::size_t{1} << 20, '\0');
   for (std::uint64_t at = from; at < length;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - at));
-    ReadExactlyAt(fs, series.handle(), kSeriesName, at, piece.data(), n);
-    fs.Write(aside.handle(), piece.data(), n);
+    series.ReadExactlyAt(at, piece.data(), n);
+    aside.Write(std::string_view(piece.data(), n));
     at += n;
   }
   series.Close();
-  fs.Sync(aside.handle());
+  aside.Sync();
   aside.Close();
   fs.SyncDirectory();
 }

@@ -12,9 +12,7 @@ constexpr std::size_t kPiece = 1 << 20;
 
 RecordsInFileOrder::RecordsInFileOrder(FileSystem& fs, const std::string& name, std::uint64_t length,
                                        const RecordLayout& layout)
-    : fs_(fs),
-      name_(name),
-      length_(length),
+    : length_(length),
       recordLength_(layout.historyLength),
       file_(File::OpenRead(fs, name)),
       next_(layout.firstData),
@@ -32,7 +30,7 @@ const char* RecordsInFileOrder::Next() {
     piece_.assign(static_cast<std::size_t>(records * recordLength_), '\0');
     // Bytes the file does not hold read as zero.
     const std::uint64_t held = std::min<std::uint64_t>(length_ - std::min(length_, start), piece_.size());
-    ReadExactlyAt(fs_, file_.handle(), name_, start, piece_.data(), static_cast<std::size_t>(held));
+    file_.ReadExactlyAt(start, piece_.data(), static_cast<std::size_t>(held));
     next_ += records;
     at_ = 0;
   }

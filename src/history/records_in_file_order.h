@@ -27,8 +27,6 @@ class RecordsInFileOrder {
   const char* Next();
 
  private:
-  FileSystem& fs_;
-  std::string name_;
   std::uint64_t length_;
   std::size_t recordLength_;
   File file_;

@@ -60,7 +60,7 @@ struct Wanted {
 
 struct RecordsInKeyOrder::Index {
   Index(FileSystem& files, const std::string& fileName, std::uint64_t fileLength, const RecordLayout& l)
-      : fs(files), name(fileName), length(fileLength), layout(l), file(File::OpenRead(files, fileName)) {}
+      : length(fileLength), layout(l), file(File::OpenRead(files, fileName)) {}
 
   std::uint64_t OffsetOf(std::uint32_t row) const {
     return (static_cast<std::uint64_t>(row) + layout.firstData - 1) * layout.historyLength;
@@ -79,7 +79,7 @@ struct RecordsInKeyOrder::Index {
       piece.assign(static_cast<std::size_t>(end - start), '\0');
       // Bytes the file does not hold read as zero.
       const std::uint64_t held = std::min(end, length) - start;
-      ReadExactlyAt(fs, file.handle(), name, start, piece.data(), static_cast<std::size_t>(held));
+      file.ReadExactlyAt(start, piece.data(), static_cast<std::size_t>(held));
       for (; i < j; ++i) each(wanted[i].slot, piece.data() + (OffsetOf(wanted[i].row) - start));
     }
   }
@@ -162,8 +162,6 @@ struct RecordsInKeyOrder::Index {
     Sweep(wanted, [&](std::uint32_t slot, const char* record) { std::copy_n(record, L, &batch[slot * L]); });
   }
 
-  FileSystem& fs;
-  std::string name;
   std::uint64_t length;
   const RecordLayout& layout;
   File file;

@@ -36,9 +36,9 @@ std::size_t BlockFor(std::size_t block, int threads) {
   return std::clamp<std::size_t>(std::min(block, kBlockMemory / SlotsFor(threads)), 1, kMostBlock);
 }
 
-int ThreadsFor(FileSystem& fs, FileHandle file, int threads, std::size_t block, const LogStart& start) {
+int ThreadsFor(const File& file, int threads, std::size_t block, const LogStart& start) {
   if (threads <= 0) return 0;
-  std::optional<std::uint64_t> size = fs.SizeHint(file);
+  std::optional<std::uint64_t> size = file.SizeHint();
   if (!size) return threads;
   size = std::min(*size, start.end);
   const std::uint64_t blocks = (*size > start.offset ? *size - start.offset : 0) / BlockFor(block, threads);
@@ -282,11 +282,9 @@ class BinkdReader::DirectOut {
   const std::function<void(const BinkdStamp&)>& first_;
 };
 
-BinkdReader::BinkdReader(FileSystem& fs, FileHandle file, const LogStart& start, int threads, std::size_t block,
-                         ThreadStarter starter)
-    : fs_(fs),
-      file_(file),
-      threads_(ThreadsFor(fs, file, threads, block, start)),
+BinkdReader::BinkdReader(const File& file, const LogStart& start, int threads, std::size_t block, ThreadStarter starter)
+    : file_(file),
+      threads_(ThreadsFor(file, threads, block, start)),
       block_(BlockFor(block, threads)),
       start_(start),
       ahead_(
@@ -328,7 +326,7 @@ bool BinkdReader::Make(std::uint64_t index, Block& b, Worker& worker) {
       offset >= start_.end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(block_, start_.end - offset));
   try {
     while (b.size < want) {
-      const std::size_t n = fs_.ReadAt(file_, offset + b.size, b.data + b.size, want - b.size);
+      const std::size_t n = file_.ReadAt(offset + b.size, b.data + b.size, want - b.size);
       if (n == 0) break;
       b.size += n;
     }

@@ -38,7 +38,7 @@
 #include "log/key_store.h"
 #include "log/line_tally.h"
 #include "log/log_reader.h"
-#include "platform/file_system.h"
+#include "platform/file.h"
 #include "platform/read_ahead.h"
 
 namespace vantomir {
@@ -59,8 +59,9 @@ class BinkdReader {
 
   // Reads from `start` as LogReader does: a log of one block on the
   // caller's thread alone, threads no more than the blocks after the first.
-  BinkdReader(FileSystem& fs, FileHandle file, const LogStart& start, int threads = DefaultReaderThreads(),
-              std::size_t block = kBlock, ThreadStarter starter = nullptr);
+  // The file outlives the reader.
+  BinkdReader(const File& file, const LogStart& start, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
+              ThreadStarter starter = nullptr);
   ~BinkdReader();
   BinkdReader(const BinkdReader&) = delete;
   BinkdReader& operator=(const BinkdReader&) = delete;
@@ -90,8 +91,7 @@ class BinkdReader {
   void TallyLines(const Block& block, DirectOut& out, LogTally& tally);
   void AddBlock(Block& block, DirectOut& out, LineSink& sink, BinkdSessions& sessions);
 
-  FileSystem& fs_;
-  const FileHandle file_;
+  const File& file_;
   const int threads_;
   const std::size_t block_;
   const LogStart start_;

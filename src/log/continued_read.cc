@@ -18,11 +18,11 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 // Bytes [from, to) of the log, piece by piece in order, to `take`; fewer
 // when the log ends first.
 template <typename Take>
-void ReadRange(FileSystem& fs, FileHandle log, std::uint64_t from, std::uint64_t to, Take take) {
+void ReadRange(const File& log, std::uint64_t from, std::uint64_t to, Take take) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
   for (std::uint64_t at = from; at < to;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, kPiece));
-    const std::size_t got = fs.ReadAt(log, at, buffer.get(), want);
+    const std::size_t got = log.ReadAt(at, buffer.get(), want);
     if (got == 0) return;
     take(std::string_view(buffer.get(), got));
     at += got;
@@ -65,17 +65,17 @@ class LineSplitter {
 
 }  // namespace
 
-CutPlace LookAtCut(FileSystem& fs, FileHandle log, std::uint64_t merged) {
+CutPlace LookAtCut(const File& log, std::uint64_t merged) {
   CutPlace cut;
   char last = '\n';
-  ReadRange(fs, log, merged - 1, merged, [&](std::string_view piece) { last = piece.back(); });
+  ReadRange(log, merged - 1, merged, [&](std::string_view piece) { last = piece.back(); });
   cut.insideLine = last != '\r' && last != '\n';
   if (!cut.insideLine) return cut;
   // The rest's text begins with its first byte that is not a NUL.
   bool decided = false;
   for (std::uint64_t at = merged; !decided;) {
     bool any = false;
-    ReadRange(fs, log, at, at + 4096, [&](std::string_view piece) {
+    ReadRange(log, at, at + 4096, [&](std::string_view piece) {
       any = true;
       at += piece.size();
       const std::size_t text = piece.find_first_not_of('\0');
@@ -88,7 +88,7 @@ CutPlace LookAtCut(FileSystem& fs, FileHandle log, std::uint64_t merged) {
   return cut;
 }
 
-ReadingState DeriveReadingState(FileSystem& fs, FileHandle log, std::uint64_t bytes) {
+ReadingState DeriveReadingState(const File& log, std::uint64_t bytes) {
   ReadingState state;
   bool scanning = true;
   auto each = [&](std::string_view line) {
@@ -114,7 +114,7 @@ ReadingState DeriveReadingState(FileSystem& fs, FileHandle log, std::uint64_t by
     }
   };
   LineSplitter lines;
-  ReadRange(fs, log, 0, bytes, [&](std::string_view piece) { lines.Take(piece, each); });
+  ReadRange(log, 0, bytes, [&](std::string_view piece) { lines.Take(piece, each); });
   lines.Finish(each);
   return state;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/file_system.h"
+#include "platform/file.h"
 #include "tables/reading_state.h"
 
 namespace vantomir {
@@ -20,11 +20,11 @@ struct CutPlace {
 };
 
 // Looks at the bytes either side of byte `merged` (more than 0) of the log.
-CutPlace LookAtCut(FileSystem& fs, FileHandle log, std::uint64_t merged);
+CutPlace LookAtCut(const File& log, std::uint64_t merged);
 
 // The state that one reading of the log's first `bytes` bytes leaves: its
 // lines split and picked as the main loop does, the first to contain
 // "BEGIN" ending the scan.
-ReadingState DeriveReadingState(FileSystem& fs, FileHandle log, std::uint64_t bytes);
+ReadingState DeriveReadingState(const File& log, std::uint64_t bytes);
 
 }  // namespace vantomir

@@ -68,11 +68,11 @@ std::optional<LogKind> KindOfLogStart(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<LogKind> DetectLogKind(FileSystem& fs, FileHandle log) {
+std::optional<LogKind> DetectLogKind(File& log) {
   std::string bytes(kLooked, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const std::size_t n = fs.Read(log, bytes.data() + got, bytes.size() - got);
+    const std::size_t n = log.Read(bytes.data() + got, bytes.size() - got);
     if (n == 0) break;
     got += n;
   }

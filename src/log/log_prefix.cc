@@ -20,10 +20,10 @@ constexpr std::uint64_t kReadAheadBytes = std::uint64_t{16} << 20;
 constexpr int kReaders = 4;
 
 // Fills `buffer` with `want` bytes from `offset`; fewer at the end of the file.
-std::size_t ReadPiece(FileSystem& fs, FileHandle log, std::uint64_t offset, char* buffer, std::size_t want) {
+std::size_t ReadPiece(const File& log, std::uint64_t offset, char* buffer, std::size_t want) {
   std::size_t got = 0;
   while (got < want) {
-    const std::size_t n = fs.ReadAt(log, offset + got, buffer + got, want - got);
+    const std::size_t n = log.ReadAt(offset + got, buffer + got, want - got);
     if (n == 0) break;
     got += n;
   }
@@ -32,8 +32,7 @@ std::size_t ReadPiece(FileSystem& fs, FileHandle log, std::uint64_t offset, char
 
 }  // namespace
 
-PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, const Hash128& expected,
-                           ContentHash* hash) {
+PrefixCheck CheckLogPrefix(const File& log, std::uint64_t bytes, const Hash128& expected, ContentHash* hash) {
   PrefixCheck check;
   const std::uint64_t pieces = (bytes + kPiece - 1) / kPiece;
   auto want = [&](std::uint64_t piece) {
@@ -53,7 +52,7 @@ PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, 
         [&](std::uint64_t index, std::size_t slot, int) {
           Piece& piece = ring[slot];
           if (!piece.data) piece.data = std::make_unique_for_overwrite<char[]>(kPiece);
-          piece.size = ReadPiece(fs, log, index * kPiece, piece.data.get(), want(index));
+          piece.size = ReadPiece(log, index * kPiece, piece.data.get(), want(index));
           return piece.size == want(index) && index + 1 < pieces;
         },
         [&](std::uint64_t, std::size_t slot) {
@@ -69,13 +68,12 @@ PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, 
   }
   if (!whole) return check;  // the log is shorter now
   check.same = hash->Digest() == expected;
-  check.goesOn = fs.SizeHint(log).value_or(0) > bytes;
+  check.goesOn = log.SizeHint().value_or(0) > bytes;
   check.endsWithCr = last == '\r';
   return check;
 }
 
-std::vector<std::optional<Hash128>> PrefixHashes(FileSystem& fs, FileHandle log,
-                                                 const std::vector<std::uint64_t>& lengths) {
+std::vector<std::optional<Hash128>> PrefixHashes(const File& log, const std::vector<std::uint64_t>& lengths) {
   std::vector<std::optional<Hash128>> hashes(lengths.size());
   if (lengths.empty()) return hashes;
   ContentHash hash;
@@ -85,7 +83,7 @@ std::vector<std::optional<Hash128>> PrefixHashes(FileSystem& fs, FileHandle log,
   while (next < lengths.size()) {
     // Up to the next length, a piece at a time.
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(lengths[next] - at, kPiece));
-    const std::size_t got = ReadPiece(fs, log, at, piece.get(), want);
+    const std::size_t got = ReadPiece(log, at, piece.get(), want);
     hash.Update(std::string_view(piece.get(), got));
     at += got;
     if (got < want) break;  // the log is shorter now

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/content_hash.h"
-#include "platform/file_system.h"
+#include "platform/file.h"
 
 namespace vantomir {
 
@@ -19,13 +19,11 @@ struct PrefixCheck {
 
 // Reads the first `bytes` bytes of the log into `hash` and compares their
 // hash with `expected`.
-PrefixCheck CheckLogPrefix(FileSystem& fs, FileHandle log, std::uint64_t bytes, const Hash128& expected,
-                           ContentHash* hash);
+PrefixCheck CheckLogPrefix(const File& log, std::uint64_t bytes, const Hash128& expected, ContentHash* hash);
 
 // The hashes of the log's first `lengths[i]` bytes, for lengths in rising
 // order, none beyond the log's end: one read of the log up to the last of
 // them. A length the log no longer reaches has no hash.
-std::vector<std::optional<Hash128>> PrefixHashes(FileSystem& fs, FileHandle log,
-                                                 const std::vector<std::uint64_t>& lengths);
+std::vector<std::optional<Hash128>> PrefixHashes(const File& log, const std::vector<std::uint64_t>& lengths);
 
 }  // namespace vantomir

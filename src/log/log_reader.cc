@@ -106,9 +106,9 @@ std::size_t BlockFor(std::size_t block, int threads) {
 }
 
 // No more threads than blocks after the first, where the log's size is known.
-int ThreadsFor(FileSystem& fs, FileHandle file, int threads, std::size_t block, const LogStart& start) {
+int ThreadsFor(const File& file, int threads, std::size_t block, const LogStart& start) {
   if (threads <= 0) return 0;
-  std::optional<std::uint64_t> size = fs.SizeHint(file);
+  std::optional<std::uint64_t> size = file.SizeHint();
   if (!size) return threads;
   size = std::min(*size, start.end);
   const std::uint64_t blocks = (*size > start.offset ? *size - start.offset : 0) / BlockFor(block, threads);
@@ -160,11 +160,9 @@ struct LogReader::Worker {
   KeyCache cache;
 };
 
-LogReader::LogReader(FileSystem& fs, FileHandle file, int threads, std::size_t block, const LogStart& start,
-                     ThreadStarter starter)
-    : fs_(fs),
-      file_(file),
-      threads_(ThreadsFor(fs, file, threads, block, start)),
+LogReader::LogReader(const File& file, int threads, std::size_t block, const LogStart& start, ThreadStarter starter)
+    : file_(file),
+      threads_(ThreadsFor(file, threads, block, start)),
       block_(BlockFor(block, threads)),
       start_(start),
       ahead_(
@@ -208,7 +206,7 @@ bool LogReader::Make(std::uint64_t index, Block& b, Worker& worker) {
       offset >= start_.end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(block_, start_.end - offset));
   try {
     while (b.size < want) {
-      const std::size_t n = fs_.ReadAt(file_, offset + b.size, b.data + b.size, want - b.size);
+      const std::size_t n = file_.ReadAt(offset + b.size, b.data + b.size, want - b.size);
       if (n == 0) break;
       b.size += n;
     }

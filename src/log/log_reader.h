@@ -23,7 +23,7 @@
 #include "base/content_hash.h"
 #include "log/key_store.h"
 #include "log/line_tally.h"
-#include "platform/file_system.h"
+#include "platform/file.h"
 #include "platform/read_ahead.h"
 
 namespace vantomir {
@@ -67,8 +67,9 @@ class LogReader {
 
   // A log of one block is read on the caller's thread alone, and no more
   // threads start than the log's size has blocks after the first. The
-  // blocks are smaller where many threads would hold too much memory.
-  LogReader(FileSystem& fs, FileHandle file, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
+  // blocks are smaller where many threads would hold too much memory. The
+  // file outlives the reader.
+  LogReader(const File& file, int threads = DefaultReaderThreads(), std::size_t block = kBlock,
             const LogStart& start = {}, ThreadStarter starter = nullptr);
   ~LogReader();
   LogReader(const LogReader&) = delete;
@@ -113,8 +114,7 @@ class LogReader {
   template <typename OnLine, typename OnBlock>
   bool Walk(OnLine line, OnBlock block);
 
-  FileSystem& fs_;
-  const FileHandle file_;
+  const File& file_;
   const int threads_;
   const std::size_t block_;
   const LogStart start_;

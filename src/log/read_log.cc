@@ -5,8 +5,8 @@
 
 namespace vantomir {
 
-LogPass::LogPass(FileSystem& fs, FileHandle log, const LogStart& start, int threads)
-    : reader_(fs, log, threads, LogReader::kBlock, start), startBase_(start.lineBase) {}
+LogPass::LogPass(const File& log, const LogStart& start, int threads)
+    : reader_(log, threads, LogReader::kBlock, start), startBase_(start.lineBase) {}
 
 bool LogPass::FindBegin(std::string* line, std::uint64_t* number) { return reader_.FindBegin(line, number); }
 

@@ -9,7 +9,7 @@
 
 #include "log/line_tally.h"
 #include "log/log_reader.h"
-#include "platform/file_system.h"
+#include "platform/file.h"
 
 namespace vantomir {
 
@@ -34,8 +34,9 @@ enum class Opening {
 class LogPass {
  public:
   // Reads from the log's current position on, as `start` says; `threads`
-  // read ahead once the log proves larger than one block.
-  LogPass(FileSystem& fs, FileHandle log, const LogStart& start = {}, int threads = DefaultReaderThreads());
+  // read ahead once the log proves larger than one block. The log outlives
+  // the pass.
+  LogPass(const File& log, const LogStart& start = {}, int threads = DefaultReaderThreads());
 
   // The first line that contains "BEGIN", and its number; false when no line
   // does. The lines before it carry nothing for the run.

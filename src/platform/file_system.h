@@ -142,16 +142,6 @@ std::string ReadWholeFile(FileSystem& fs, const std::string& name);
 bool ReadFileIfPresent(FileSystem& fs, const std::string& name, std::string* contents,
                        std::size_t limit = std::numeric_limits<std::size_t>::max(), std::size_t room = 0);
 
-// A file's length: its size hint, or, where the system gives none, the bytes
-// read to its end.
-std::uint64_t FileLength(FileSystem& fs, FileHandle file);
-
-// Reads exactly n bytes of `name`, open as `file`, from `offset` on, for a
-// reader that took the file's length before: a file that ends before them
-// has changed under it and fails with code 57.
-void ReadExactlyAt(FileSystem& fs, FileHandle file, const std::string& name, std::uint64_t offset, char* buffer,
-                   std::size_t n);
-
 // Removes a file; a file that is not there is no failure.
 void RemoveIfPresent(FileSystem& fs, const std::string& name);
 

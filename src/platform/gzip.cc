@@ -53,7 +53,7 @@ std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::functio
   bool inMember = false;  // a member begun and not yet ended
   for (;;) {
     if (z.avail_in == 0) {
-      const std::size_t n = fs.Read(in.handle(), input.get(), kPiece);
+      const std::size_t n = in.Read(input.get(), kPiece);
       if (n == 0) break;
       z.next_in = reinterpret_cast<Bytef*>(input.get());
       z.avail_in = static_cast<uInt>(n);
@@ -85,7 +85,7 @@ std::uint64_t Unpack(FileSystem& fs, const std::string& from, const std::functio
 std::uint64_t Gunzip(FileSystem& fs, const std::string& from, const std::string& to) {
   File out = File::Create(fs, to);
   const std::uint64_t unpacked = Unpack(fs, from, [&](std::string_view piece) {
-    fs.Write(out.handle(), piece.data(), piece.size());
+    out.Write(piece);
     return true;
   });
   out.Close();

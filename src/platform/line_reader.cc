@@ -37,14 +37,14 @@ const char* FindLineStop(const char* from, const char* end) {
   return end;
 }
 
-LineReader::LineReader(FileSystem& fs, FileHandle file)
-    : fs_(fs), file_(file), buffer_(static_cast<char*>(::operator new (kBlock, std::align_val_t{kAlign}))) {}
+LineReader::LineReader(File& file)
+    : file_(file), buffer_(static_cast<char*>(::operator new (kBlock, std::align_val_t{kAlign}))) {}
 
 LineReader::~LineReader() { ::operator delete (buffer_, std::align_val_t{kAlign}); }
 
 bool LineReader::Refill() {
   if (eof_) return false;
-  std::size_t n = fs_.Read(file_, buffer_, kBlock);
+  std::size_t n = file_.Read(buffer_, kBlock);
   if (n == 0) {
     eof_ = true;
     pos_ = end_ = nullptr;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/file.h"
 
 namespace vantomir {
 
@@ -20,7 +20,8 @@ const char* FindLineStop(const char* from, const char* end);
 
 class LineReader {
  public:
-  LineReader(FileSystem& fs, FileHandle file);
+  // Reads `file` from where it stands; the file outlives the reader.
+  explicit LineReader(File& file);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -32,8 +33,7 @@ class LineReader {
  private:
   bool Refill();
 
-  FileSystem& fs_;
-  FileHandle file_;
+  File& file_;
   char* buffer_;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;

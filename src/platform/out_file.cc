@@ -38,7 +38,7 @@ void OutFile::Spill(std::string_view text) {
   }
   Flush();
   if (text.size() >= capacity_) {
-    file_.fs().Write(file_.handle(), text.data(), text.size());
+    file_.Write(text);
   } else {
     std::copy(text.begin(), text.end(), buffer_.get());
     size_ = text.size();
@@ -68,7 +68,7 @@ void OutFile::Flush() {
   // The buffer is emptied even when the write fails, so that it is not repeated on close.
   const std::size_t size = size_;
   size_ = 0;
-  file_.fs().Write(file_.handle(), buffer_.get(), size);
+  file_.Write(std::string_view(buffer_.get(), size));
 }
 
 // A failed flush leaves the file open; the failure exit closes it quietly.

@@ -37,7 +37,7 @@ void WriteEventSection(OutFile& out, FileSystem& fs, std::string_view title, Out
   side.Close();
   File file = File::OpenRead(fs, sideName);
   {
-    LineReader reader(fs, file.handle());
+    LineReader reader(file);
     std::string_view line;
     while (reader.Next(&line)) {
       WriteFramedEventLine(out, line);

@@ -172,7 +172,7 @@ TEST_P(WritePacketFileTest, RemovesTheLeftoversOfKilledRunsAndNoOtherFile) {
   WriteFile("in/VANTOMIR-0000002B.TMP", "killed on Windows");
   WriteFile("in/vantomir-2a.tmp", "someone else's");
   WriteFile("in/vantomir-0000002g.tmp", "someone else's");
-  File atWork(HostFileSystem(), HostFileSystem().CreateHeld("in/vantomir-00000042.tmp"));
+  File atWork = File::CreateHeld(HostFileSystem(), "in/vantomir-00000042.tmp");
   PostFs fs = MakeFs();
   EXPECT_EQ(WritePacketFile(fs, "in", Packet("new"), 0x42), "in/00000042.pkt");
   EXPECT_EQ(Files("in"), (std::vector<std::string>{"00000042.pkt", "vantomir-0000002g.tmp", "vantomir-00000042.tmp",

@@ -55,9 +55,9 @@ Outcome Read(FileSystem& fs, const std::string& name, int threads, std::size_t b
   sessions.Restore(open);
   Outcome outcome;
   std::ostringstream out;
-  FileHandle file = fs.OpenRead(name);
+  File file = File::OpenRead(fs, name);
   {
-    BinkdReader reader(fs, file, start, threads, block);
+    BinkdReader reader(file, start, threads, block);
     int firsts = 0;
     try {
       reader.Tally(sink, sessions, [&](const BinkdStamp& first) {
@@ -73,7 +73,7 @@ Outcome Read(FileSystem& fs, const std::string& name, int threads, std::size_t b
     out << "firsts " << firsts << " span " << span.any << " " << Stamp(span.first) << " - " << Stamp(span.last) << '\n';
     out << "line ends " << reader.LineEnds() << " held " << reader.LastLineHeld() << '\n';
   }
-  fs.Close(file);
+  file.Close();
   for (OutFile& side : sides.files) side.Close();
   const DayTables& t = tally.tables;
   for (std::size_t row = 1; row <= t.inbound.Size(); ++row) {

@@ -94,8 +94,8 @@ Outcome Record(const std::function<void(LineSink&, std::string* begin)>& read) {
 // "BEGIN", then every later line to its handler.
 Outcome LineByLine(FileSystem& fs, const std::string& name) {
   return Record([&](LineSink& sink, std::string* begin) {
-    FileHandle file = fs.OpenRead(name);
-    LineReader reader(fs, file);
+    File file = File::OpenRead(fs, name);
+    LineReader reader(file);
     std::string_view line;
     std::uint64_t number = 0;
     while (reader.Next(&line)) {
@@ -105,18 +105,13 @@ Outcome LineByLine(FileSystem& fs, const std::string& name) {
         break;
       }
     }
-    try {
-      if (*begin != "none") {
-        while (reader.Next(&line)) {
-          sink.tally.lineNumber = ++number;
-          DispatchLine(sink, line);
-        }
+    if (*begin != "none") {
+      while (reader.Next(&line)) {
+        sink.tally.lineNumber = ++number;
+        DispatchLine(sink, line);
       }
-    } catch (...) {
-      fs.Close(file);
-      throw;
     }
-    fs.Close(file);
+    file.Close();
   });
 }
 
@@ -124,9 +119,9 @@ Outcome LineByLine(FileSystem& fs, const std::string& name) {
 Outcome ReadAhead(FileSystem& fs, const std::string& name, int threads, std::size_t block,
                   std::uint64_t* lineEnds = nullptr, ThreadStarter starter = nullptr) {
   return Record([&](LineSink& sink, std::string* begin) {
-    FileHandle file = fs.OpenRead(name);
-    try {
-      LogReader reader(fs, file, threads, block, LogStart{}, std::move(starter));
+    File file = File::OpenRead(fs, name);
+    {
+      LogReader reader(file, threads, block, LogStart{}, std::move(starter));
       std::string line;
       std::uint64_t number = 0;
       if (reader.FindBegin(&line, &number)) {
@@ -134,11 +129,8 @@ Outcome ReadAhead(FileSystem& fs, const std::string& name, int threads, std::siz
         reader.TallyRest(sink);
       }
       if (lineEnds != nullptr) *lineEnds = reader.LineEnds();
-    } catch (...) {
-      fs.Close(file);
-      throw;
     }
-    fs.Close(file);
+    file.Close();
   });
 }
 
@@ -366,8 +358,8 @@ TEST(LogReader, ReadsOnFromWhereAStartPlacesIt) {
   for (int threads : {0, 2}) {
     for (std::size_t block : {3, 4096}) {
       ContentHash hash;
-      FileHandle file = HostFileSystem().OpenRead("KELDO.LOG");
-      LogReader reader(HostFileSystem(), file, threads, block, LogStart{head.size(), 3, true, &hash});
+      File file = File::OpenRead(HostFileSystem(), "KELDO.LOG");
+      LogReader reader(file, threads, block, LogStart{head.size(), 3, true, &hash});
       std::string line;
       std::uint64_t number = 0;
       ASSERT_TRUE(reader.FindBegin(&line, &number));
@@ -382,7 +374,6 @@ TEST(LogReader, ReadsOnFromWhereAStartPlacesIt) {
       EXPECT_EQ(tally.tables.echo.Size(), 0u);
       EXPECT_EQ(reader.LineEnds(), 3u);
       EXPECT_EQ(hash.Digest(), HashOf(rest));
-      HostFileSystem().Close(file);
     }
   }
 }
@@ -402,10 +393,10 @@ TEST(LogReader, ALastLineThatWaitsIsNeitherReadNorHashed) {
         for (std::size_t block : {3, 17, 64, 4096}) {
           SCOPED_TRACE(std::to_string(threads) + " threads, block " + std::to_string(block));
           ContentHash hash;
-          FileHandle file = HostFileSystem().OpenRead("KELDO.LOG");
+          File file = File::OpenRead(HostFileSystem(), "KELDO.LOG");
           LogStart start{0, 0, false, &hash};
           start.holdLastLine = true;
-          LogReader reader(HostFileSystem(), file, threads, block, start);
+          LogReader reader(file, threads, block, start);
           std::string line;
           std::uint64_t number = 0;
           ASSERT_TRUE(reader.FindBegin(&line, &number));
@@ -419,7 +410,6 @@ TEST(LogReader, ALastLineThatWaitsIsNeitherReadNorHashed) {
           EXPECT_EQ(hash.size(), merged.size());
           EXPECT_EQ(hash.Digest(), HashOf(merged));
           EXPECT_EQ(tally.lastEndLine, "");
-          HostFileSystem().Close(file);
         }
       }
     }

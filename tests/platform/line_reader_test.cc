@@ -64,16 +64,16 @@ class ChunkedReads : public FileSystem {
 
 std::vector<std::string> ReadLines(FileSystem& fs, const std::string& contents) {
   WriteFile("KELDO.LOG", contents);
-  FileHandle file = fs.OpenRead("KELDO.LOG");
+  File file = File::OpenRead(fs, "KELDO.LOG");
   std::vector<std::string> lines;
   {
-    LineReader reader(fs, file);
+    LineReader reader(file);
     std::string_view line;
     while (reader.Next(&line)) lines.emplace_back(line);
     // The end stays the end.
     EXPECT_FALSE(reader.Next(&line));
   }
-  fs.Close(file);
+  file.Close();
   return lines;
 }
 

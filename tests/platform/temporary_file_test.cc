@@ -28,7 +28,7 @@ TEST(TemporaryFile, OneNotKeptIsClosedThenRemovedQuietly) {
     if (c.fails != nullptr) fs.FailAtKind(c.fails, 1, EIO);
     {
       TemporaryFile temp(File::CreateExclusive(fs, "x.tmp"), "x.tmp");
-      fs.Write(temp.file().handle(), "part", 4);
+      temp.file().Write("part");
     }
     EXPECT_EQ(FileExists("x.tmp"), c.left);
     EXPECT_EQ(fs.log(), (std::vector<std::string>{"open", "write", "close", "remove"}));
@@ -42,13 +42,13 @@ TEST(TemporaryFile, OneKeptStaysAndOneRenamedAwayLeavesNothingToRemove) {
   testing::FaultInjectingFileSystem fs(HostFileSystem());
   {
     TemporaryFile temp(File::CreateExclusive(fs, "kept.tmp"), "kept.tmp");
-    fs.Write(temp.file().handle(), "whole", 5);
+    temp.file().Write("whole");
     temp.Keep();
   }
   EXPECT_EQ(ReadFile("kept.tmp"), "whole");
   {
     TemporaryFile temp(File::CreateExclusive(fs, "moved.tmp"), "moved.tmp");
-    fs.Write(temp.file().handle(), "moved", 5);
+    temp.file().Write("moved");
     fs.Rename("moved.tmp", "moved");
   }
   EXPECT_FALSE(FileExists("moved.tmp"));
