@@ -77,14 +77,13 @@ bool StartTells(std::string_view start) {
 std::string StartOf(FileSystem& fs, Planned& log) {
   std::string start;
   File file = File::OpenRead(fs, log.name);
-  for (std::size_t got = 0; start.size() < kStartBytes && (start.empty() || !StartTells(start));) {
-    start.resize(std::min(start.size() + kStartPiece, kStartBytes));
-    const std::size_t n = file.ReadAt(got, start.data() + got, start.size() - got);
-    start.resize(got + n);
-    if (n == 0) break;
-    got += n;
+  for (bool more = true; more;) {
+    const std::size_t at = start.size();
+    start.resize(std::min(at + kStartPiece, kStartBytes));
+    const std::size_t wanted = start.size() - at;
+    start.resize(at + file.ReadFullAt(at, start.data() + at, wanted));
     log.gzip = IsGzipStart(start);
-    if (log.gzip) break;
+    more = !log.gzip && start.size() == at + wanted && start.size() < kStartBytes && !StartTells(start);
   }
   file.Close();
   if (!log.gzip) return start;

@@ -70,13 +70,7 @@ std::optional<LogKind> KindOfLogStart(std::string_view bytes) {
 
 std::optional<LogKind> DetectLogKind(File& log) {
   std::string bytes(kLooked, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = log.Read(bytes.data() + got, bytes.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  bytes.resize(got);
+  bytes.resize(log.ReadFull(bytes.data(), bytes.size()));
   return KindOfLogStart(bytes);
 }
 

@@ -19,17 +19,6 @@ constexpr std::uint64_t kReadAheadBytes = std::uint64_t{16} << 20;
 // read keep it busy, with room for two pieces each so that they seldom wait.
 constexpr int kReaders = 4;
 
-// Fills `buffer` with `want` bytes from `offset`; fewer at the end of the file.
-std::size_t ReadPiece(const File& log, std::uint64_t offset, char* buffer, std::size_t want) {
-  std::size_t got = 0;
-  while (got < want) {
-    const std::size_t n = log.ReadAt(offset + got, buffer + got, want - got);
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
-}
-
 }  // namespace
 
 PrefixCheck CheckLogPrefix(const File& log, std::uint64_t bytes, const Hash128& expected, ContentHash* hash) {
@@ -52,7 +41,7 @@ PrefixCheck CheckLogPrefix(const File& log, std::uint64_t bytes, const Hash128& 
         [&](std::uint64_t index, std::size_t slot, int) {
           Piece& piece = ring[slot];
           if (!piece.data) piece.data = std::make_unique_for_overwrite<char[]>(kPiece);
-          piece.size = ReadPiece(log, index * kPiece, piece.data.get(), want(index));
+          piece.size = log.ReadFullAt(index * kPiece, piece.data.get(), want(index));
           return piece.size == want(index) && index + 1 < pieces;
         },
         [&](std::uint64_t, std::size_t slot) {
@@ -83,7 +72,7 @@ std::vector<std::optional<Hash128>> PrefixHashes(const File& log, const std::vec
   while (next < lengths.size()) {
     // Up to the next length, a piece at a time.
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(lengths[next] - at, kPiece));
-    const std::size_t got = ReadPiece(log, at, piece.get(), want);
+    const std::size_t got = log.ReadFullAt(at, piece.get(), want);
     hash.Update(std::string_view(piece.get(), got));
     at += got;
     if (got < want) break;  // the log is shorter now

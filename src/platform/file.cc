@@ -18,6 +18,18 @@ File File::CreateUnnamed(FileSystem& fs, const std::string& directory) {
   return handle ? File(fs, *handle, std::string()) : File();
 }
 
+std::size_t File::ReadFull(char* buffer, std::size_t n) {
+  std::size_t got = 0;
+  for (std::size_t r; got < n && (r = Read(buffer + got, n - got)) > 0;) got += r;
+  return got;
+}
+
+std::size_t File::ReadFullAt(std::uint64_t offset, char* buffer, std::size_t n) const {
+  std::size_t got = 0;
+  for (std::size_t r; got < n && (r = ReadAt(offset + got, buffer + got, n - got)) > 0;) got += r;
+  return got;
+}
+
 void File::ReadExactlyAt(std::uint64_t offset, char* buffer, std::size_t n) const {
   for (std::size_t got = 0; got < n;) {
     const std::size_t r = ReadAt(offset + got, buffer + got, n - got);

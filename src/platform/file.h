@@ -60,6 +60,10 @@ class File {
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) const {
     return fs_->ReadAt(handle_, offset, buffer, n);
   }
+  // n bytes, fewer only at the end of the file: from where the last read
+  // ended, or from `offset` on.
+  std::size_t ReadFull(char* buffer, std::size_t n);
+  std::size_t ReadFullAt(std::uint64_t offset, char* buffer, std::size_t n) const;
   // Exactly n bytes from `offset` on, for a reader that took the file's
   // length before: a file that ends before them has changed under it and
   // fails with code 57, naming the file.

@@ -24,6 +24,9 @@ class ShortReadsNoHints : public testing::ForwardingFileSystem {
   std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override {
     return inner_.ReadAt(file, offset, buffer, std::min(n, most_));
   }
+  std::size_t Read(FileHandle file, char* buffer, std::size_t n) override {
+    return inner_.Read(file, buffer, std::min(n, most_));
+  }
   std::optional<std::uint64_t> SizeHint(FileHandle) override { return std::nullopt; }
 
  private:
@@ -47,6 +50,24 @@ TEST(File, ReadExactlyAtReadsOnThroughShortReadsAndNamesAFileThatEndsFirst) {
     EXPECT_EQ(failure.code, kDeviceIoError);
     EXPECT_EQ(failure.reason, "ESTATS.DAT: the file ended while it was read");
   }
+}
+
+// As many bytes as asked for however few each read gives, fewer only at
+// the end: from an offset, and on from the last read.
+TEST(File, ReadFullGoesOnThroughShortReadsToTheEnd) {
+  ScopedTempDir dir;
+  WriteFile("KELDO.LOG", "0123456789");
+  ShortReadsNoHints fs(3);
+  File file = File::OpenRead(fs, "KELDO.LOG");
+  std::string got(7, '\0');
+  EXPECT_EQ(file.ReadFullAt(2, got.data(), 7), 7u);
+  EXPECT_EQ(got, "2345678");
+  EXPECT_EQ(file.ReadFullAt(6, got.data(), 7), 4u);
+  EXPECT_EQ(file.ReadFull(got.data(), 7), 7u);
+  EXPECT_EQ(got, "0123456");
+  EXPECT_EQ(file.ReadFull(got.data(), 7), 3u);
+  EXPECT_EQ(got.substr(0, 3), "789");
+  EXPECT_EQ(file.ReadFull(got.data(), 7), 0u);
 }
 
 // Without a size hint the length is what reads to the end find, around the
