@@ -68,13 +68,16 @@ PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSp
   return choice;
 }
 
-FiguresWork::FiguresWork(FiguresAsked asked, bool atWalkEnd) : asked_(asked), atWalkEnd_(atWalkEnd) { Restart(); }
+FiguresWork::FiguresWork(FiguresAsked asked, bool atWalkEnd) : asked_(asked), atWalkEnd_(atWalkEnd) { Reset(); }
 
-void FiguresWork::Restart() {
+void FiguresWork::Restart() { Reset(); }
+
+void FiguresWork::Reset() {
   tally_.reset();
   whole_.reset();
   if (asked_.period.Any()) tally_ = std::make_unique<PeriodTally>();
   if (!asked_.period.Any() && asked_.busiest) whole_.emplace(*asked_.busiest);
+  zones_ = ZoneCount{};
   choice_ = PeriodChoice{};
   span_.reset();
   seriesEmpty_ = true;
@@ -141,18 +144,31 @@ void FiguresWork::AddFiles(const HistoryFiles& files, const PerTable<bool>& pres
 
 void FiguresWork::Record(Table t, const char* record, std::size_t number) {
   if (keys_[t]) keys_[t]->Add(record);
-  if (tally_ && choice_.period) {
-    const HistoryRow row = DecodeHistoryRow(t, record);
-    tally_->AddHistoryRow(t, row.key, row.firstDay);
-  }
+  if (tally_ && choice_.period) tally_->AddHistoryRecord(t, record);
   if (whole_) whole_->Add(t, record, number);
+  if (!(tally_ && choice_.period) && !whole_ && IsLinkTable(t) && asked_.charts && !asked_.zone) {
+    const std::optional<NodeKey> node = ParseNodeKey(DecodeHistoryRow(t, record).key);
+    if (node && node->zone) zones_.Add(*node->zone);
+  }
 }
 
-PeriodFigures FiguresWork::Finish(float firstReportingDay, std::optional<float> today,
-                                  const std::function<void(Table, const std::function<void(const char*)>&)>& again) {
-  if (tally_ && choice_.period) return tally_->Finish();
-  if (whole_) return whole_->Finish(firstReportingDay, today, again);
-  return PeriodFigures{};
+std::optional<int> FiguresWork::LinkZone() const {
+  if (asked_.zone) return asked_.zone;
+  if (tally_ && choice_.period) return tally_->MostZone();
+  if (whole_) return whole_->MostZone();
+  return zones_.Most();
+}
+
+PeriodFigures FiguresWork::Finish(float firstReportingDay, std::optional<float> today, const RecordsAgain& again) {
+  PeriodFigures figures;
+  if (tally_ && choice_.period) {
+    tally_->JoinLinks(LinkZone(), again);
+    figures = tally_->Finish();
+  } else if (whole_) {
+    whole_->JoinLinks(LinkZone(), again);
+    figures = whole_->Finish(firstReportingDay, today, again);
+  }
+  return figures;
 }
 
 HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk) {

@@ -4,7 +4,8 @@
 // gives them, the period's days read again from their places, and each
 // history file's records as the decision reads them to hash them
 // (FindCommittedHistory). Of the whole history, without a period, the files'
-// rows alone, to the series' last day.
+// rows alone, to the series' last day. The links are joined once the files'
+// rows are all in.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "figures/links.h"
 #include "figures/periods.h"
 #include "figures/whole_history.h"
 #include "history/committed_history.h"
@@ -55,6 +57,11 @@ struct FiguresAsked {
   std::optional<std::size_t> busiest;
   // Each file's key prefixes, for a read of it in key order after.
   bool keys = false;
+  // The node's own zone, which a link's key without one takes; without it,
+  // the zone most of the history's keyed links share, counted even where no
+  // row is tallied with `charts` (the page's, which join the links).
+  std::optional<int> zone;
+  bool charts = false;
 };
 
 // The figures' share of a read of the history: the visitor the decision
@@ -84,20 +91,26 @@ class FiguresWork : public HistoryVisitor {
   const std::optional<SeriesSpan>& span() const { return span_; }
   // The period's figures, or the whole history's to `today` (the series'
   // last day), once every file has come; `again` reads a file's records once
-  // more, for the whole history's cut rows.
-  PeriodFigures Finish(float firstReportingDay, std::optional<float> today,
-                       const std::function<void(Table, const std::function<void(const char*)>&)>& again);
+  // more, for the whole history's cut rows and for the link rows too many to
+  // hold for their join.
+  PeriodFigures Finish(float firstReportingDay, std::optional<float> today, const RecordsAgain& again);
   // After Finish, of a period: which rows have traffic in it.
   std::unique_ptr<PeriodTally> TakeTally() { return std::move(tally_); }
+  // The zone a link's key without one takes, once every file has come.
+  std::optional<int> LinkZone() const;
   PerTable<std::optional<KeyPrefixes>>& keys() { return keys_; }
 
  private:
+  // The state of a read that has not begun; not virtual, for the constructor.
+  void Reset();
   void Record(Table table, const char* record, std::size_t number);
 
   FiguresAsked asked_;
   bool atWalkEnd_;
   std::unique_ptr<PeriodTally> tally_;
   std::optional<WholeHistoryTally> whole_;
+  // The zones of the keyed links, for a view that tallies no rows.
+  ZoneCount zones_;
   PeriodChoice choice_;
   std::optional<SeriesSpan> span_;
   bool seriesEmpty_ = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "base/failure.h"
 #include "history/calendar.h"
 #include "history/journal.h"
@@ -101,27 +102,88 @@ void PeriodTally::AddPeriodDay(const SeriesDayView& day) {
   });
 }
 
+void PeriodTally::AddQuiet(Table table, std::string_view key) {
+  ++quietRows_[table];
+  std::vector<std::string>& quiet = quiet_[table];
+  if (quiet.size() < keptQuiet_) {
+    quiet.emplace_back(key);
+    if (quiet.size() == keptQuiet_) std::make_heap(quiet.begin(), quiet.end());
+  } else if (keptQuiet_ > 0 && key < quiet.front()) {
+    // The heap of the first keys: the last of them gives way.
+    std::pop_heap(quiet.begin(), quiet.end());
+    quiet.back() = key;
+    std::push_heap(quiet.begin(), quiet.end());
+  }
+}
+
+void PeriodTally::AddHistoryRecord(Table table, const char* record) {
+  // A key without a zone waits for the zone that joins it.
+  if (IsLinkTable(table) && !links_.Take(table, record)) return;
+  const HistoryRow row = DecodeHistoryRow(table, record);
+  AddHistoryRow(table, row.key, row.firstDay);
+}
+
 void PeriodTally::AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay) {
   auto& sums = sums_[table];
   const auto found = sums.find(key);
   if (found == sums.end() || found->second.first + found->second.second == 0) {
-    ++quietRows_[table];
-    std::vector<std::string>& quiet = quiet_[table];
-    if (quiet.size() < keptQuiet_) {
-      quiet.emplace_back(key);
-      if (quiet.size() == keptQuiet_) std::make_heap(quiet.begin(), quiet.end());
-    } else if (keptQuiet_ > 0 && key < quiet.front()) {
-      // The heap of the first keys: the last of them gives way.
-      std::pop_heap(quiet.begin(), quiet.end());
-      quiet.back() = key;
-      std::push_heap(quiet.begin(), quiet.end());
-    }
+    AddQuiet(table, key);
     return;
   }
   found->second.isNew = period_.Holds(firstDay);
 }
 
+void PeriodTally::JoinLinks(std::optional<int> zone, const RecordsAgain& again) {
+  zone_ = zone;
+  linksJoined_ = true;
+  for (Table t : kTables) {
+    if (!IsLinkTable(t)) continue;
+    std::unordered_map<std::string, Sums, KeyHash, std::equal_to<>> joined;
+    for (const auto& [key, s] : sums_[t]) {
+      const auto [found, added] = joined.try_emplace(std::string(Joined(key).View()), s);
+      if (added) continue;
+      Sums& sum = found->second;
+      sum.first += s.first;
+      sum.second += s.second;
+      sum.dupes += s.dupes;
+      sum.isNew = sum.isNew && s.isNew;
+    }
+    sums_[t] = std::move(joined);
+    std::unordered_map<std::string, float, KeyHash, std::equal_to<>> earliest;
+    for (const auto& [key, day] : earliest_[t]) {
+      const auto [found, added] = earliest.try_emplace(std::string(Joined(key).View()), day);
+      if (!added) found->second = std::min(found->second, day);
+    }
+    earliest_[t] = std::move(earliest);
+    // The history's rows taken so far give way to the joined ones.
+    if (!links_.Joins(t)) continue;
+    quiet_[t].clear();
+    quietRows_[t] = 0;
+    for (auto& [key, s] : sums_[t]) s.isNew = false;
+    links_.Each(t, zone, again, [&](const LinkRow& link) { AddHistoryLink(t, link); });
+  }
+}
+
+void PeriodTally::AddHistoryLink(Table table, const LinkRow& link) {
+  auto& sums = sums_[table];
+  const auto found = sums.find(link.key);
+  if (found == sums.end() || found->second.first + found->second.second == 0) {
+    AddQuiet(table, link.key);
+    return;
+  }
+  // New when every row joined in it is.
+  found->second.isNew = period_.Holds(link.firstDay) && period_.Holds(link.lastFirstDay);
+}
+
 bool PeriodTally::IsActive(Table table, std::string_view key) const {
+  if (linksJoined_ && IsLinkTable(table)) {
+    const LinkKey joined = Joined(key);
+    return IsActiveKey(table, joined.View());
+  }
+  return IsActiveKey(table, key);
+}
+
+bool PeriodTally::IsActiveKey(Table table, std::string_view key) const {
   const auto found = sums_[table].find(key);
   return found != sums_[table].end() && found->second.first + found->second.second != 0;
 }
@@ -211,6 +273,10 @@ PeriodFigures PeriodTally::Finish() {
     Rank(table, f.reportingDays);
     table.quiet = std::move(quiet_[t]);
     table.quietRows = quietRows_[t];
+    // A link's key as the joined ones show it, the blanks after it left out.
+    if (linksJoined_ && IsLinkTable(t)) {
+      for (std::string& key : table.quiet) key.resize(TrimRightBlanks(key).size());
+    }
     std::sort(table.quiet.begin(), table.quiet.end());
   }
   return f;

@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "figures/links.h"
 #include "history/day_series.h"
 #include "history/record_files.h"
 #include "tables/tables.h"
@@ -62,10 +63,11 @@ struct MissingDays {
   Why why = Why::kLost;
 };
 
-// A row of a period: its key field (blank-filled, as the files hold it),
-// its sums, and the share of the table's total and the average per
-// reporting day of its main amount (echo: messages in and out; inbound:
-// packet and archive bytes; outbound: bytes), in percent and units a day.
+// A row of a period: its key (an area's blank-filled, as the files hold it;
+// a link's joined, LinkKey), its sums, and the share of the table's total
+// and the average per reporting day of its main amount (echo: messages in
+// and out; inbound: packet and archive bytes; outbound: bytes), in percent
+// and units a day.
 struct PeriodRow {
   std::string key;
   double first = 0;   // echo: received; inbound: packet bytes; outbound: bytes
@@ -131,11 +133,12 @@ PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t report
 // Adds up a period of the series. What tells a row new comes from every day
 // of the series, in file order, as the walk that checks it gives them
 // (Walked); the period, once it is known (Start); its days, in file order
-// (AddPeriodDay), from the walk or read again; then each row of the history,
-// with its first day (AddHistoryRow); then Finish. The days before the
-// series' first are missing, those after its last (the latest day the
-// series holds) not yet in it. With KeepQuiet(0) the quiet rows are only
-// counted: a caller that reads the history again tells them by IsActive.
+// (AddPeriodDay), from the walk or read again; then each record of the
+// history (AddHistoryRecord); then the links joined (JoinLinks), the link
+// rows a join changes given again; then Finish. The days before the series'
+// first are missing, those after its last (the latest day the series holds)
+// not yet in it. With KeepQuiet(0) the quiet rows are only counted: a caller
+// that reads the history again tells them by IsActive (or IsQuiet).
 class PeriodTally {
  public:
   void Walked(const SeriesDayView& day);
@@ -144,9 +147,25 @@ class PeriodTally {
   void Start(const Period& period, float firstSeriesDay, float lastSeriesDay);
   const Period& period() const { return period_; }
   void AddPeriodDay(const SeriesDayView& day);
+  void AddHistoryRecord(Table table, const char* record);
   void AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay);
-  // Whether a key has traffic in the period (after the days are added).
+  // The zone most of the history's keyed links share, of the records added.
+  std::optional<int> MostZone() const { return links_.MostZone(); }
+  // The link tables' rows by joined key, a key without a zone in `zone`;
+  // `again` reads a link file's records once more when they were too many
+  // to hold.
+  void JoinLinks(std::optional<int> zone, const RecordsAgain& again = nullptr);
+  // Whether a key has traffic in the period (after the days are added): a
+  // link's, joined, once the links are.
   bool IsActive(Table table, std::string_view key) const;
+  // A link's key as the figures show it.
+  LinkKey Joined(std::string_view key) const { return JoinedLinkKey(key, zone_); }
+  // Whether the history's row of `key` is a quiet one, after Finish: its
+  // link has no traffic in the period, and no other row of the link stands
+  // for it (a key without a zone gives way to the key with it).
+  bool IsQuiet(Table table, std::string_view key) const {
+    return !IsActive(table, key) && !(IsLinkTable(table) && links_.Joined(table, key));
+  }
   // Keeps of each table's quiet rows only the first `most` in key order
   // (all by default) and their count, so that a long history costs a period
   // little memory; asked before the first history row.
@@ -160,6 +179,9 @@ class PeriodTally {
     double dupes = 0;
     bool isNew = false;  // by its first day's stamp
   };
+  void AddQuiet(Table table, std::string_view key);
+  void AddHistoryLink(Table table, const LinkRow& link);
+  bool IsActiveKey(Table table, std::string_view key) const;
   // Looked up by a view of a record's key, so that a history of a million
   // records costs no string a record; the same hash as std::hash<std::string>.
   struct KeyHash {
@@ -183,6 +205,9 @@ class PeriodTally {
   PerTable<std::vector<std::string>> quiet_;
   PerTable<std::size_t> quietRows_{};
   std::size_t keptQuiet_ = static_cast<std::size_t>(-1);
+  LinkRows links_;
+  bool linksJoined_ = false;
+  std::optional<int> zone_;
 };
 
 // Whether the series reaches the period at all: a period that holds none of

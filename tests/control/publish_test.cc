@@ -151,7 +151,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "vantomir: --post-area needs --post"},
         Refusal{"AMissingConfiguration",
                 {"--post", "--post-config=post.ini"},
-                "vantomir: --post-config: post.ini does not exist"}),
+                "vantomir: --post-config: post.ini does not exist"},
+        // The node's zone, which a link's key without one takes, is checked
+        // by the summary that does not post, of the settings it reads.
+        Refusal{"AZoneThatIsNone",
+                {"--summary=stats.txt"},
+                "vantomir: vantomir.ini:2: the zone \"0\" is not a number from 1 to 32767",
+                [] { WriteFile("vantomir.ini", "area = VANTOMIR STATS\nzone = 0\n"); }},
+        Refusal{"AnAddressForTheZoneThatDoesNotParse",
+                {"--summary=stats.txt"},
+                "vantomir: vantomir.ini:1: the address \"5020/1042\" is not a FidoNet address (zone:net/node or "
+                "zone:net/node.point)",
+                [] { WriteFile("vantomir.ini", "address = 5020/1042\n"); }},
+        Refusal{"APostsZone",
+                {"--summary=stats.txt", "--post"},
+                "vantomir: vantomir.ini:5: the zone \"two\" is not a number from 1 to 32767",
+                [] { WriteFile("vantomir.ini", kIni + "zone = two\n"); }}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // The summary of one node's history never replaces a file of another's

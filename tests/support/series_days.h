@@ -125,6 +125,17 @@ inline std::optional<SeriesSpan> SpanOf(const std::vector<TestDay>& days) {
   return span;
 }
 
+// Each record of a table of files in memory once more, as a view reads it
+// again.
+inline RecordsAgain EachRecordOf(const HistoryFiles& history) {
+  return [&history](Table t, const std::function<void(const char*)>& each) {
+    RecordSplitter records(*kLayouts[t], history[t].size());
+    auto give = [&](const char* r, std::uint64_t) { each(r); };
+    records.Take(history[t], give);
+    records.Finish(give);
+  };
+}
+
 // A period tallied as a read of the history tallies it: every day walked,
 // the period started, its days added, then every record of the history.
 inline PeriodFigures TallyPeriod(const Period& period, const std::vector<TestDay>& days, const HistoryFiles& history,
@@ -139,13 +150,11 @@ inline PeriodFigures TallyPeriod(const Period& period, const std::vector<TestDay
   for (const TestDay& day : days) tally.AddPeriodDay(day.View());
   for (Table t : kTables) {
     RecordSplitter records(*kLayouts[t], history[t].size());
-    auto add = [&](const char* r, std::uint64_t) {
-      const HistoryRow row = DecodeHistoryRow(t, r);
-      tally.AddHistoryRow(t, row.key, row.firstDay);
-    };
+    auto add = [&](const char* r, std::uint64_t) { tally.AddHistoryRecord(t, r); };
     records.Take(history[t], add);
     records.Finish(add);
   }
+  tally.JoinLinks(tally.MostZone(), EachRecordOf(history));
   return tally.Finish();
 }
 
@@ -160,12 +169,8 @@ inline PeriodFigures WholeHistoryOf(const HistoryFiles& history, float first, st
     records.Take(history[t], add);
     records.Finish(add);
   }
-  return tally.Finish(first, today, [&](Table t, const std::function<void(const char*)>& each) {
-    RecordSplitter records(*kLayouts[t], history[t].size());
-    auto give = [&](const char* r, std::uint64_t) { each(r); };
-    records.Take(history[t], give);
-    records.Finish(give);
-  });
+  tally.JoinLinks(tally.MostZone(), EachRecordOf(history));
+  return tally.Finish(first, today, EachRecordOf(history));
 }
 
 }  // namespace vantomir::testing
