@@ -1,8 +1,10 @@
 #include "figures/history_figures.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "history/calendar.h"
 
@@ -77,6 +79,10 @@ void FiguresWork::Reset() {
   whole_.reset();
   if (asked_.period.Any()) tally_ = std::make_unique<PeriodTally>();
   if (!asked_.period.Any() && asked_.busiest) whole_.emplace(*asked_.busiest);
+  before_.reset();
+  last_.reset();
+  comparison_.reset();
+  lastDay_.reset();
   zones_ = ZoneCount{};
   choice_ = PeriodChoice{};
   span_.reset();
@@ -90,6 +96,7 @@ void FiguresWork::Reset() {
 
 void FiguresWork::Day(const SeriesDayView& day) {
   if (tally_) tally_->Walked(day);
+  if (whole_) whole_->Walked(day);
 }
 
 void FiguresWork::SeriesDone(SeriesReader& series) {
@@ -111,13 +118,41 @@ void FiguresWork::Add(const SeriesDayView& day) {
 
 void FiguresWork::ChoosePeriodNow(SeriesReader& series) {
   choice_ = ChoosePeriod(asked_.period, span_, seriesEmpty_);
-  if (!tally_ || !choice_.period) return;
-  const Period period = *choice_.period;
-  tally_->Start(period, span_->first, span_->last);
-  tally_->KeepQuiet(asked_.quietKept);
-  series.Again([&](float number, bool) { return period.Holds(number); }, std::nullopt,
-               [&](const SeriesDayView& day) { tally_->AddPeriodDay(day); });
-  if (added_) tally_->AddPeriodDay(*added_);
+  if (!choice_.error.empty() || !span_) return;
+  // The days compared: the period chosen, or the last day of a view of none.
+  std::vector<PeriodTally*> tallies;
+  std::optional<Period> shown = choice_.period;
+  if (tally_ && choice_.period) {
+    tally_->Start(*choice_.period, span_->first, span_->last);
+    tally_->KeepQuiet(asked_.quietKept);
+    tallies.push_back(tally_.get());
+  } else if (!asked_.period.Any() && asked_.lastDay) {
+    shown = Period{span_->last, span_->last};
+    last_ = std::make_unique<PeriodTally>();
+    last_->Start(*shown, span_->first, span_->last);
+    tallies.push_back(last_.get());
+  }
+  if (asked_.before && shown) {
+    if (const std::optional<Period> before = PeriodBefore(*shown, asked_.period.month.has_value())) {
+      before_ = std::make_unique<PeriodTally>();
+      before_->Start(*before, span_->first, span_->last);
+      tallies.push_back(before_.get());
+      comparison_.emplace().period = *before;
+    }
+  }
+  if (tallies.empty()) return;
+  // One read again of the days of them all.
+  series.Again(
+      [&](float number, bool) {
+        return std::any_of(tallies.begin(), tallies.end(), [&](PeriodTally* t) { return t->period().Holds(number); });
+      },
+      std::nullopt,
+      [&](const SeriesDayView& day) {
+        for (PeriodTally* t : tallies) t->AddPeriodDay(day);
+      });
+  if (added_) {
+    for (PeriodTally* t : tallies) t->AddPeriodDay(*added_);
+  }
 }
 
 void FiguresWork::FileStart(Table t, std::uint64_t length) {
@@ -168,6 +203,16 @@ PeriodFigures FiguresWork::Finish(float firstReportingDay, std::optional<float> 
     whole_->JoinLinks(LinkZone(), again);
     figures = whole_->Finish(firstReportingDay, today, again);
   }
+  // The days compared take no history rows: only their own are joined.
+  if (last_) {
+    last_->JoinLinks(LinkZone());
+    lastDay_ = last_->Finish();
+  }
+  if (before_) {
+    before_->JoinLinks(LinkZone());
+    comparison_->figures = before_->Finish();
+    RankAgainst(lastDay_ ? &*lastDay_ : &figures, comparison_->figures);
+  }
   return figures;
 }
 
@@ -197,6 +242,7 @@ HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk) {
     for (const char* r; (r = records.Next()) != nullptr;) each(r);
   });
   view.tally = work.TakeTally();
+  view.comparison = work.TakeComparison();
   view.keys = std::move(work.keys());
   return view;
 }

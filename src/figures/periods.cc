@@ -27,6 +27,16 @@ std::optional<Period> MonthPeriod(int year, int month) {
   }
 }
 
+std::optional<Period> PeriodBefore(const Period& period, bool month) {
+  if (!month) {
+    const double days = period.Days();
+    return Period{static_cast<float>(period.first - days), static_cast<float>(period.last - days)};
+  }
+  const std::optional<CalendarDate> first = DateOfDayNumber(period.first);
+  if (!first) return std::nullopt;
+  return first->month == 1 ? MonthPeriod(first->year - 1, 12) : MonthPeriod(first->year, first->month - 1);
+}
+
 bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesDay) {
   return !(period.last < firstSeriesDay || period.first > lastSeriesDay);
 }
@@ -78,6 +88,12 @@ void PeriodTally::AddPeriodDay(const SeriesDayView& day) {
   if (day.lost) {
     lostDays_.push_back(day.dayNumber);
     return;
+  }
+  if (day.events) {
+    for (std::size_t k = 0; k < events_.size(); ++k) events_[k] += (*day.events)[k];
+    ++countedDays_;
+  } else {
+    ++uncountedDays_;
   }
   auto each = [&](Table t, auto add) {
     const std::size_t length = kLayouts[t]->dayLength;
@@ -237,6 +253,9 @@ PeriodFigures PeriodTally::Finish() {
   PeriodFigures f;
   f.period = period_;
   f.lostUndated = lostUndated_;
+  f.events = events_;
+  f.countedDays = countedDays_;
+  f.uncountedDays = uncountedDays_;
   // The days before the series began, then the days that damage lost of
   // those it holds; the days after its last one are not yet in it.
   if (period_.first < firstSeriesDay_) {

@@ -25,6 +25,7 @@
 // summed (BusiestRows).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,10 @@ struct Period {
 Period LastDaysPeriod(std::size_t days, float lastDay);
 // A month of the calendar; none for a month that is not one (13, year 0).
 std::optional<Period> MonthPeriod(int year, int month);
+// The period before `period` that the views compare it with: of a month,
+// the month before it; of any other, the days of the same number just
+// before it. None before the calendar's first month.
+std::optional<Period> PeriodBefore(const Period& period, bool month);
 
 // A stretch of days of the period that the series does not hold.
 struct MissingDays {
@@ -67,7 +72,8 @@ struct MissingDays {
 // a link's joined, LinkKey), its sums, and the share of the table's total
 // and the average per reporting day of its main amount (echo: messages in
 // and out; inbound: packet and archive bytes; outbound: bytes), in percent
-// and units a day.
+// and units a day; compared with the period before, its rank there (from
+// 1; 0 without traffic there).
 struct PeriodRow {
   std::string key;
   double first = 0;   // echo: received; inbound: packet bytes; outbound: bytes
@@ -76,6 +82,7 @@ struct PeriodRow {
   double share = 0;
   double perDay = 0;
   bool isNew = false;
+  std::size_t rankBefore = 0;
   double Amount() const { return first + second; }
 };
 
@@ -112,6 +119,12 @@ struct PeriodFigures {
   // lie outside the period.
   std::size_t lostUndated = 0;
   PerTable<PeriodTable> tables;
+  // The event lines of its days (errors, forwards, remaps, AREAFIX lines),
+  // as the series' blocks count them; a block merged before they were
+  // counted is a day uncounted.
+  std::array<double, 4> events{};
+  std::size_t countedDays = 0;
+  std::size_t uncountedDays = 0;
 };
 
 // A history record's key, amounts and first day.
@@ -208,6 +221,9 @@ class PeriodTally {
   LinkRows links_;
   bool linksJoined_ = false;
   std::optional<int> zone_;
+  std::array<double, 4> events_{};
+  std::size_t countedDays_ = 0;
+  std::size_t uncountedDays_ = 0;
 };
 
 // Whether the series reaches the period at all: a period that holds none of

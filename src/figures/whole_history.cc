@@ -40,6 +40,16 @@ void WholeHistoryTally::JoinLinks(std::optional<int> zone, const RecordsAgain& a
   }
 }
 
+void WholeHistoryTally::Walked(const SeriesDayView& day) {
+  if (day.lost) return;
+  if (!day.events) {
+    ++uncountedDays_;
+    return;
+  }
+  for (std::size_t k = 0; k < events_.size(); ++k) events_[k] += (*day.events)[k];
+  ++countedDays_;
+}
+
 PeriodFigures WholeHistoryTally::Finish(
     float firstReportingDay, std::optional<float> today,
     const std::function<void(Table, const std::function<void(const char*)>&)>& again) {
@@ -48,6 +58,9 @@ PeriodFigures WholeHistoryTally::Finish(
   f.period = Period{firstReportingDay, today && days >= 1 ? *today : firstReportingDay};
   f.reportingDaysKnown = days >= 1;
   f.reportingDays = f.reportingDaysKnown ? static_cast<std::size_t>(days) : 0;
+  f.events = events_;
+  f.countedDays = countedDays_;
+  f.uncountedDays = uncountedDays_;
   for (Table t : kTables) {
     PeriodTable& table = f.tables[t];
     table = std::move(tables_[t]);

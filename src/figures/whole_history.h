@@ -27,11 +27,13 @@ namespace vantomir {
 // again in rank order (BusiestRows::AnotherPass), `again` gives each
 // table's records once more. A link table whose rows a join changes takes
 // them joined instead (JoinLinks), given again as often as its passes ask.
+// The events are those of the series' days, as the walk gives them.
 inline constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
 class WholeHistoryTally {
  public:
   explicit WholeHistoryTally(std::size_t busiest);
   void Add(Table table, const char* record, std::size_t number);
+  void Walked(const SeriesDayView& day);
   // The zone most of the history's keyed links share, of the records added.
   std::optional<int> MostZone() const { return links_.MostZone(); }
   // The link tables' rows joined, a key without a zone in `zone`, before
@@ -49,6 +51,9 @@ class WholeHistoryTally {
   PerTable<PeriodTable> tables_;
   LinkRows links_;
   PerTable<JoinedRows> joined_;
+  std::array<double, 4> events_{};
+  std::size_t countedDays_ = 0;
+  std::size_t uncountedDays_ = 0;
 };
 
 }  // namespace vantomir

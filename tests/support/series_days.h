@@ -30,9 +30,11 @@ struct TestDay {
   Hash128 baseHash;
   Hash128 historyHash;
   std::optional<MergedLog> log;  // the merge's log, as its block records it
+  // Its events; none as a block merged before they were counted has them.
+  std::optional<EventCounts> events = EventCounts{};
 
   SeriesDayView View() const {
-    SeriesDayView view{dayNumber, lost, {}, baseHash};
+    SeriesDayView view{dayNumber, lost, {}, baseHash, {}, lost ? std::nullopt : events};
     if (!lost) {
       for (Table t : kTables) view.rows[t] = rows[t];
     }
@@ -40,7 +42,8 @@ struct TestDay {
   }
   // Its block; of a lost day, one whose rows damage changed, its head sound.
   std::string Block() const {
-    std::string block = EncodeSeriesDay(SeriesDay{dayNumber, rows, historyHash, baseHash, log});
+    std::string block =
+        EncodeSeriesDay(SeriesDay{dayNumber, rows, historyHash, baseHash, log, events.value_or(EventCounts{})});
     if (lost) block[block.size() - 20] ^= 0x5A;
     return block;
   }
