@@ -80,6 +80,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   asked.period = AskedPeriod(options);
   asked.quietKept = request.top;
   asked.busiest = request.top;
+  asked.before = true;
   asked.zone = zone;
   // The figures keep no more of a table than the summary shows.
   int status = kExitNormal;
@@ -117,7 +118,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   view->history.walk->Close();
   const PeriodFigures& figures = view->figures;
 
-  const std::string summary = Summary(figures, request);
+  const std::string summary = Summary(figures, request, view->comparison ? &*view->comparison : nullptr);
   if (!options.summaryFile.empty()) {
     // Flushed, unlike the page: a tosser's post command may take the file
     // right after the run, and a summary a power cut left empty or cut short

@@ -293,7 +293,10 @@ TEST(Publish, WritesTheSummaryAndChangesNoOtherFile) {
   EXPECT_EQ(count("\n"), count("\r\n"));
   // COOKING, first seen on the 15th, is new; SYSOP, quiet on both days, quiet.
   EXPECT_NE(summary.find("New areas: 1\r\n  COOKING\r\nQuiet areas: 1\r\n  SYSOP\r\n"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("  Echo mail: 36 messages in, 2 out, in 2 areas\r\n"), std::string::npos) << summary;
+  // Against the 2 days before, of which the series holds the 14th: 34 in, 3 out.
+  EXPECT_NE(summary.find("  Echo mail: 36 messages in (+5.9%), 2 out (-33.3%), in 2 areas (0.0%)\r\n"),
+            std::string::npos)
+      << summary;
 
   const ProgramResult whole = RunVantomir(".", {"--summary=stats.txt"});
   EXPECT_EQ(whole.status, 0);

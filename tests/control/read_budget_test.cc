@@ -1,7 +1,8 @@
 // What a run reads of a long history: each history file and the day series
 // at most once for each order it needs. A view reads VANTOMIR.DAY once, and
-// again only the days it lays out; the .DAT files at most twice (file order
-// and key order); a daily run reads nothing of the series.
+// again only the days it lays out (the summary's those of the period before
+// too, which it compares it with, in the same read); the .DAT files at most
+// twice (file order and key order); a daily run reads nothing of the series.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,8 +92,10 @@ TEST_F(ReadBudget, AViewReadsTheSeriesOnceAndTheFilesAtMostTwice) {
   // days; CSV once more, a table at a time.
   ExpectView({"--export=json", "--days=30"}, 2 * 30 * blockRows_);
   ExpectView({"--export=csv", "--month=2004-11"}, 3 * 30 * blockRows_);
-  ExpectView({"--summary=week.txt", "--days=30"}, 30 * blockRows_);
-  ExpectView({"--summary=week.txt", "--days=30", "--post"}, 30 * blockRows_);
+  // The summary reads its days and those of the 30 before them.
+  ExpectView({"--summary=week.txt", "--days=30"}, 2 * 30 * blockRows_);
+  ExpectView({"--summary=week.txt", "--days=30", "--post"}, 2 * 30 * blockRows_);
+  ExpectView({"--summary=week.txt"}, 0);
   // The whole history's export: the series walked once as its days are
   // written, and its last block read for the last day first.
   ExpectView({"--export=json"}, blockBytes_);
