@@ -21,6 +21,9 @@ std::unique_ptr<FiguresWork> MakePageFigures(const Options& options, std::option
   FiguresAsked asked;
   asked.period = AskedPeriod(options);
   asked.quietKept = kQuietKeys;
+  // The head: the period, or the last day, against the one before.
+  asked.before = true;
+  asked.lastDay = true;
   asked.zone = zone;
   asked.charts = true;
   return std::make_unique<FiguresWork>(asked, false);
@@ -42,9 +45,9 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
   page.today = &sources.today;
   // The period, chosen again from the series as the merge left it: the last
   // N days end with the day just merged, which its figures take from the
-  // day's files; the days before it come again from the places the walk at
-  // the start kept, the rows from the history held, which tell the links'
-  // zone too.
+  // day's files; the days before it and those of the period before come
+  // again from the places the walk at the start kept, the rows from the
+  // history held, which tell the links' zone too.
   FiguresWork& work = *sources.figures;
   if (sources.added) work.Add(*sources.added);
   work.ChoosePeriodNow(*sources.history.walk);
@@ -67,6 +70,7 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
     page.days = LastDays(series, kChartDays);
   }
   std::optional<PeriodFigures> period;
+  std::optional<PeriodFigures> lastDay = work.TakeLastDay();
   if (choice.period) {
     const SeriesSpan& span = *work.span();
     period.emplace(std::move(figures));
@@ -75,6 +79,12 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
     page.periodBars = WorkOutPeriodBars(*period);
     page.periodDays = DaysWithin(series, *choice.period);
     page.periodSpan = Period{std::max(choice.period->first, span.first), std::min(choice.period->last, span.last)};
+  }
+  std::optional<HeadFigures> head;
+  if (period || lastDay) {
+    head.emplace(
+        WorkOutHead(period ? choice.name : "The last day", period ? *period : *lastDay, work.TakeComparison()));
+    page.head = &*head;
   }
   sources.history.walk->Close();
   page.events = &sources.events;
