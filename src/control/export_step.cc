@@ -20,7 +20,14 @@ namespace vantomir {
 namespace {
 
 int Export(FileSystem& fs, Console& screen, const Options& options) {
+  std::string refusal;
+  const std::optional<int> zone = NodeZone(fs, options, nullptr, &refusal);
+  if (!refusal.empty()) {
+    screen.Alert("vantomir: " + refusal);
+    return kExitUsage;
+  }
   FiguresAsked asked;
+  asked.zone = zone;
   asked.period = AskedPeriod(options);
   asked.quietKept = 0;  // the writers tell the quiet rows as they read the history in key order
   asked.keys = true;

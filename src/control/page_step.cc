@@ -12,14 +12,20 @@
 #include "control/read_only_job.h"
 #include "history/day_series.h"
 #include "history/record_files.h"
+#include "history/records_in_file_order.h"
 #include "platform/replacement.h"
 
 namespace vantomir {
 
-std::unique_ptr<FiguresWork> MakePageFigures(const Options& options) {
+std::unique_ptr<FiguresWork> MakePageFigures(const Options& options, std::optional<int> zone) {
   FiguresAsked asked;
   asked.period = AskedPeriod(options);
   asked.quietKept = kQuietKeys;
+  // The head: the period, or the last day, against the one before.
+  asked.before = true;
+  asked.lastDay = true;
+  asked.zone = zone;
+  asked.charts = true;
   return std::make_unique<FiguresWork>(asked, false);
 }
 
@@ -37,32 +43,48 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
   page.endText = sources.read.day.lastEndLine;
   page.day = &sources.read.day.tables;
   page.today = &sources.today;
-  page.todayPart = WorkOutPagePart(on, sources.read.day.tables, page.top);
-  if (sources.toDate) {
-    page.history = &sources.toDate->history;
-    page.toDate = &sources.toDate->figures;
-    page.toDatePart = WorkOutPagePart(on, sources.toDate->history, page.top);
-    page.days = LastDays(series, kChartDays);
-  }
   // The period, chosen again from the series as the merge left it: the last
   // N days end with the day just merged, which its figures take from the
-  // day's files; the days before it come again from the places the walk at
-  // the start kept, the rows from the history held.
+  // day's files; the days before it and those of the period before come
+  // again from the places the walk at the start kept, the rows from the
+  // history held, which tell the links' zone too.
   FiguresWork& work = *sources.figures;
   if (sources.added) work.Add(*sources.added);
   work.ChoosePeriodNow(*sources.history.walk);
   const PeriodChoice& choice = work.choice();
   if (!choice.error.empty()) throw Failure{kBadArgument, choice.error};
+  const HistoryFiles& files = sources.history.files;
+  work.AddFiles(files, sources.history.present);
+  PeriodFigures figures = work.Finish(0, std::nullopt, [&](Table t, const std::function<void(const char*)>& each) {
+    RecordSplitter records(*kLayouts[t], files[t].size());
+    auto give = [&](const char* r, std::uint64_t) { each(r); };
+    records.Take(files[t], give);
+    records.Finish(give);
+  });
+  const std::optional<int> zone = work.LinkZone();
+  page.todayPart = WorkOutPagePart(on, sources.read.day.tables, page.top, zone);
+  if (sources.toDate) {
+    page.history = &sources.toDate->history;
+    page.toDate = &sources.toDate->figures;
+    page.toDatePart = WorkOutPagePart(on, sources.toDate->history, page.top, zone);
+    page.days = LastDays(series, kChartDays);
+  }
   std::optional<PeriodFigures> period;
+  std::optional<PeriodFigures> lastDay = work.TakeLastDay();
   if (choice.period) {
     const SeriesSpan& span = *work.span();
-    work.AddFiles(sources.history.files, sources.history.present);
-    period.emplace(work.Finish(0, std::nullopt, nullptr));
+    period.emplace(std::move(figures));
     page.period = &*period;
     page.periodName = choice.name;
     page.periodBars = WorkOutPeriodBars(*period);
     page.periodDays = DaysWithin(series, *choice.period);
     page.periodSpan = Period{std::max(choice.period->first, span.first), std::min(choice.period->last, span.last)};
+  }
+  std::optional<HeadFigures> head;
+  if (period || lastDay) {
+    head.emplace(
+        WorkOutHead(period ? choice.name : "The last day", period ? *period : *lastDay, work.TakeComparison()));
+    page.head = &*head;
   }
   sources.history.walk->Close();
   page.events = &sources.events;

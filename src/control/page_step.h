@@ -16,8 +16,9 @@
 namespace vantomir {
 
 // The page's period figures, to be handed the series' days as the history
-// is read at the start of the run, and finished by WritePage.
-std::unique_ptr<FiguresWork> MakePageFigures(const Options& options);
+// is read at the start of the run, and finished by WritePage; `zone`, the
+// node's, as NodeZone tells it.
+std::unique_ptr<FiguresWork> MakePageFigures(const Options& options, std::optional<int> zone);
 
 // What the page lays out: the run's products, as the steps made them, and
 // the options that shape it.

@@ -49,6 +49,7 @@ std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSe
   if (options.codePageGiven) {
     request.settings.emplace_back("charset", CodePageName(options.codePage));
   }
+  if (options.zone) request.settings.emplace_back("zone", std::to_string(*options.zone));
   if (!file.empty()) {
     const std::string config = request.configFile.empty() ? kDefaultPostConfig : request.configFile;
     if (SamePath(fs.Examine(file).resolved, fs.Examine(config).resolved)) {
@@ -68,6 +69,9 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   };
   std::optional<PostSettings> post;
   if (const std::string refusal = Refusal(fs, options, &post); !refusal.empty()) return refuse(refusal);
+  std::string refusal;
+  const std::optional<int> zone = NodeZone(fs, options, post ? &*post : nullptr, &refusal);
+  if (!refusal.empty()) return refuse(refusal);
 
   SummaryRequest request;
   if (options.title) request.title = *options.title;
@@ -76,6 +80,8 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   asked.period = AskedPeriod(options);
   asked.quietKept = request.top;
   asked.busiest = request.top;
+  asked.before = true;
+  asked.zone = zone;
   // The figures keep no more of a table than the summary shows.
   int status = kExitNormal;
   std::optional<HistoryView> view = StartReadOnlyJob(fs, screen, asked, true, &status);
@@ -112,7 +118,7 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   view->history.walk->Close();
   const PeriodFigures& figures = view->figures;
 
-  const std::string summary = Summary(figures, request);
+  const std::string summary = Summary(figures, request, view->comparison ? &*view->comparison : nullptr);
   if (!options.summaryFile.empty()) {
     // Flushed, unlike the page: a tosser's post command may take the file
     // right after the run, and a summary a power cut left empty or cut short

@@ -8,6 +8,15 @@ namespace vantomir {
 
 PeriodAsked AskedPeriod(const Options& options) { return PeriodAsked{options.days, options.month}; }
 
+std::optional<int> NodeZone(FileSystem& fs, const Options& options, const PostSettings* post, std::string* refusal) {
+  if (options.zone) return *options.zone;
+  if (post != nullptr) return post->LinkZone();
+  const ZoneSetting setting = ReadZoneSetting(fs);
+  *refusal = setting.problem;
+  if (setting.zone) return *setting.zone;
+  return std::nullopt;
+}
+
 std::optional<HistoryView> StartReadOnlyJob(FileSystem& fs, Console& screen, const FiguresAsked& asked, bool walk,
                                             int* status) {
   try {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "control/switches.h"
 #include "figures/history_figures.h"
@@ -16,6 +17,12 @@ namespace vantomir {
 
 // The period that `options` ask for.
 PeriodAsked AskedPeriod(const Options& options);
+
+// The node's own zone, which a link's key without one takes in the views:
+// --zone, else the post's settings (`post`, when it posts), else the zone or
+// the address of vantomir.ini; none when nothing tells it. A bad one of
+// vantomir.ini's is the line of `refusal`.
+std::optional<int> NodeZone(FileSystem& fs, const Options& options, const PostSettings* post, std::string* refusal);
 
 // The view, or none with the exit status in `status`: the lock refused, or
 // no history (its line on standard error, status 2). `walk` as WorkOutView

@@ -75,6 +75,17 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     }
     run.htmlFile = options.htmlFile;
   }
+  // The node's zone, which the page's links take, checked before any file is
+  // touched.
+  std::optional<int> zone;
+  if (!help && !run.htmlFile.empty()) {
+    std::string refusal;
+    zone = NodeZone(run.files, options, nullptr, &refusal);
+    if (!refusal.empty()) {
+      screen.Alert("vantomir: " + refusal);
+      return kExitUsage;
+    }
+  }
   screen.SetColours(kBrightWhite, kBlue);
   screen.SetBorder(kBlue);
   screen.Clear();
@@ -120,7 +131,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     logFile = *catchUp->lastFile;
   }
   const bool page = !run.htmlFile.empty();
-  if (page) run.pageFigures = MakePageFigures(options);
+  if (page) run.pageFigures = MakePageFigures(options, zone);
   run.history = OpenHistory(run.files, page, run.pageFigures.get());
   if (catchUp) {
     // The catch-up's earlier logs made the journal anew; what it found at

@@ -60,6 +60,14 @@ bool TakeOption(const std::string& argument, Options* options) {
   };
   if (name == "--days") return count(&options->days, "a number of days");
   if (name == "--top") return count(&options->top, "a number of rows");
+  if (name == "--zone") {
+    const std::optional<std::uint64_t> n = DigitsAlone(value, 5);
+    if (!n || *n < 1 || *n > kFidoAddressFieldMax) {
+      return fail("--zone takes a zone, 1 to " + std::to_string(kFidoAddressFieldMax) + ": " + argument + kWhereToRead);
+    }
+    options->zone = static_cast<std::uint16_t>(*n);
+    return true;
+  }
   if (name == "--month") {
     // Four digits, a dash and two digits, nothing else.
     const std::optional<std::uint64_t> year = value.size() == 7 ? DigitsAlone(value.substr(0, 4), 4) : std::nullopt;
@@ -135,6 +143,8 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
     fail(std::string(options.title ? "--title" : "--top") + " is for --html, --summary or --post");
   } else if (!options.logFile.empty() && options.job != Job::kRun) {
     fail("--log names the log a run reads; --show, --export, --summary and --post read none");
+  } else if (options.zone && !exports && !publishes) {
+    fail("--zone is for --html, --export, --summary or --post");
   } else if (!options.firstPostSetting.empty() && !options.post.post) {
     // Whatever the job: a setting that no post reads is a post forgotten.
     options.error = "vantomir: " + options.firstPostSetting + " needs --post";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ struct Options {
   std::string summaryFile;                   // --summary=FILE
   std::optional<std::string> title;          // --title=TEXT: the system's name
   std::optional<std::size_t> top;            // --top=N: rows of the page and the summary
+  std::optional<std::uint16_t> zone;         // --zone=N: the node's, for a link's key without one
   PostRequest post;                          // --post, --post-config=FILE, --post-KEY=VALUE
   std::string firstPostSetting;              // the first --post-KEY given, for the line that asks for --post
   bool help = false;                         // --help
@@ -52,10 +54,10 @@ struct Options {
 // Takes every argument that begins with "--" out of the arguments, so that
 // the letters of an option never count as words ("--html" holds "-H"). The
 // options are --show, --export=csv|json, --html=FILE, --log=FILE, --charset=cp437|cp866,
-// --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N, those of
-// --post, --catch-up, --help and --version, their names and their values (a file's name
-// and a text aside) in any letter case; any other such argument is an
-// error, and so is an option that nothing given uses.
+// --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N, --zone=N,
+// those of --post, --catch-up, --help and --version, their names and their
+// values (a file's name and a text aside) in any letter case; any other such
+// argument is an error, and so is an option that nothing given uses.
 Options TakeOptions(const std::vector<std::string>& arguments);
 
 // The program's arguments joined by single blanks, leading blanks removed,

@@ -158,7 +158,7 @@ void PeriodTables(ExportOut& out, const ExportSource& source) {
     }
     QuietRecords(source, t, [&](const char* r) {
       CsvFields row(out);
-      QuietRow(t, r, f, source.codePage, row);
+      QuietRow(t, r, f, source.period->tally, source.codePage, row);
       row.End();
     });
   }

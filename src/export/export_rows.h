@@ -183,10 +183,11 @@ void ActiveRow(Table t, const PeriodRow& r, const PeriodFigures& f, CodePage pag
 }
 
 // A row of the history with no traffic in the period, from its record: its
-// key, zero sums, share and average (none without a reporting day), whether
-// its first day lies in the period, and that it is quiet.
+// key (a link's joined), zero sums, share and average (none without a
+// reporting day), whether its first day lies in the period, and that it is
+// quiet.
 template <typename Row>
-void QuietRow(Table t, const char* r, const PeriodFigures& f, CodePage page, Row& row) {
+void QuietRow(Table t, const char* r, const PeriodFigures& f, const PeriodTally& tally, CodePage page, Row& row) {
   std::int16_t firstDay = 0;
   if (t == Table::kEcho) {
     const EchoFields e = DecodeEcho(r, true);
@@ -194,11 +195,11 @@ void QuietRow(Table t, const char* r, const PeriodFigures& f, CodePage page, Row
     firstDay = e.firstDay;
   } else if (t == Table::kInbound) {
     const InboundFields in = DecodeInbound(r, true);
-    row.Text(KeyText(in.node, page).view());
+    row.Text(KeyText(tally.Joined(in.node).View(), page).view());
     firstDay = in.firstDay;
   } else {
     const OutboundFields out = DecodeOutbound(r, true);
-    row.Text(KeyText(out.node, page).view());
+    row.Text(KeyText(tally.Joined(out.node).View(), page).view());
     firstDay = out.firstDay;
   }
   for (std::size_t i = 1; i < kDayColumnCount[t]; ++i) row.Number(0.0);
@@ -213,7 +214,8 @@ void QuietRow(Table t, const char* r, const PeriodFigures& f, CodePage page, Row
 }
 
 // The history's rows of `t` with no traffic in the period, in key order, to
-// `each(record)`; the file is not read again when none is quiet.
+// `each(record)`, a link once; the file is not read again when none is
+// quiet.
 template <typename Each>
 void QuietRecords(const ExportSource& source, Table t, Each each) {
   const std::optional<CommittedFile>& file = source.history.files[t];
@@ -221,7 +223,7 @@ void QuietRecords(const ExportSource& source, Table t, Each each) {
   RecordsInKeyOrder records = InKeyOrder(source, t, *file);
   const std::size_t keyWidth = kLayouts[t]->keyWidth;
   for (const char* r; (r = records.Next()) != nullptr;) {
-    if (!source.period->tally.IsActive(t, std::string_view(r, keyWidth))) each(r);
+    if (source.period->tally.IsQuiet(t, std::string_view(r, keyWidth))) each(r);
   }
 }
 

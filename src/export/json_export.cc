@@ -223,7 +223,7 @@ void PeriodRows(ExportOut& out, const ExportSource& source, Table t) {
   QuietRecords(source, t, [&](const char* r) {
     rows.Row();
     JsonMembers row(out, PeriodRowNames(t));
-    QuietRow(t, r, f, source.codePage, row);
+    QuietRow(t, r, f, source.period->tally, source.codePage, row);
     rows.EndRow();
   });
   rows.End();

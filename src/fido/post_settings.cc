@@ -31,6 +31,7 @@ constexpr Key kKeys[] = {
     {"directory", "DIR"},
     {"charset", CodePageName(CodePage::kCp437)},
     {"part-size", "BYTES"},
+    {"zone", "N"},
 };
 
 // So that a config file that is not one is not read into memory whole.
@@ -55,7 +56,12 @@ const Key* FindKey(std::string_view name) {
   return nullptr;
 }
 
-std::string OptionFor(std::string_view key) { return key == "charset" ? "--charset" : "--post-" + std::string(key); }
+// The keys whose options the other outputs share.
+bool Shared(std::string_view key) { return key == "charset" || key == "zone"; }
+
+std::string OptionFor(std::string_view key) {
+  return Shared(key) ? "--" + std::string(key) : "--post-" + std::string(key);
+}
 
 bool HasControl(std::string_view text) { return std::any_of(text.begin(), text.end(), IsControl); }
 
@@ -148,6 +154,18 @@ class Checker {
       }
     }
     if (const Given* g = Find("part-size")) TakePartSize(*g);
+    if (const Given* g = Find("zone")) TakeZone(*g, &s.zone);
+  }
+
+  // Of the views: the zone, else the address's, the other keys unchecked.
+  void RunZone(std::optional<std::uint16_t>* zone) {
+    if (const Given* g = Find("zone")) {
+      TakeZone(*g, zone);
+    } else if (const Given* g = Find("address")) {
+      FidoAddress address;
+      TakeAddress(*g, "address", &address);
+      if (result_.problems.empty()) *zone = address.zone;
+    }
   }
 
  private:
@@ -222,6 +240,15 @@ class Checker {
     }
   }
 
+  void TakeZone(const Given& g, std::optional<std::uint16_t>* zone) {
+    const std::optional<std::uint64_t> n = DigitsAlone(g.value, 5);
+    if (!n || *n < 1 || *n > kFidoAddressFieldMax) {
+      Problem(g, "the zone \"" + g.value + "\" is not a number from 1 to " + std::to_string(kFidoAddressFieldMax));
+    } else {
+      *zone = static_cast<std::uint16_t>(*n);
+    }
+  }
+
   void TakePartSize(const Given& g) {
     const std::optional<std::uint64_t> size = DigitsAlone(g.value, 8);
     if (!size || *size < kMinPartSize || *size > kMaxPartSize) {
@@ -259,7 +286,8 @@ bool TakePostWord(std::string_view word, PostRequest* request, std::string* erro
   }
   const std::size_t equals = rest.find('=');
   const std::string key(rest.substr(0, equals));
-  if (key != "config" && (FindKey(key) == nullptr || (key == "charset") != word.starts_with("--charset"))) {
+  if (key != "config" &&
+      (FindKey(key) == nullptr || (key == "charset") != word.starts_with("--charset") || key == "zone")) {
     *error = std::string(word.substr(0, word.find('='))) + ": no such option";
     return true;
   }
@@ -297,6 +325,27 @@ PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request) 
   for (const auto& [key, value] : request.settings) given[key] = Given{value, OptionFor(key), 0};
   Checker(fs, given, config, &result).Run();
   return result;
+}
+
+ZoneSetting ReadZoneSetting(FileSystem& fs) {
+  ZoneSetting setting;
+  std::map<std::string, Given> given;
+  std::string text;
+  try {
+    if (!ReadFileIfPresent(fs, kDefaultPostConfig, &text, kConfigLimit + 1)) return setting;
+  } catch (const Failure& failure) {
+    setting.problem =
+        std::string(kDefaultPostConfig) + ": cannot be read (failure code " + std::to_string(failure.code) + ")";
+    return setting;
+  }
+  if (text.size() > kConfigLimit) return setting;
+  // The lines' own problems are the post's to tell.
+  std::vector<std::string> lines;
+  ReadConfig(text, kDefaultPostConfig, &given, &lines);
+  PostSettingsResult result;
+  Checker(fs, given, kDefaultPostConfig, &result).RunZone(&setting.zone);
+  if (!result.problems.empty()) setting.problem = result.problems.front();
+  return setting;
 }
 
 const char* CharsetKludge(CodePage charset) { return charset == CodePage::kCp866 ? "CP866 2" : "CP437 2"; }

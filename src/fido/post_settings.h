@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +37,10 @@ struct PostSettings {
   std::string directory;            // where the packet goes: the tosser's inbound
   CodePage charset = CodePage::kCp437;
   std::size_t partSize = kDefaultPartSize;  // summary bytes in one message at most
+  // The zone of the node's links whose keys have none: `zone`, else the
+  // address's.
+  std::optional<std::uint16_t> zone;
+  std::uint16_t LinkZone() const { return zone.value_or(address.zone); }
 };
 
 // What the command line says about a post.
@@ -68,6 +74,17 @@ struct PostSettingsResult {
 // read through `fs`; one that was named and is missing is a problem, the
 // default one missing is not.
 PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request);
+
+// The node's zone as the configuration file tells it, for the views that
+// join a link's key without a zone (--html, --export, --summary without a
+// post): its `zone`, else its `address`'s zone; none when it names neither
+// or is missing. A bad one of the two, or a file that cannot be read, is
+// the one line of `problem`; the file's other keys are the post's.
+struct ZoneSetting {
+  std::optional<std::uint16_t> zone;
+  std::string problem;
+};
+ZoneSetting ReadZoneSetting(FileSystem& fs);
 
 // The CHRS identifier of a code page (FSC-0054; the names FTS-5003 lists).
 const char* CharsetKludge(CodePage charset);

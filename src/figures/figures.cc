@@ -1,6 +1,7 @@
 #include "figures/figures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "base/arithmetic.h"
 #include "base/ascii_text.h"
+#include "figures/links.h"
 #include "history/reload.h"
 
 namespace vantomir {
@@ -199,23 +201,40 @@ double InboundTraffic(const InboundTable& t, std::size_t i) {
   return static_cast<double>(t.packetBytes[i]) + t.archiveBytes[i];
 }
 
-bool Larger(const Bar& a, const Bar& b) { return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.key < b.key; }
+// A bar that may be kept: a view of its key, or a link's joined key held in
+// it, so that offering a row costs no allocation.
+struct Candidate {
+  std::string_view view;
+  std::optional<LinkKey> link;
+  double first = 0;
+  double second = 0;
+  std::string_view Key() const { return link ? link->View() : view; }
+  double Sum() const { return first + second; }
+};
+
+bool Larger(const Candidate& a, const Candidate& b) {
+  return a.Sum() != b.Sum() ? a.Sum() > b.Sum() : a.Key() < b.Key();
+}
 
 // The ten largest sums, of equal sums the first key first; none without traffic.
 class BusiestBars {
  public:
-  void Offer(const Bar& bar) {
+  void Offer(const Candidate& bar) {
     if (bar.Sum() > 0) bars_.Offer(bar);
   }
-  std::vector<Bar> Take() && { return std::move(bars_).Take(); }
+  std::vector<Bar> Take() && {
+    std::vector<Bar> bars;
+    for (const Candidate& c : std::move(bars_).Take()) bars.push_back(Bar{std::string(c.Key()), c.first, c.second});
+    return bars;
+  }
 
  private:
-  Foremost<Bar, bool (*)(const Bar&, const Bar&)> bars_{kBars, Larger};
+  Foremost<Candidate, bool (*)(const Candidate&, const Candidate&)> bars_{kBars, Larger};
 };
 
 std::vector<Bar> EchoBars(const EchoTable& t) {
   BusiestBars bars;
-  for (std::size_t i = 1; i <= ShownRows(t); ++i) bars.Offer(Bar{t.tag[i], t.received[i], t.sent[i]});
+  for (std::size_t i = 1; i <= ShownRows(t); ++i) bars.Offer(Candidate{t.tag[i], {}, t.received[i], t.sent[i]});
   return std::move(bars).Take();
 }
 
@@ -251,28 +270,66 @@ class NodeOrder {
   std::vector<std::size_t> order_;
 };
 
+// The rows of a table in their nodes' order (NodeOrder) of one kind: those
+// whose key is an address without a zone, which the zone joins, or all the
+// others; each with its joined key, which keeps the order of its kind.
+class LinkCursor {
+ public:
+  LinkCursor(const NodeOrder& order, std::optional<int> zone, bool bare) : order_(order), zone_(zone), bare_(bare) {
+    Settle();
+  }
+  bool Done() const { return k_ >= order_.size(); }
+  const LinkKey& Key() const { return key_; }
+  std::size_t Row() const { return order_.Row(k_); }
+  void Next() {
+    ++k_;
+    Settle();
+  }
+
+ private:
+  bool Bare(std::size_t k) const {
+    if (!zone_) return false;
+    const std::optional<NodeKey> node = ParseNodeKey(order_.Node(k));
+    return node && !node->zone;
+  }
+  void Settle() {
+    while (k_ < order_.size() && Bare(k_) != bare_) ++k_;
+    if (!Done()) key_ = JoinedLinkKey(order_.Node(k_), zone_);
+  }
+
+  const NodeOrder& order_;
+  std::optional<int> zone_;
+  bool bare_;
+  std::size_t k_ = 0;
+  LinkKey key_;
+};
+
 // A link's bytes in (packets and archives) and out: the two tables joined by
-// the node, so that "2:250/1" in one and "2:250/1 " in the other are one
-// link, and the rows of one node in a table added up; side by side in the
-// nodes' order.
-std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
+// the link, so that "2:250/1" in one and "2:250/1 " or, in `zone` 2,
+// "250/1" in the other are one link, and the rows of one link in a table
+// added up; side by side in the links' order.
+std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out, std::optional<int> zone) {
   const NodeOrder inRows(in != nullptr ? &in->node : nullptr, in != nullptr ? ShownRows(*in) : 0);
   const NodeOrder outRows(out != nullptr ? &out->node : nullptr, out != nullptr ? ShownRows(*out) : 0);
+  // Of each table, its keys with a zone and those without, in order.
+  std::array<LinkCursor, 4> cursors = {LinkCursor(inRows, zone, false), LinkCursor(inRows, zone, true),
+                                       LinkCursor(outRows, zone, false), LinkCursor(outRows, zone, true)};
   BusiestBars bars;
-  // Each table's place and its node, worked out once a row.
-  std::size_t i = 0, o = 0;
-  std::string_view inNode = inRows.size() > 0 ? inRows.Node(0) : std::string_view();
-  std::string_view outNode = outRows.size() > 0 ? outRows.Node(0) : std::string_view();
-  while (i < inRows.size() || o < outRows.size()) {
-    const bool inFirst = o >= outRows.size() || (i < inRows.size() && inNode <= outNode);
-    Bar bar{inFirst ? inNode : outNode, 0, 0};
-    while (i < inRows.size() && inNode == bar.key) {
-      bar.first += InboundTraffic(*in, inRows.Row(i));
-      if (++i < inRows.size()) inNode = inRows.Node(i);
+  for (;;) {
+    const LinkCursor* first = nullptr;
+    for (const LinkCursor& c : cursors) {
+      if (!c.Done() && (first == nullptr || c.Key().View() < first->Key().View())) first = &c;
     }
-    while (o < outRows.size() && outNode == bar.key) {
-      bar.second += out->packetBytes[outRows.Row(o)];
-      if (++o < outRows.size()) outNode = outRows.Node(o);
+    if (first == nullptr) break;
+    Candidate bar{{}, first->Key(), 0, 0};
+    for (std::size_t c = 0; c < cursors.size(); ++c) {
+      for (LinkCursor& cursor = cursors[c]; !cursor.Done() && cursor.Key().View() == bar.Key(); cursor.Next()) {
+        if (c < 2) {
+          bar.first += InboundTraffic(*in, cursor.Row());
+        } else {
+          bar.second += out->packetBytes[cursor.Row()];
+        }
+      }
     }
     bars.Offer(bar);
   }
@@ -281,7 +338,7 @@ std::vector<Bar> LinkBars(const InboundTable* in, const OutboundTable* out) {
 
 }  // namespace
 
-PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std::size_t top) {
+PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std::size_t top, std::optional<int> zone) {
   PagePart part;
   const EchoTable& e = tables.echo;
   const OutboundTable& o = tables.outbound;
@@ -290,7 +347,7 @@ PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std:
   part.outbound = BusiestFirst(ShownRows(o), top, [&](std::size_t r) { return static_cast<double>(o.packetBytes[r]); });
   part.inbound = BusiestFirst(ShownRows(n), top, [&](std::size_t r) { return InboundTraffic(n, r); });
   part.echoBars = EchoBars(e);
-  part.linkBars = LinkBars(on.inbound ? &n : nullptr, on.outbound ? &o : nullptr);
+  part.linkBars = LinkBars(on.inbound ? &n : nullptr, on.outbound ? &o : nullptr, zone);
   return part;
 }
 
@@ -341,17 +398,20 @@ std::vector<DayTotals> DaysWithin(const std::vector<DayTotals>& blocks, const Pe
 PeriodBars WorkOutPeriodBars(const PeriodFigures& figures) {
   PeriodBars bars;
   BusiestBars echo;
-  for (const PeriodRow& row : figures.tables[Table::kEcho].rows) echo.Offer(Bar{row.key, row.first, row.second});
+  for (const PeriodRow& row : figures.tables[Table::kEcho].rows) {
+    echo.Offer(Candidate{row.key, {}, row.first, row.second});
+  }
   bars.echo = std::move(echo).Take();
-  // The period's rows are held whole already: joined through a map.
-  std::map<std::string_view, Bar> links;
+  // The period's rows are held whole already, their links joined: the two
+  // tables joined through a map.
+  std::map<std::string_view, Candidate> links;
   for (const PeriodRow& row : figures.tables[Table::kInbound].rows) {
-    Bar& bar = links.try_emplace(TrimRightBlanks(row.key), Bar{TrimRightBlanks(row.key)}).first->second;
-    bar.first += row.Amount();
+    const std::string_view key = TrimRightBlanks(row.key);
+    links.try_emplace(key, Candidate{key, {}, 0, 0}).first->second.first += row.Amount();
   }
   for (const PeriodRow& row : figures.tables[Table::kOutbound].rows) {
-    Bar& bar = links.try_emplace(TrimRightBlanks(row.key), Bar{TrimRightBlanks(row.key)}).first->second;
-    bar.second += row.Amount();
+    const std::string_view key = TrimRightBlanks(row.key);
+    links.try_emplace(key, Candidate{key, {}, 0, 0}).first->second.second += row.Amount();
   }
   BusiestBars busiest;
   for (const auto& [node, bar] : links) busiest.Offer(bar);

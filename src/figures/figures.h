@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -120,7 +121,7 @@ ToDateFigures WorkOutToDate(const ReportSwitches& on, const DayTables& history, 
 
 // A bar of a chart: two amounts of a key, stacked.
 struct Bar {
-  std::string_view key;
+  std::string key;
   double first = 0;
   double second = 0;
   double Sum() const { return first + second; }
@@ -129,8 +130,9 @@ struct Bar {
 // One part of the page, today's or to date: the rows each table shows,
 // busiest first (at most `top`, of equal traffic in key order), and the
 // bars of its ten busiest echo areas and links, the links joined from the
-// inbound and outbound tables by their node, the blanks after a key left
-// out of it (the rows themselves keep their keys).
+// inbound and outbound tables (JoinedLinkKey: the blanks after a key left
+// out of it, a key without a zone in `zone`; the rows themselves keep their
+// keys).
 struct PagePart {
   std::vector<std::size_t> echo;
   std::vector<std::size_t> outbound;
@@ -140,7 +142,8 @@ struct PagePart {
 };
 inline constexpr std::size_t kBars = 10;
 
-PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std::size_t top);
+PagePart WorkOutPagePart(const ReportSwitches& on, const DayTables& tables, std::size_t top,
+                         std::optional<int> zone = std::nullopt);
 
 // The days the day-by-day charts span, ending with the latest day of the
 // series: the blocks of one day summed, in day order, the days within
@@ -153,7 +156,7 @@ std::vector<DayTotals> DaysWithin(const std::vector<DayTotals>& blocks, const Pe
 
 // The bars of a period: its ten busiest echo areas, and its ten busiest
 // links, its inbound and outbound rows joined by node as WorkOutPagePart
-// joins them. The bars' keys are views of the figures' keys.
+// joins them.
 struct PeriodBars {
   std::vector<Bar> echo;
   std::vector<Bar> links;

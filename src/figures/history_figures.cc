@@ -1,8 +1,10 @@
 #include "figures/history_figures.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "history/calendar.h"
 
@@ -68,15 +70,20 @@ PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSp
   return choice;
 }
 
-FiguresWork::FiguresWork(FiguresAsked asked, bool atWalkEnd) : asked_(asked), atWalkEnd_(atWalkEnd) {
-  FiguresWork::Restart();
-}
+FiguresWork::FiguresWork(FiguresAsked asked, bool atWalkEnd) : asked_(asked), atWalkEnd_(atWalkEnd) { Reset(); }
 
-void FiguresWork::Restart() {
+void FiguresWork::Restart() { Reset(); }
+
+void FiguresWork::Reset() {
   tally_.reset();
   whole_.reset();
   if (asked_.period.Any()) tally_ = std::make_unique<PeriodTally>();
   if (!asked_.period.Any() && asked_.busiest) whole_.emplace(*asked_.busiest);
+  before_.reset();
+  last_.reset();
+  comparison_.reset();
+  lastDay_.reset();
+  zones_ = ZoneCount{};
   choice_ = PeriodChoice{};
   span_.reset();
   seriesEmpty_ = true;
@@ -89,6 +96,7 @@ void FiguresWork::Restart() {
 
 void FiguresWork::Day(const SeriesDayView& day) {
   if (tally_) tally_->Walked(day);
+  if (whole_) whole_->Walked(day);
 }
 
 void FiguresWork::SeriesDone(SeriesReader& series) {
@@ -110,13 +118,41 @@ void FiguresWork::Add(const SeriesDayView& day) {
 
 void FiguresWork::ChoosePeriodNow(SeriesReader& series) {
   choice_ = ChoosePeriod(asked_.period, span_, seriesEmpty_);
-  if (!tally_ || !choice_.period) return;
-  const Period period = *choice_.period;
-  tally_->Start(period, span_->first, span_->last);
-  tally_->KeepQuiet(asked_.quietKept);
-  series.Again([&](float number, bool) { return period.Holds(number); }, std::nullopt,
-               [&](const SeriesDayView& day) { tally_->AddPeriodDay(day); });
-  if (added_) tally_->AddPeriodDay(*added_);
+  if (!choice_.error.empty() || !span_) return;
+  // The days compared: the period chosen, or the last day of a view of none.
+  std::vector<PeriodTally*> tallies;
+  std::optional<Period> shown = choice_.period;
+  if (tally_ && choice_.period) {
+    tally_->Start(*choice_.period, span_->first, span_->last);
+    tally_->KeepQuiet(asked_.quietKept);
+    tallies.push_back(tally_.get());
+  } else if (!asked_.period.Any() && asked_.lastDay) {
+    shown = Period{span_->last, span_->last};
+    last_ = std::make_unique<PeriodTally>();
+    last_->Start(*shown, span_->first, span_->last);
+    tallies.push_back(last_.get());
+  }
+  if (asked_.before && shown) {
+    if (const std::optional<Period> before = PeriodBefore(*shown, asked_.period.month.has_value())) {
+      before_ = std::make_unique<PeriodTally>();
+      before_->Start(*before, span_->first, span_->last);
+      tallies.push_back(before_.get());
+      comparison_.emplace().period = *before;
+    }
+  }
+  if (tallies.empty()) return;
+  // One read again of the days of them all.
+  series.Again(
+      [&](float number, bool) {
+        return std::any_of(tallies.begin(), tallies.end(), [&](PeriodTally* t) { return t->period().Holds(number); });
+      },
+      std::nullopt,
+      [&](const SeriesDayView& day) {
+        for (PeriodTally* t : tallies) t->AddPeriodDay(day);
+      });
+  if (added_) {
+    for (PeriodTally* t : tallies) t->AddPeriodDay(*added_);
+  }
 }
 
 void FiguresWork::FileStart(Table t, std::uint64_t length) {
@@ -143,18 +179,41 @@ void FiguresWork::AddFiles(const HistoryFiles& files, const PerTable<bool>& pres
 
 void FiguresWork::Record(Table t, const char* record, std::size_t number) {
   if (keys_[t]) keys_[t]->Add(record);
-  if (tally_ && choice_.period) {
-    const HistoryRow row = DecodeHistoryRow(t, record);
-    tally_->AddHistoryRow(t, row.key, row.firstDay);
-  }
+  if (tally_ && choice_.period) tally_->AddHistoryRecord(t, record);
   if (whole_) whole_->Add(t, record, number);
+  if (!(tally_ && choice_.period) && !whole_ && IsLinkTable(t) && asked_.charts && !asked_.zone) {
+    const std::optional<NodeKey> node = ParseNodeKey(DecodeHistoryRow(t, record).key);
+    if (node && node->zone) zones_.Add(*node->zone);
+  }
 }
 
-PeriodFigures FiguresWork::Finish(float firstReportingDay, std::optional<float> today,
-                                  const std::function<void(Table, const std::function<void(const char*)>&)>& again) {
-  if (tally_ && choice_.period) return tally_->Finish();
-  if (whole_) return whole_->Finish(firstReportingDay, today, again);
-  return PeriodFigures{};
+std::optional<int> FiguresWork::LinkZone() const {
+  if (asked_.zone) return asked_.zone;
+  if (tally_ && choice_.period) return tally_->MostZone();
+  if (whole_) return whole_->MostZone();
+  return zones_.Most();
+}
+
+PeriodFigures FiguresWork::Finish(float firstReportingDay, std::optional<float> today, const RecordsAgain& again) {
+  PeriodFigures figures;
+  if (tally_ && choice_.period) {
+    tally_->JoinLinks(LinkZone(), again);
+    figures = tally_->Finish();
+  } else if (whole_) {
+    whole_->JoinLinks(LinkZone(), again);
+    figures = whole_->Finish(firstReportingDay, today, again);
+  }
+  // The days compared take no history rows: only their own are joined.
+  if (last_) {
+    last_->JoinLinks(LinkZone());
+    lastDay_ = last_->Finish();
+  }
+  if (before_) {
+    before_->JoinLinks(LinkZone());
+    comparison_->figures = before_->Finish();
+    RankAgainst(lastDay_ ? &*lastDay_ : &figures, comparison_->figures);
+  }
+  return figures;
 }
 
 HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk) {
@@ -183,6 +242,7 @@ HistoryView WorkOutView(FileSystem& fs, const FiguresAsked& asked, bool walk) {
     for (const char* r; (r = records.Next()) != nullptr;) each(r);
   });
   view.tally = work.TakeTally();
+  view.comparison = work.TakeComparison();
   view.keys = std::move(work.keys());
   return view;
 }

@@ -4,7 +4,9 @@
 // gives them, the period's days read again from their places, and each
 // history file's records as the decision reads them to hash them
 // (FindCommittedHistory). Of the whole history, without a period, the files'
-// rows alone, to the series' last day.
+// rows alone, to the series' last day. The period before the one chosen,
+// which the views compare it with, is read in the same pass as the chosen
+// one's days; the links are joined once the files' rows are all in.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "figures/comparison.h"
+#include "figures/links.h"
 #include "figures/periods.h"
 #include "figures/whole_history.h"
 #include "history/committed_history.h"
@@ -55,6 +59,16 @@ struct FiguresAsked {
   std::optional<std::size_t> busiest;
   // Each file's key prefixes, for a read of it in key order after.
   bool keys = false;
+  // The period before the chosen one too (Comparison), and of a view
+  // without a period, the last day against the day before it (the page's
+  // head).
+  bool before = false;
+  bool lastDay = false;
+  // The node's own zone, which a link's key without one takes; without it,
+  // the zone most of the history's keyed links share, counted even where no
+  // row is tallied with `charts` (the page's, which join the links).
+  std::optional<int> zone;
+  bool charts = false;
 };
 
 // The figures' share of a read of the history: the visitor the decision
@@ -84,20 +98,35 @@ class FiguresWork : public HistoryVisitor {
   const std::optional<SeriesSpan>& span() const { return span_; }
   // The period's figures, or the whole history's to `today` (the series'
   // last day), once every file has come; `again` reads a file's records once
-  // more, for the whole history's cut rows.
-  PeriodFigures Finish(float firstReportingDay, std::optional<float> today,
-                       const std::function<void(Table, const std::function<void(const char*)>&)>& again);
+  // more, for the whole history's cut rows and for the link rows too many to
+  // hold for their join.
+  PeriodFigures Finish(float firstReportingDay, std::optional<float> today, const RecordsAgain& again);
   // After Finish, of a period: which rows have traffic in it.
   std::unique_ptr<PeriodTally> TakeTally() { return std::move(tally_); }
+  // After Finish: the period before, when asked for and the calendar has
+  // one; and of a view without a period, its last day's figures.
+  std::optional<Comparison> TakeComparison() { return std::move(comparison_); }
+  std::optional<PeriodFigures> TakeLastDay() { return std::move(lastDay_); }
+  // The zone a link's key without one takes, once every file has come.
+  std::optional<int> LinkZone() const;
   PerTable<std::optional<KeyPrefixes>>& keys() { return keys_; }
 
  private:
+  // The state of a read that has not begun; not virtual, for the constructor.
+  void Reset();
   void Record(Table table, const char* record, std::size_t number);
 
   FiguresAsked asked_;
   bool atWalkEnd_;
   std::unique_ptr<PeriodTally> tally_;
   std::optional<WholeHistoryTally> whole_;
+  // The period before and the last day, their days alone.
+  std::unique_ptr<PeriodTally> before_;
+  std::unique_ptr<PeriodTally> last_;
+  std::optional<Comparison> comparison_;
+  std::optional<PeriodFigures> lastDay_;
+  // The zones of the keyed links, for a view that tallies no rows.
+  ZoneCount zones_;
   PeriodChoice choice_;
   std::optional<SeriesSpan> span_;
   bool seriesEmpty_ = true;
@@ -116,6 +145,7 @@ struct HistoryView {
   PeriodChoice choice;
   PeriodFigures figures;
   std::unique_ptr<PeriodTally> tally;
+  std::optional<Comparison> comparison;
   PerTable<std::optional<KeyPrefixes>> keys;
 };
 

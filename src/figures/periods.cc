@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "base/failure.h"
 #include "history/calendar.h"
 #include "history/journal.h"
@@ -24,6 +25,16 @@ std::optional<Period> MonthPeriod(int year, int month) {
   } catch (const Failure&) {
     return std::nullopt;
   }
+}
+
+std::optional<Period> PeriodBefore(const Period& period, bool month) {
+  if (!month) {
+    const double days = period.Days();
+    return Period{static_cast<float>(period.first - days), static_cast<float>(period.last - days)};
+  }
+  const std::optional<CalendarDate> first = DateOfDayNumber(period.first);
+  if (!first) return std::nullopt;
+  return first->month == 1 ? MonthPeriod(first->year - 1, 12) : MonthPeriod(first->year, first->month - 1);
 }
 
 bool SeriesReaches(const Period& period, float firstSeriesDay, float lastSeriesDay) {
@@ -78,6 +89,12 @@ void PeriodTally::AddPeriodDay(const SeriesDayView& day) {
     lostDays_.push_back(day.dayNumber);
     return;
   }
+  if (day.events) {
+    for (std::size_t k = 0; k < events_.size(); ++k) events_[k] += (*day.events)[k];
+    ++countedDays_;
+  } else {
+    ++uncountedDays_;
+  }
   auto each = [&](Table t, auto add) {
     const std::size_t length = kLayouts[t]->dayLength;
     for (std::size_t at = 0; at + length <= day.rows[t].size(); at += length) add(&day.rows[t][at]);
@@ -101,27 +118,88 @@ void PeriodTally::AddPeriodDay(const SeriesDayView& day) {
   });
 }
 
+void PeriodTally::AddQuiet(Table table, std::string_view key) {
+  ++quietRows_[table];
+  std::vector<std::string>& quiet = quiet_[table];
+  if (quiet.size() < keptQuiet_) {
+    quiet.emplace_back(key);
+    if (quiet.size() == keptQuiet_) std::make_heap(quiet.begin(), quiet.end());
+  } else if (keptQuiet_ > 0 && key < quiet.front()) {
+    // The heap of the first keys: the last of them gives way.
+    std::pop_heap(quiet.begin(), quiet.end());
+    quiet.back() = key;
+    std::push_heap(quiet.begin(), quiet.end());
+  }
+}
+
+void PeriodTally::AddHistoryRecord(Table table, const char* record) {
+  // A key without a zone waits for the zone that joins it.
+  if (IsLinkTable(table) && !links_.Take(table, record)) return;
+  const HistoryRow row = DecodeHistoryRow(table, record);
+  AddHistoryRow(table, row.key, row.firstDay);
+}
+
 void PeriodTally::AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay) {
   auto& sums = sums_[table];
   const auto found = sums.find(key);
   if (found == sums.end() || found->second.first + found->second.second == 0) {
-    ++quietRows_[table];
-    std::vector<std::string>& quiet = quiet_[table];
-    if (quiet.size() < keptQuiet_) {
-      quiet.emplace_back(key);
-      if (quiet.size() == keptQuiet_) std::make_heap(quiet.begin(), quiet.end());
-    } else if (keptQuiet_ > 0 && key < quiet.front()) {
-      // The heap of the first keys: the last of them gives way.
-      std::pop_heap(quiet.begin(), quiet.end());
-      quiet.back() = key;
-      std::push_heap(quiet.begin(), quiet.end());
-    }
+    AddQuiet(table, key);
     return;
   }
   found->second.isNew = period_.Holds(firstDay);
 }
 
+void PeriodTally::JoinLinks(std::optional<int> zone, const RecordsAgain& again) {
+  zone_ = zone;
+  linksJoined_ = true;
+  for (Table t : kTables) {
+    if (!IsLinkTable(t)) continue;
+    std::unordered_map<std::string, Sums, KeyHash, std::equal_to<>> joined;
+    for (const auto& [key, s] : sums_[t]) {
+      const auto [found, added] = joined.try_emplace(std::string(Joined(key).View()), s);
+      if (added) continue;
+      Sums& sum = found->second;
+      sum.first += s.first;
+      sum.second += s.second;
+      sum.dupes += s.dupes;
+      sum.isNew = sum.isNew && s.isNew;
+    }
+    sums_[t] = std::move(joined);
+    std::unordered_map<std::string, float, KeyHash, std::equal_to<>> earliest;
+    for (const auto& [key, day] : earliest_[t]) {
+      const auto [found, added] = earliest.try_emplace(std::string(Joined(key).View()), day);
+      if (!added) found->second = std::min(found->second, day);
+    }
+    earliest_[t] = std::move(earliest);
+    // The history's rows taken so far give way to the joined ones.
+    if (!links_.Joins(t)) continue;
+    quiet_[t].clear();
+    quietRows_[t] = 0;
+    for (auto& [key, s] : sums_[t]) s.isNew = false;
+    links_.Each(t, zone, again, [&](const LinkRow& link) { AddHistoryLink(t, link); });
+  }
+}
+
+void PeriodTally::AddHistoryLink(Table table, const LinkRow& link) {
+  auto& sums = sums_[table];
+  const auto found = sums.find(link.key);
+  if (found == sums.end() || found->second.first + found->second.second == 0) {
+    AddQuiet(table, link.key);
+    return;
+  }
+  // New when every row joined in it is.
+  found->second.isNew = period_.Holds(link.firstDay) && period_.Holds(link.lastFirstDay);
+}
+
 bool PeriodTally::IsActive(Table table, std::string_view key) const {
+  if (linksJoined_ && IsLinkTable(table)) {
+    const LinkKey joined = Joined(key);
+    return IsActiveKey(table, joined.View());
+  }
+  return IsActiveKey(table, key);
+}
+
+bool PeriodTally::IsActiveKey(Table table, std::string_view key) const {
   const auto found = sums_[table].find(key);
   return found != sums_[table].end() && found->second.first + found->second.second != 0;
 }
@@ -175,6 +253,9 @@ PeriodFigures PeriodTally::Finish() {
   PeriodFigures f;
   f.period = period_;
   f.lostUndated = lostUndated_;
+  f.events = events_;
+  f.countedDays = countedDays_;
+  f.uncountedDays = uncountedDays_;
   // The days before the series began, then the days that damage lost of
   // those it holds; the days after its last one are not yet in it.
   if (period_.first < firstSeriesDay_) {
@@ -211,6 +292,10 @@ PeriodFigures PeriodTally::Finish() {
     Rank(table, f.reportingDays);
     table.quiet = std::move(quiet_[t]);
     table.quietRows = quietRows_[t];
+    // A link's key as the joined ones show it, the blanks after it left out.
+    if (linksJoined_ && IsLinkTable(t)) {
+      for (std::string& key : table.quiet) key.resize(TrimRightBlanks(key).size());
+    }
     std::sort(table.quiet.begin(), table.quiet.end());
   }
   return f;

@@ -25,6 +25,7 @@
 // summed (BusiestRows).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "figures/links.h"
 #include "history/day_series.h"
 #include "history/record_files.h"
 #include "tables/tables.h"
@@ -53,6 +55,10 @@ struct Period {
 Period LastDaysPeriod(std::size_t days, float lastDay);
 // A month of the calendar; none for a month that is not one (13, year 0).
 std::optional<Period> MonthPeriod(int year, int month);
+// The period before `period` that the views compare it with: of a month,
+// the month before it; of any other, the days of the same number just
+// before it. None before the calendar's first month.
+std::optional<Period> PeriodBefore(const Period& period, bool month);
 
 // A stretch of days of the period that the series does not hold.
 struct MissingDays {
@@ -62,10 +68,12 @@ struct MissingDays {
   Why why = Why::kLost;
 };
 
-// A row of a period: its key field (blank-filled, as the files hold it),
-// its sums, and the share of the table's total and the average per
-// reporting day of its main amount (echo: messages in and out; inbound:
-// packet and archive bytes; outbound: bytes), in percent and units a day.
+// A row of a period: its key (an area's blank-filled, as the files hold it;
+// a link's joined, LinkKey), its sums, and the share of the table's total
+// and the average per reporting day of its main amount (echo: messages in
+// and out; inbound: packet and archive bytes; outbound: bytes), in percent
+// and units a day; compared with the period before, its rank there (from
+// 1; 0 without traffic there).
 struct PeriodRow {
   std::string key;
   double first = 0;   // echo: received; inbound: packet bytes; outbound: bytes
@@ -74,6 +82,7 @@ struct PeriodRow {
   double share = 0;
   double perDay = 0;
   bool isNew = false;
+  std::size_t rankBefore = 0;
   double Amount() const { return first + second; }
 };
 
@@ -110,6 +119,12 @@ struct PeriodFigures {
   // lie outside the period.
   std::size_t lostUndated = 0;
   PerTable<PeriodTable> tables;
+  // The event lines of its days (errors, forwards, remaps, AREAFIX lines),
+  // as the series' blocks count them; a block merged before they were
+  // counted is a day uncounted.
+  std::array<double, 4> events{};
+  std::size_t countedDays = 0;
+  std::size_t uncountedDays = 0;
 };
 
 // A history record's key, amounts and first day.
@@ -131,11 +146,12 @@ PeriodRow RestOf(const PeriodTable& table, std::size_t shown, std::size_t report
 // Adds up a period of the series. What tells a row new comes from every day
 // of the series, in file order, as the walk that checks it gives them
 // (Walked); the period, once it is known (Start); its days, in file order
-// (AddPeriodDay), from the walk or read again; then each row of the history,
-// with its first day (AddHistoryRow); then Finish. The days before the
-// series' first are missing, those after its last (the latest day the
-// series holds) not yet in it. With KeepQuiet(0) the quiet rows are only
-// counted: a caller that reads the history again tells them by IsActive.
+// (AddPeriodDay), from the walk or read again; then each record of the
+// history (AddHistoryRecord); then the links joined (JoinLinks), the link
+// rows a join changes given again; then Finish. The days before the series'
+// first are missing, those after its last (the latest day the series holds)
+// not yet in it. With KeepQuiet(0) the quiet rows are only counted: a caller
+// that reads the history again tells them by IsActive (or IsQuiet).
 class PeriodTally {
  public:
   void Walked(const SeriesDayView& day);
@@ -144,9 +160,25 @@ class PeriodTally {
   void Start(const Period& period, float firstSeriesDay, float lastSeriesDay);
   const Period& period() const { return period_; }
   void AddPeriodDay(const SeriesDayView& day);
+  void AddHistoryRecord(Table table, const char* record);
   void AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay);
-  // Whether a key has traffic in the period (after the days are added).
+  // The zone most of the history's keyed links share, of the records added.
+  std::optional<int> MostZone() const { return links_.MostZone(); }
+  // The link tables' rows by joined key, a key without a zone in `zone`;
+  // `again` reads a link file's records once more when they were too many
+  // to hold.
+  void JoinLinks(std::optional<int> zone, const RecordsAgain& again = nullptr);
+  // Whether a key has traffic in the period (after the days are added): a
+  // link's, joined, once the links are.
   bool IsActive(Table table, std::string_view key) const;
+  // A link's key as the figures show it.
+  LinkKey Joined(std::string_view key) const { return JoinedLinkKey(key, zone_); }
+  // Whether the history's row of `key` is a quiet one, after Finish: its
+  // link has no traffic in the period, and no other row of the link stands
+  // for it (a key without a zone gives way to the key with it).
+  bool IsQuiet(Table table, std::string_view key) const {
+    return !IsActive(table, key) && !(IsLinkTable(table) && links_.Joined(table, key));
+  }
   // Keeps of each table's quiet rows only the first `most` in key order
   // (all by default) and their count, so that a long history costs a period
   // little memory; asked before the first history row.
@@ -160,6 +192,9 @@ class PeriodTally {
     double dupes = 0;
     bool isNew = false;  // by its first day's stamp
   };
+  void AddQuiet(Table table, std::string_view key);
+  void AddHistoryLink(Table table, const LinkRow& link);
+  bool IsActiveKey(Table table, std::string_view key) const;
   // Looked up by a view of a record's key, so that a history of a million
   // records costs no string a record; the same hash as std::hash<std::string>.
   struct KeyHash {
@@ -183,6 +218,12 @@ class PeriodTally {
   PerTable<std::vector<std::string>> quiet_;
   PerTable<std::size_t> quietRows_{};
   std::size_t keptQuiet_ = static_cast<std::size_t>(-1);
+  LinkRows links_;
+  bool linksJoined_ = false;
+  std::optional<int> zone_;
+  std::array<double, 4> events_{};
+  std::size_t countedDays_ = 0;
+  std::size_t uncountedDays_ = 0;
 };
 
 // Whether the series reaches the period at all: a period that holds none of

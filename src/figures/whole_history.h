@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "figures/busiest_rows.h"
+#include "figures/links.h"
 #include "figures/periods.h"
 #include "tables/tables.h"
 
@@ -24,19 +25,35 @@ namespace vantomir {
 // merge would fail on it (code 6). Of each table the `busiest` rows are
 // kept, and the others cut (PeriodTable::cut); when their sums need the rows
 // again in rank order (BusiestRows::AnotherPass), `again` gives each
-// table's records once more.
+// table's records once more. A link table whose rows a join changes takes
+// them joined instead (JoinLinks), given again as often as its passes ask.
+// The events are those of the series' days, as the walk gives them.
 inline constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
 class WholeHistoryTally {
  public:
   explicit WholeHistoryTally(std::size_t busiest);
   void Add(Table table, const char* record, std::size_t number);
+  void Walked(const SeriesDayView& day);
+  // The zone most of the history's keyed links share, of the records added.
+  std::optional<int> MostZone() const { return links_.MostZone(); }
+  // The link tables' rows joined, a key without a zone in `zone`, before
+  // Finish; `again` as Finish has it, for the rows too many to hold.
+  void JoinLinks(std::optional<int> zone, const RecordsAgain& again);
   PeriodFigures Finish(float firstReportingDay, std::optional<float> today,
                        const std::function<void(Table, const std::function<void(const char*)>&)>& again);
 
  private:
+  void AddLink(Table table, const LinkRow& link);
+  using JoinedRows = std::function<void(const std::function<void(const LinkRow&)>&)>;
+
   std::size_t busiest_;
   PerTable<std::optional<BusiestRows>> rows_;
   PerTable<PeriodTable> tables_;
+  LinkRows links_;
+  PerTable<JoinedRows> joined_;
+  std::array<double, 4> events_{};
+  std::size_t countedDays_ = 0;
+  std::size_t uncountedDays_ = 0;
 };
 
 }  // namespace vantomir

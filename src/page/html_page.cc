@@ -9,6 +9,7 @@
 
 #include "base/ascii_text.h"
 #include "page/page_assets.h"
+#include "page/page_head.h"
 
 namespace vantomir {
 
@@ -365,10 +366,6 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
     }
   };
   putTitle();
-  if (!page.beginText.empty()) {
-    out.Put(": ");
-    out.Escaped(TrimBlanks(page.beginText));
-  }
   out.Put("</title>\n<style>");
   out.Put(kPageStyle);
   out.Put("</style>\n</head>\n<body>\n<header><h1>");
@@ -378,17 +375,7 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   out.Put("made ");
   PutLocalTime(out, page.made);
   out.Put("</p>\n");
-  for (const std::string* text : {&page.beginText, &page.endText}) {
-    if (text->empty()) continue;
-    out.Put("<p class=\"dates\">");
-    out.Escaped(*text);
-    out.Put("</p>\n");
-  }
-  if (toDate) {
-    out.Put("<p class=\"days\">Total Reporting Days = ");
-    out.Number(figures->reportingDays);
-    out.Put("</p>\n");
-  }
+  if (page.head != nullptr) PutKeyFigures(out, *page.head);
   out.Put("</header>\n");
 
   // The parts, as the report holds them: a "TO DATE" box only for a table
@@ -428,6 +415,12 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   if (today) {
     const DayTables& day = *page.day;
     out.Put("<section id=\"today\"><h2>Today</h2>\n");
+    for (const std::string* text : {&page.beginText, &page.endText}) {
+      if (text->empty()) continue;
+      out.Put("<p class=\"dates\">");
+      out.Escaped(*text);
+      out.Put("</p>\n");
+    }
     if (todayEcho) {
       out.Put("<h3 id=\"today-echo-mail\">Echo mail</h3><div class=\"pair\">\n");
       PutTodaysEcho(out, day.echo, page.today->echo, page.todayPart.echo);
@@ -460,7 +453,9 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   }
 
   if (toDate) {
-    out.Put("<section id=\"to-date\"><h2>To date</h2>\n");
+    out.Put("<section id=\"to-date\"><h2>To date</h2>\n<p class=\"days\">Total Reporting Days = ");
+    out.Number(figures->reportingDays);
+    out.Put("</p>\n");
     if (dateEcho) {
       out.Put("<h3 id=\"to-date-echo-mail\">Echo mail</h3><div class=\"pair\">\n");
       PutToDateEcho(out, history->echo, *figures->echo, page.toDatePart.echo);

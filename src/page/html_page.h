@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/comparison.h"
 #include "figures/event_lines.h"
 #include "figures/figures.h"
 #include "figures/periods.h"
@@ -37,9 +38,14 @@ struct PageData {
   std::string title;
   // The code page of the log's texts and of the title.
   CodePage codePage = CodePage::kCp437;
-  WallTime made;          // when the page was made
-  std::string beginText;  // the report's heading; empty without a BEGIN line
-  std::string endText;    // the END text of its closing lines
+  WallTime made;  // when the page was made
+  // The key figures at its head: of the period, or of the last day, against
+  // the one before; none without a day in the series.
+  const HeadFigures* head = nullptr;
+  // The day's part shows the report's heading (empty without a BEGIN line)
+  // and the END text of its closing lines.
+  std::string beginText;
+  std::string endText;
   // The rows each table shows at most (--top=N).
   std::size_t top = kPageRows;
   // The day's tables in key order, their figures and what the page adds

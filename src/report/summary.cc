@@ -84,6 +84,30 @@ std::string Percent(double share) { return Fixed(share, 1) + "%"; }
 
 std::string Count(std::size_t n) { return Whole(static_cast<double>(n)); }
 
+// A total's change from the period before, in percent of what it was.
+std::string ChangeText(const Change& change) {
+  switch (change.way) {
+    case Change::Way::kUp:
+      return "+" + OneDecimal(change.percent) + "%";
+    case Change::Way::kDown:
+      return "-" + OneDecimal(change.percent) + "%";
+    case Change::Way::kNew:
+      return "new";
+    case Change::Way::kSame:
+      break;
+  }
+  return "0.0%";
+}
+
+// A row's move since the period before: up or down by places, the same
+// place, or new where it had no traffic there.
+std::string MoveText(std::size_t rank, std::size_t before) {
+  if (before == 0) return "new";
+  if (before > rank) return "+" + Count(before - rank);
+  if (before < rank) return "-" + Count(rank - before);
+  return "=";
+}
+
 // A part of a line's item that may start a line of its own, and what stands
 // before it within the item when it does not: " to " or " ".
 struct Piece {
@@ -181,16 +205,19 @@ class Lines {
   std::vector<std::string> lines_;
 };
 
-// A table's text: a rank, a key and right-aligned numbers per row.
+// A table's text: a rank, its move where the table has them, a key and
+// right-aligned numbers per row.
 struct Row {
   std::string rank;
   std::string key;
   std::vector<std::string> numbers;
+  std::string move;
 };
 struct TableText {
   std::string keyHead;
   std::vector<std::string> heads;
   std::vector<Row> rows;
+  bool moves = false;
 };
 
 // The columns as wide as their widest cell; the key column takes what the
@@ -201,8 +228,13 @@ struct TableText {
 // the least busy up, so that the widest rows are those set apart.
 void AppendTable(Lines& out, const TableText& t) {
   std::size_t rankWidth = 1;
-  for (const Row& row : t.rows) rankWidth = std::max(rankWidth, row.rank.size());
-  const std::size_t keyAt = kIndent + rankWidth + 1;
+  std::size_t moveWidth = 0;
+  for (const Row& row : t.rows) {
+    rankWidth = std::max(rankWidth, row.rank.size());
+    moveWidth = std::max(moveWidth, row.move.size());
+  }
+  const std::size_t movesWidth = t.moves ? moveWidth + 1 : 0;
+  const std::size_t keyAt = kIndent + rankWidth + 1 + movesWidth;
   auto numbersWidth = [](const std::vector<std::size_t>& widths) {
     std::size_t sum = 0;
     for (std::size_t w : widths) sum += 2 + w;
@@ -225,9 +257,14 @@ void AppendTable(Lines& out, const TableText& t) {
   std::size_t headWidth = 0;
   for (const std::string& head : t.heads) headWidth = std::max(headWidth, head.size());
 
-  auto lead = [&](const std::string& rank) { return Blanks(kIndent) + PadLeft(rank, rankWidth) + " "; };
-  auto line = [&](const std::string& rank, const std::string& key, const std::vector<std::string>& numbers) {
-    std::string text = lead(rank);
+  auto lead = [&](const std::string& rank, const std::string& move) {
+    std::string text = Blanks(kIndent) + PadLeft(rank, rankWidth) + " ";
+    if (t.moves) text += PadLeft(move, moveWidth) + " ";
+    return text;
+  };
+  auto line = [&](const std::string& rank, const std::string& move, const std::string& key,
+                  const std::vector<std::string>& numbers) {
+    std::string text = lead(rank, move);
     if (key.size() > keyWidth) {
       out.Add(text + key);
       text = Blanks(keyAt + keyWidth);
@@ -237,14 +274,14 @@ void AppendTable(Lines& out, const TableText& t) {
     for (std::size_t c = 0; c < numbers.size(); ++c) text += "  " + PadLeft(numbers[c], widths[c]);
     out.Add(text);
   };
-  line("#", t.keyHead, t.heads);
+  line("#", "", t.keyHead, t.heads);
   for (std::size_t i = 0; i < t.rows.size(); ++i) {
     const Row& row = t.rows[i];
     if (!apart[i]) {
-      line(row.rank, row.key, row.numbers);
+      line(row.rank, row.move, row.key, row.numbers);
       continue;
     }
-    out.Add(lead(row.rank) + row.key);
+    out.Add(lead(row.rank, row.move) + row.key);
     for (std::size_t c = 0; c < row.numbers.size(); ++c) {
       out.Add(Blanks(kIndent + 4) + PadRight(t.heads[c], headWidth) + "  " + row.numbers[c]);
     }
@@ -253,7 +290,8 @@ void AppendTable(Lines& out, const TableText& t) {
 
 class SummaryWriter {
  public:
-  SummaryWriter(const PeriodFigures& f, const SummaryRequest& r) : f_(f), r_(r) {}
+  SummaryWriter(const PeriodFigures& f, const SummaryRequest& r, const Comparison* before)
+      : f_(f), r_(r), before_(before != nullptr && before->Known() ? before : nullptr), asked_(before) {}
 
   std::string Write() {
     Heading();
@@ -283,18 +321,30 @@ class SummaryWriter {
     lines_.Blank();
     lines_.Add("Totals");
     const std::string lead = Blanks(kIndent);
+    const KeyFigures now = KeyFiguresOf(f_);
+    const KeyFigures then = before_ != nullptr ? KeyFiguresOf(before_->figures) : KeyFigures{};
+    // A total and, compared, its change, which may go to the next line.
+    auto total = [&](const std::string& text, double KeyFigures::*figure) {
+      Item item = {Piece{"", text}};
+      if (before_ != nullptr) item.push_back(Piece{" ", "(" + ChangeText(ChangeOf(now.*figure, then.*figure)) + ")"});
+      return item;
+    };
     lines_.Wrapped(lead + "Echo mail: ",
-                   {Whole(echo.first) + " messages in", Whole(echo.second) + " out",
-                    "in " + Count(echo.Rows()) + (echo.Rows() == 1 ? " area" : " areas")},
+                   {total(Whole(echo.first) + " messages in", &KeyFigures::messagesIn),
+                    total(Whole(echo.second) + " out", &KeyFigures::messagesOut),
+                    total("in " + Count(echo.Rows()) + (echo.Rows() == 1 ? " area" : " areas"), &KeyFigures::areas)},
                    ", ");
     lines_.Wrapped(lead + "Links in: ",
-                   {Whole(in.first) + " packet bytes", Whole(in.second) + " archive bytes",
-                    Whole(in.dupes) + (in.dupes == 1 ? " duplicate" : " duplicates"),
-                    "from " + Count(in.Rows()) + (in.Rows() == 1 ? " link" : " links")},
+                   {total(Whole(in.first) + " packet bytes", &KeyFigures::packetBytes),
+                    total(Whole(in.second) + " archive bytes", &KeyFigures::archiveBytes),
+                    total(Whole(in.dupes) + (in.dupes == 1 ? " duplicate" : " duplicates"), &KeyFigures::dupes),
+                    total("from " + Count(in.Rows()) + (in.Rows() == 1 ? " link" : " links"), &KeyFigures::linksIn)},
                    ", ");
     lines_.Wrapped(lead + "Links out: ",
-                   {Whole(out.first) + " bytes", "to " + Count(out.Rows()) + (out.Rows() == 1 ? " link" : " links")},
+                   {total(Whole(out.first) + " bytes", &KeyFigures::bytesOut),
+                    total("to " + Count(out.Rows()) + (out.Rows() == 1 ? " link" : " links"), &KeyFigures::linksOut)},
                    ", ");
+    Events();
     return lines_.Text();
   }
 
@@ -383,6 +433,60 @@ class SummaryWriter {
                                                   : " stretches of days lost to damage, their dates not known")}});
     }
     if (!missing.empty()) lines_.Wrapped("Missing days: ", missing, "; ");
+    if (asked_ != nullptr) Before(*asked_);
+  }
+
+  // The period compared with: its dates, and its reporting days or that the
+  // series holds none of it.
+  void Before(const Comparison& before) {
+    std::string lead = "Compared with: ";
+    Item dates;
+    if (r_.span == SummaryRequest::Span::kMonth) {
+      // Its dates as the month has them, as the period's are.
+      const auto [year, month] =
+          r_.month.second == 1 ? std::pair{r_.month.first - 1, 12} : std::pair{r_.month.first, r_.month.second - 1};
+      lead += FormatDate(CalendarDate{year, month, 1}).substr(0, 7) + ", ";
+      dates = {Piece{"", FormatDate(CalendarDate{year, month, 1})},
+               Piece{" to ", FormatDate(CalendarDate{year, month, DaysInMonth(year, month)})}};
+    } else {
+      lead += r_.days == 1 ? std::string("the day before, ") : "the " + Count(r_.days) + " days before, ";
+      dates = Stretch(before.period.first, before.period.last);
+    }
+    const std::size_t days = before.figures.reportingDays;
+    dates.back().text += ",";
+    const std::string held = days == 0   ? std::string("which the day series does not hold")
+                             : days == 1 ? std::string("1 reporting day")
+                                         : Count(days) + " reporting days";
+    lines_.Wrapped(lead, {dates, {Piece{"", held}}}, " ");
+  }
+
+  // The events of the period's days, and the days whose blocks hold no
+  // count of them.
+  void Events() {
+    const std::string lead = Blanks(kIndent) + "Events: ";
+    if (f_.countedDays == 0 && f_.uncountedDays > 0) {
+      lines_.Wrapped(lead,
+                     {{Piece{"", "not counted"}, Piece{" ", "(the days were merged before events were counted)"}}}, "");
+      return;
+    }
+    // A period's days without a block had no run, and no events; the whole
+    // history of a series that holds no day has them all untold.
+    if (f_.countedDays == 0 && r_.span == SummaryRequest::Span::kWholeHistory) {
+      lines_.Add(lead + "not counted (the day series holds no day)");
+      return;
+    }
+    auto count = [](double n, const char* one, const char* many) { return Whole(n) + (n == 1 ? one : many); };
+    std::vector<Item> items = {{Piece{"", count(f_.events[0], " error line", " error lines")}},
+                               {Piece{"", count(f_.events[1], " forward line", " forward lines")}},
+                               {Piece{"", count(f_.events[2], " remap line", " remap lines")}},
+                               {Piece{"", count(f_.events[3], " AREAFIX line", " AREAFIX lines")}}};
+    if (f_.uncountedDays > 0) {
+      const std::size_t days = f_.countedDays + f_.uncountedDays;
+      items.back().back().text += ";";
+      items.back().push_back(Piece{" ", "not counted on " + Count(f_.uncountedDays) + " of " + Count(days) + " days"});
+      items.back().push_back(Piece{" ", "(merged before events were counted)"});
+    }
+    lines_.Wrapped(lead, items, ", ");
   }
 
   // A table's busiest rows, then the rest as one row. Messages a day have a
@@ -410,14 +514,16 @@ class SummaryWriter {
       if (f_.reportingDaysKnown) cells.push_back(messages ? OneDecimal(row.perDay) : Whole(row.perDay));
       return cells;
     };
+    text.moves = before_ != nullptr;
     for (std::size_t i = 0; i < shown; ++i) {
-      text.rows.push_back(Row{Count(i + 1), Shown(table.rows[i].key), cells(table.rows[i])});
+      const PeriodRow& row = table.rows[i];
+      text.rows.push_back(Row{Count(i + 1), Shown(row.key), cells(row), MoveText(i + 1, row.rankBefore)});
     }
     if (shown < rows) {
       const std::size_t rest = rows - shown;
       text.rows.push_back(Row{"",
                               rest == 1 ? std::string("the other one") : "the other " + Count(rest) + " " + rowsName,
-                              cells(RestOf(table, shown, f_.reportingDays))});
+                              cells(RestOf(table, shown, f_.reportingDays)), ""});
     }
     AppendTable(lines_, text);
   }
@@ -460,13 +566,16 @@ class SummaryWriter {
 
   const PeriodFigures& f_;
   const SummaryRequest& r_;
+  // The period before, when its days are known, and as asked.
+  const Comparison* before_;
+  const Comparison* asked_;
   Lines lines_;
 };
 
 }  // namespace
 
-std::string Summary(const PeriodFigures& figures, const SummaryRequest& request) {
-  return SummaryWriter(figures, request).Write();
+std::string Summary(const PeriodFigures& figures, const SummaryRequest& request, const Comparison* before) {
+  return SummaryWriter(figures, request, before).Write();
 }
 
 }  // namespace vantomir

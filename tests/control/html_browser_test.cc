@@ -322,13 +322,14 @@ TEST(HtmlBrowser, HostileLogShowsItsTextsAsTextRunsNothingAndLoadsNothing) {
 
   std::smatch title;
   ASSERT_TRUE(std::regex_search(dom, title, std::regex("<title>([^<]*)</title>")));
-  EXPECT_EQ(HtmlText(title[1].str()), "Vantomir report: BEGIN 12/14/1994 <i>'&amp;");
+  EXPECT_EQ(HtmlText(title[1].str()), "Vantomir report");
   // Only the page's own elements, one script, no handler, nothing to load.
   const std::set<std::string> own = {
-      "html",  "head",     "meta",   "title", "style",  "body",   "header",  "h1",         "h2",    "h3",      "h4",
-      "p",     "nav",      "ul",     "li",    "a",      "main",   "section", "div",        "table", "caption", "thead",
-      "tbody", "tfoot",    "tr",     "th",    "td",     "button", "figure",  "figcaption", "svg",   "rect",    "text",
-      "line",  "polyline", "circle", "pre",   "footer", "script", "details", "summary",    "span"};
+      "html",   "head",   "meta",       "title",   "style",   "body",  "header", "h1",       "h2",
+      "h3",     "h4",     "p",          "nav",     "ul",      "li",    "a",      "main",     "section",
+      "div",    "table",  "caption",    "thead",   "tbody",   "tfoot", "tr",     "th",       "td",
+      "button", "figure", "figcaption", "svg",     "rect",    "text",  "line",   "polyline", "circle",
+      "pre",    "footer", "script",     "details", "summary", "span",  "dl",     "dt",       "dd"};
   static const std::regex element("<([a-zA-Z][a-zA-Z0-9-]*)");
   for (std::sregex_iterator i(dom.begin(), dom.end(), element), end; i != end; ++i) {
     EXPECT_TRUE(own.contains((*i)[1].str())) << (*i)[1].str();
@@ -339,10 +340,10 @@ TEST(HtmlBrowser, HostileLogShowsItsTextsAsTextRunsNothingAndLoadsNothing) {
   EXPECT_FALSE(std::regex_search(dom, std::regex("<[^>]*\\shref=\"[^#]")));
   // The texts are there as text.
   const std::string text = HtmlText(dom);
-  for (const std::string& shown :
-       {std::string("<script>alert(1)</script>"), "! <script>" + owned + "</script>",
-        "! \"><img src=x onerror=\"" + owned + "\">", "* AF <svg onload=\"" + owned + "\">",
-        std::string("&amp;&lt;&#60;"), std::string("caf\xC3\xA9'\""), std::string("END 12/14/1994 <b>x</b>")}) {
+  for (const std::string& shown : {std::string("<script>alert(1)</script>"), "! <script>" + owned + "</script>",
+                                   "! \"><img src=x onerror=\"" + owned + "\">", "* AF <svg onload=\"" + owned + "\">",
+                                   std::string("&amp;&lt;&#60;"), std::string("caf\xC3\xA9'\""),
+                                   std::string("BEGIN 12/14/1994 <i>'&amp;"), std::string("END 12/14/1994 <b>x</b>")}) {
     EXPECT_NE(text.find(shown), std::string::npos) << shown;
   }
   ExpectTheReportsTables(dom, ReadFile("KELDO.RPT"));

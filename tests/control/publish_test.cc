@@ -151,7 +151,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "vantomir: --post-area needs --post"},
         Refusal{"AMissingConfiguration",
                 {"--post", "--post-config=post.ini"},
-                "vantomir: --post-config: post.ini does not exist"}),
+                "vantomir: --post-config: post.ini does not exist"},
+        // The node's zone, which a link's key without one takes, is checked
+        // by the summary that does not post, of the settings it reads.
+        Refusal{"AZoneThatIsNone",
+                {"--summary=stats.txt"},
+                "vantomir: vantomir.ini:2: the zone \"0\" is not a number from 1 to 32767",
+                [] { WriteFile("vantomir.ini", "area = VANTOMIR STATS\nzone = 0\n"); }},
+        Refusal{"AnAddressForTheZoneThatDoesNotParse",
+                {"--summary=stats.txt"},
+                "vantomir: vantomir.ini:1: the address \"5020/1042\" is not a FidoNet address (zone:net/node or "
+                "zone:net/node.point)",
+                [] { WriteFile("vantomir.ini", "address = 5020/1042\n"); }},
+        Refusal{"APostsZone",
+                {"--summary=stats.txt", "--post"},
+                "vantomir: vantomir.ini:5: the zone \"two\" is not a number from 1 to 32767",
+                [] { WriteFile("vantomir.ini", kIni + "zone = two\n"); }}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // The summary of one node's history never replaces a file of another's
@@ -278,7 +293,10 @@ TEST(Publish, WritesTheSummaryAndChangesNoOtherFile) {
   EXPECT_EQ(count("\n"), count("\r\n"));
   // COOKING, first seen on the 15th, is new; SYSOP, quiet on both days, quiet.
   EXPECT_NE(summary.find("New areas: 1\r\n  COOKING\r\nQuiet areas: 1\r\n  SYSOP\r\n"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("  Echo mail: 36 messages in, 2 out, in 2 areas\r\n"), std::string::npos) << summary;
+  // Against the 2 days before, of which the series holds the 14th: 34 in, 3 out.
+  EXPECT_NE(summary.find("  Echo mail: 36 messages in (+5.9%), 2 out (-33.3%), in 2 areas (0.0%)\r\n"),
+            std::string::npos)
+      << summary;
 
   const ProgramResult whole = RunVantomir(".", {"--summary=stats.txt"});
   EXPECT_EQ(whole.status, 0);

@@ -1,7 +1,9 @@
 // What a run reads of a long history: each history file and the day series
 // at most once for each order it needs. A view reads VANTOMIR.DAY once, and
-// again only the days it lays out; the .DAT files at most twice (file order
-// and key order); a daily run reads nothing of the series.
+// again only the days it lays out (the summary's and the page's those of the
+// period before too, which they compare it with, in the same read); the .DAT
+// files at most twice (file order and key order); a daily run reads nothing
+// of the series.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,8 +93,10 @@ TEST_F(ReadBudget, AViewReadsTheSeriesOnceAndTheFilesAtMostTwice) {
   // days; CSV once more, a table at a time.
   ExpectView({"--export=json", "--days=30"}, 2 * 30 * blockRows_);
   ExpectView({"--export=csv", "--month=2004-11"}, 3 * 30 * blockRows_);
-  ExpectView({"--summary=week.txt", "--days=30"}, 30 * blockRows_);
-  ExpectView({"--summary=week.txt", "--days=30", "--post"}, 30 * blockRows_);
+  // The summary reads its days and those of the 30 before them.
+  ExpectView({"--summary=week.txt", "--days=30"}, 2 * 30 * blockRows_);
+  ExpectView({"--summary=week.txt", "--days=30", "--post"}, 2 * 30 * blockRows_);
+  ExpectView({"--summary=week.txt"}, 0);
   // The whole history's export: the series walked once as its days are
   // written, and its last block read for the last day first.
   ExpectView({"--export=json"}, blockBytes_);
@@ -105,7 +109,11 @@ TEST_F(ReadBudget, ADailyRunReadsNothingOfTheSeriesAndAPageItsPeriodAgain) {
   for (const char* name : {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"}) EXPECT_LE(Of(name).bytes, Length(name));
   WriteFile("KELDO.LOG", ReadFile("KELDO.LOG") + Day("12/13/2004", {Echo("NEW", 1, 0)}));
   ASSERT_EQ(Run({"--html=page.html", "--days=30"}), 0);
-  EXPECT_LE(Of(kSeriesName).bytes, seriesBytes_ + 30 * blockRows_ + Length(kSeriesName) - seriesBytes_);
+  EXPECT_LE(Of(kSeriesName).bytes, seriesBytes_ + 2 * 30 * blockRows_ + Length(kSeriesName) - seriesBytes_);
+  // Without a period, the head's day before the last.
+  WriteFile("KELDO.LOG", ReadFile("KELDO.LOG") + Day("12/14/2004", {Echo("NEW", 1, 0)}));
+  ASSERT_EQ(Run({"--html=page.html"}), 0);
+  EXPECT_LE(Of(kSeriesName).bytes, Length(kSeriesName) + blockBytes_);
 }
 
 }  // namespace

@@ -182,6 +182,10 @@ TEST(TakenOptions, ThePeriodTheSummaryAndThePostKeepTheirValues) {
   EXPECT_EQ(month.post.settings[0], (std::pair<std::string, std::string>{"area", "RU.STAT"}));
   // --post may come after its settings.
   EXPECT_EQ(TakeOptions({"--post-area=RU.STAT", "--summary=x", "--post"}).error, "");
+  for (const std::vector<std::string>& zoned :
+       {std::vector<std::string>{"--zone=2", "--html=p"}, {"--export=csv", "--zone=2"}, {"--zone=02", "--summary=x"}}) {
+    EXPECT_EQ(TakeOptions(zoned).zone, 2u) << zoned[0];
+  }
 }
 
 // Any other argument that begins with "--", or an option with a value it
@@ -222,6 +226,13 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
        "vantomir: --month chooses a period for --export, --html, --summary or --post" + see},
       {{"--title=Node 2:5020/1042"}, "vantomir: --title is for --html, --summary or --post" + see},
       {{"--top=5"}, "vantomir: --top is for --html, --summary or --post" + see},
+      {{"--zone=0", "--html=p"}, "vantomir: --zone takes a zone, 1 to 32767: --zone=0" + see},
+      {{"--zone=32768", "--html=p"}, "vantomir: --zone takes a zone, 1 to 32767: --zone=32768" + see},
+      {{"--zone=2:", "--html=p"}, "vantomir: --zone takes a zone, 1 to 32767: --zone=2:" + see},
+      {{"--zone=2", "--show"}, "vantomir: --zone is for --html, --export, --summary or --post" + see},
+      {{"--zone=2"}, "vantomir: --zone is for --html, --export, --summary or --post" + see},
+      // The zone is shared with the other outputs, as the code page is.
+      {{"--post", "--post-zone=2"}, "vantomir: --post-zone: no such option" + see},
       // A setting of the post without --post, whatever else is done: the
       // first one given is named.
       {{"--post-area=RU.STAT"}, "vantomir: --post-area needs --post"},

@@ -39,7 +39,6 @@ using testing::OutKept;
 using testing::TestDay;
 
 std::string Key(const std::string& tag) { return testing::Text(tag, 25); }
-std::string Node(const std::string& node) { return testing::Text(node, 15); }
 
 // A period of hand-made days, as a read of the history tallies it, the
 // echo rows of the history given by their tags and first days.
@@ -143,9 +142,9 @@ TEST(Periods, HistoryFilesGiveTheNewAndTheQuietRows) {
   EXPECT_EQ(echo.quiet, (std::vector<std::string>{Key("A"), Key("C")}));
   EXPECT_EQ(echo.quietRows, 4u);
   EXPECT_FALSE(f.tables[Table::kInbound].rows.at(0).isNew);
-  EXPECT_EQ(f.tables[Table::kInbound].quiet, std::vector<std::string>{Node("2:1/9")});
+  EXPECT_EQ(f.tables[Table::kInbound].quiet, std::vector<std::string>{"2:1/9"});
   EXPECT_TRUE(f.tables[Table::kOutbound].rows.at(0).isNew);
-  EXPECT_EQ(f.tables[Table::kOutbound].quiet, std::vector<std::string>{Node("2:1/4")});
+  EXPECT_EQ(f.tables[Table::kOutbound].quiet, std::vector<std::string>{"2:1/4"});
 }
 
 // December 2024, a leap year: its 31st has the number of 1 January 2025 in
@@ -195,7 +194,7 @@ TEST(Periods, TheHistoryFilesGiveTheNewAndTheQuietRows) {
   EXPECT_EQ(echo.rows[1].key, Key("FRESH"));
   EXPECT_TRUE(echo.rows[1].isNew);
   EXPECT_EQ(echo.quiet, std::vector<std::string>{Key("IDLE")});
-  EXPECT_EQ(f.tables[Table::kInbound].quiet, std::vector<std::string>{Node("2:250/9")});
+  EXPECT_EQ(f.tables[Table::kInbound].quiet, std::vector<std::string>{"2:250/9"});
   EXPECT_EQ(f.tables[Table::kInbound].dupes, 4);
   EXPECT_EQ(f.lostUndated, 1u);
   // A series of undated days alone has no span.
@@ -246,9 +245,57 @@ TEST(Periods, DupesOfALinkWithoutBytesCount) {
   EXPECT_EQ(f.tables[Table::kInbound].dupes, 6);
 }
 
+// The log names a link's packets without its zone: its two keys are one row,
+// in the zone most of the history's links have; a link quiet under both is
+// one quiet row, and one with traffic under either is none; it is new only
+// when every row of it is.
+TEST(Periods, ALinkUnderTwoKeysIsOneRow) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 1, 1993);
+  history[Table::kInbound] = InKept("5020/400", 10, 0, 0, 20) + InKept("2:5020/400", 0, 20, 1, 20) +
+                             InKept("5020/9", 1, 0, 0, 2) + InKept("2:5020/9", 0, 1, 0, 2) +
+                             InKept("5020/8", 7, 0, 0, 2) + InKept("2:5020/8", 0, 3, 0, 20) +
+                             InKept("1:5020/3", 0, 3, 0, 2);
+  history[Table::kOutbound] = OutKept("2:5020/400", 5, 20);
+  const std::vector<TestDay> series = {
+      Day(20, "", InDay("5020/400", 10, 0, 0) + InDay("2:5020/400", 0, 20, 1) + InDay("2:5020/8", 0, 3, 0),
+          OutDay("2:5020/400", 5))};
+  const PeriodFigures f = testing::TallyPeriod(Period{20, 20}, series, history);
+  const PeriodTable& in = f.tables[Table::kInbound];
+  ASSERT_EQ(in.rows.size(), 2u);
+  EXPECT_EQ(in.rows[0].key, "2:5020/400");
+  EXPECT_EQ(in.rows[0].first, 10);
+  EXPECT_EQ(in.rows[0].second, 20);
+  EXPECT_EQ(in.rows[0].dupes, 1);
+  EXPECT_TRUE(in.rows[0].isNew);
+  // 5020/8 had traffic before the period under the key without its zone.
+  EXPECT_EQ(in.rows[1].key, "2:5020/8");
+  EXPECT_FALSE(in.rows[1].isNew);
+  EXPECT_EQ(in.quiet, (std::vector<std::string>{"1:5020/3", "2:5020/9"}));
+  EXPECT_EQ(in.quietRows, 2u);
+  EXPECT_EQ(f.tables[Table::kOutbound].rows.at(0).key, "2:5020/400");
+}
+
 PeriodFigures WholeOf(const HistoryFiles& history, float first, std::optional<float> today,
                       std::size_t busiest = kEveryRow) {
   return testing::WholeHistoryOf(history, first, today, busiest);
+}
+
+// The whole history ranks a link by its rows joined, though the row with its
+// zone alone would be cut.
+TEST(WholeHistory, ALinkRanksByItsRowsJoined) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993);
+  history[Table::kInbound] = InKept("2:5020/1", 1, 0, 0, 10) + InKept("2:5020/2", 50, 0, 0, 10) +
+                             InKept("2:5020/3", 40, 0, 0, 10) + InKept("5020/1", 0, 100, 2, 10);
+  const PeriodFigures f = WholeOf(history, 10, 19, 1);
+  const PeriodTable& in = f.tables[Table::kInbound];
+  ASSERT_EQ(in.rows.size(), 1u);
+  EXPECT_EQ(in.rows[0].key, "2:5020/1");
+  EXPECT_EQ(in.rows[0].Amount(), 101);
+  EXPECT_EQ(in.Rows(), 3u);
+  EXPECT_EQ(RestOf(in, 1, f.reportingDays).Amount(), 90);
+  EXPECT_EQ(in.dupes, 2);
 }
 
 // The whole history: the files' cumulative values, the share of each

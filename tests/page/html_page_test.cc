@@ -96,6 +96,7 @@ struct PageInput {
   std::vector<DayTotals> series;
   const PeriodFigures* period = nullptr;
   std::string periodName;
+  const HeadFigures* head = nullptr;
 };
 
 // The page as a run lays it out: the figures worked out, then the page, in
@@ -109,6 +110,7 @@ std::vector<std::string> PiecesOf(const PageInput& in) {
   page.top = in.top;
   page.beginText = in.beginText;
   page.endText = in.endText;
+  page.head = in.head;
   TodayFigures today;
   ToDateFigures toDate;
   if (in.day != nullptr) {
@@ -217,7 +219,7 @@ TEST(HtmlPage, LogTextsNeverChangeTheMarkup) {
             withPeriod(plain, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", &plainPeriod));
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("! &lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
-  EXPECT_NE(page.find("<title>Vantomir report: BEGIN &lt;script&gt;"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"dates\">BEGIN &lt;script&gt;"), std::string::npos);
 }
 
 TEST(HtmlPage, StylesheetAndScriptAreTheirFilesAsWritten) {
@@ -351,14 +353,17 @@ TEST(HtmlPage, LongTablesShowTheirBusiestRowsAndTheTotalsOfAll) {
   EXPECT_EQ(HtmlPageOf(page).find("busiest of"), std::string::npos);
 }
 
-// --title names the page, in the log's code page, escaped; the time of
-// making is local, with its offset from UTC.
+// --title names the page and its tab, in the log's code page, escaped; the
+// time of making is local, with its offset from UTC; the BEGIN and END lines
+// stand in the day's part.
 TEST(HtmlPage, TitleAndTheTimeOfMaking) {
   const DayTables t;
   PageInput page = PageOf(t, t, "x");
   page.made = {1798089300, 60};  // 2026-12-24 05:15 UTC
   std::string html = HtmlPageOf(page);
-  EXPECT_NE(html.find("<title>Vantomir report: BEGIN x</title>"), std::string::npos);
+  EXPECT_NE(html.find("<title>Vantomir report</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h2>Today</h2>\n<p class=\"dates\">BEGIN x</p>\n<p class=\"dates\">END x</p>\n"),
+            std::string::npos);
   EXPECT_NE(html.find("<h1>Vantomir report</h1>\n<p class=\"made\">made 2026-12-24 06:15 +0100</p>"),
             std::string::npos);
   page.title = "\x8F\xE0\xA8 <i>2:5020/1</i>";
@@ -366,9 +371,53 @@ TEST(HtmlPage, TitleAndTheTimeOfMaking) {
   page.made = {1798089300, -330};
   html = HtmlPageOf(page);
   const std::string title = "\xD0\x9F\xD1\x80\xD0\xB8 &lt;i&gt;2:5020/1&lt;/i&gt;";
-  EXPECT_NE(html.find("<title>" + title + ": BEGIN x</title>"), std::string::npos);
+  EXPECT_NE(html.find("<title>" + title + "</title>"), std::string::npos);
   EXPECT_NE(html.find("<h1>" + title + "</h1>\n<p class=\"made\">Vantomir report, made 2026-12-23 23:45 -0530</p>"),
             std::string::npos);
+}
+
+// The head's key figures, each with its change against the period before;
+// none where the series holds no day of it, and the days it holds told
+// where they are fewer than its own.
+TEST(HtmlPage, HeadShowsTheKeyFiguresAndTheirChange) {
+  const DayTables t;
+  PageInput page = PageOf(t, t, "x");
+  HeadFigures head;
+  head.name = "The last 7 days";
+  const float dec20 = DayNumber(2026, 12, 20);
+  head.period = Period{dec20, dec20 + 6};
+  head.before = Period{dec20 - 7, dec20 - 1};
+  head.beforeDays = 7;
+  head.now = KeyFigures{225, 97, 3, 2, 0, 1234567, 0, 0, 10};
+  head.then = KeyFigures{200, 100, 3, 0, 4, 1000000, 0, 0, 10};
+  page.head = &head;
+  std::string html = HtmlPageOf(page);
+  const std::size_t at = html.find("<section id=\"key-figures\"");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(at, html.find("</header>"));
+  const std::string dates = "2026-12-20 to 2026-12-26, against 2026-12-13 to 2026-12-19";
+  for (const std::string& shown :
+       {"<p class=\"compared\">The last 7 days, " + dates + "</p>",
+        std::string("<div><dt>Messages in</dt><dd class=\"figure\">225</dd><dd class=\"change up\">\u25B2 "
+                    "12.5%</dd></div>"),
+        std::string("<dt>Messages out</dt><dd class=\"figure\">97</dd><dd class=\"change down\">\u25BC 3.0%</dd>"),
+        std::string("<dt>Areas</dt><dd class=\"figure\">3</dd><dd class=\"change\">0.0%</dd>"),
+        std::string("<dt>Links in</dt><dd class=\"figure\">2</dd><dd class=\"change new\">new</dd>"),
+        std::string("<dt>Links out</dt><dd class=\"figure\">0</dd><dd class=\"change down\">\u25BC 100.0%</dd>"),
+        std::string("<dt>Packet bytes in</dt><dd class=\"figure\">1,234,567</dd><dd class=\"change up\">\u25B2 "
+                    "23.5%</dd>"),
+        std::string("<dt>Bytes out</dt><dd class=\"figure\">10</dd><dd class=\"change\">0.0%</dd>")}) {
+    EXPECT_NE(html.find(shown), std::string::npos) << shown;
+  }
+  head.beforeDays = 3;
+  html = HtmlPageOf(page);
+  EXPECT_NE(html.find(dates + " (3 of its 7 days in the day series)</p>"), std::string::npos);
+  head.beforeDays = 0;
+  html = HtmlPageOf(page);
+  EXPECT_NE(html.find("The last 7 days, 2026-12-20 to 2026-12-26; the day series holds no day of the period before "
+                      "to compare it with</p>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("class=\"change"), std::string::npos);
 }
 
 TEST(HtmlPage, ToDateFiguresAreAveragedOverEachRowsDays) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/comparison.h"
 #include "history/calendar.h"
 #include "platform/code_page.h"
 #include "support/record_bytes.h"
@@ -105,7 +106,8 @@ const std::string kMonth =
     "Totals\n"
     "  Echo mail: 131 messages in, 9 out, in 3 areas\n"
     "  Links in: 30,000 packet bytes, 50,000 archive bytes, 1 duplicate, from 1 link\n"
-    "  Links out: 10,000 bytes, to 2 links\n";
+    "  Links out: 10,000 bytes, to 2 links\n"
+    "  Events: 0 error lines, 0 forward lines, 0 remap lines, 0 AREAFIX lines\n";
 
 TEST(Summary, OfAMonthOfAHandMadeSeries) {
   const std::vector<testing::TestDay> series = HandMadeSeries();
@@ -118,6 +120,77 @@ TEST(Summary, OfAMonthOfAHandMadeSeries) {
   request.seriesLast = span.last;
   const std::string summary = Summary(testing::TallyPeriod(*MonthPeriod(2026, 12), series, HandMadeHistory()), request);
   EXPECT_EQ(Unix(summary), kMonth);
+}
+
+// December against November, which the series holds from its 10th: each
+// row's move since November, the totals' change in percent, links joined in
+// both (5020/99 and 2:5020/99 one link, as the history's zone 2 has it), and
+// the events of the days that count them.
+TEST(Summary, ComparedWithTheMonthBefore) {
+  const float nov1 = DayNumber(2026, 11, 1);
+  std::vector<testing::TestDay> series = {
+      Day(nov1 + 9, EchoDay("FIDONEWS", 10, 0) + EchoDay("SYSOP", 30, 0) + EchoDay("OLD.AREA", 5, 0),
+          InDay("5020/99", 1000, 0, 0)),
+      Day(nov1 + 19, EchoDay("FIDONEWS", 10, 0), InDay("2:5020/99", 0, 3000, 0))};
+  for (const testing::TestDay& day : HandMadeSeries()) series.push_back(day);
+  series[2].events = EventCounts{1, 0, 2, 0};
+  series[4].events.reset();
+  const SeriesSpan span = *testing::SpanOf(series);
+  PeriodFigures december = testing::TallyPeriod(*MonthPeriod(2026, 12), series, HandMadeHistory());
+  const Period november = *PeriodBefore(december.period, true);
+  const Comparison before{november, testing::TallyPeriod(november, series, HandMadeHistory())};
+  RankAgainst(&december, before.figures);
+  SummaryRequest request;
+  request.span = SummaryRequest::Span::kMonth;
+  request.month = {2026, 12};
+  request.seriesLast = span.last;
+  // November: SYSOP 30, FIDONEWS 20, OLD.AREA 5; its 21 days from the 10th.
+  EXPECT_EQ(Unix(Summary(december, request, &before)),
+            "Mail statistics\n"
+            "===============\n"
+            "Period: 2026-12, 2026-12-01 to 2026-12-31\n"
+            "Reporting days: 2 of 31; the day series ends on 2026-12-03\n"
+            "Missing days: 2026-12-02, lost to damage\n"
+            "Compared with: 2026-11, 2026-11-01 to 2026-11-30, 21 reporting days\n"
+            "\n"
+            "Echo areas: all 3, busiest first\n"
+            "  #     Area                      In  Out  Share  Per day\n"
+            "  1  +1 FIDONEWS                  70    2  51.4%     36.0\n"
+            "  2 new RU.FIDONET.TODAY.DISCUSS  60    6  47.1%     33.0\n"
+            "  3  -2 SYSOP                      1    1   1.4%      1.0\n"
+            "\n"
+            "New areas: 1\n"
+            "  RU.FIDONET.TODAY.DISCUSS\n"
+            "Quiet areas: 1\n"
+            "  OLD.AREA\n"
+            "\n"
+            "Links in (packet and archive bytes): one\n"
+            "  #   Link       Packet bytes  Archive bytes   Share  Per day\n"
+            "  1 = 2:5020/99        30,000         50,000  100.0%   40,000\n"
+            "\n"
+            "Links out (bytes): all 2, busiest first\n"
+            "  #     Link       Bytes  Share  Per day\n"
+            "  1 new 2:5020/12  5,000  50.0%    2,500\n"
+            "  2 new 2:5020/99  5,000  50.0%    2,500\n"
+            "\n"
+            "Totals\n"
+            "  Echo mail: 131 messages in (+138.2%), 9 out (new), in 3 areas (0.0%)\n"
+            "  Links in: 30,000 packet bytes (+2,900.0%), 50,000 archive bytes (+1,566.7%),\n"
+            "    1 duplicate (new), from 1 link (0.0%)\n"
+            "  Links out: 10,000 bytes (new), to 2 links (new)\n"
+            "  Events: 1 error line, 0 forward lines, 2 remap lines, 0 AREAFIX lines;\n"
+            "    not counted on 1 of 2 days (merged before events were counted)\n");
+  // A period before that the series does not reach: named, nothing compared.
+  const Period october = *PeriodBefore(november, true);
+  const Comparison none{october, testing::TallyPeriod(october, series, HandMadeHistory())};
+  request.month = {2026, 11};
+  const std::string summary = Unix(Summary(before.figures, request, &none));
+  EXPECT_NE(summary.find("Compared with: 2026-10, 2026-10-01 to 2026-10-31,\n"
+                         "    which the day series does not hold\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_EQ(summary.find(" (0.0%)"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  # Area      In  Out  Share  Per day\n"), std::string::npos) << summary;
 }
 
 // The last days reach back before the series and over a stretch whose days
@@ -191,7 +264,8 @@ TEST(Summary, OfTheWholeHistory) {
             "  Echo mail: 600 messages in, 32 out, in 4 areas\n"
             "  Links in: 301,000 packet bytes, 1,200,000 archive bytes, 3 duplicates,\n"
             "    from 2 links\n"
-            "  Links out: 75,000 bytes, to 2 links\n");
+            "  Links out: 75,000 bytes, to 2 links\n"
+            "  Events: not counted (the day series holds no day)\n");
   const std::string unknown =
       Unix(Summary(testing::WholeHistoryOf(HandMadeHistory(), kDec1 - 11, std::nullopt), request));
   EXPECT_NE(unknown.find("Period: the whole history, from 2026-11-20\n"

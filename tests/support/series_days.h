@@ -30,9 +30,11 @@ struct TestDay {
   Hash128 baseHash;
   Hash128 historyHash;
   std::optional<MergedLog> log;  // the merge's log, as its block records it
+  // Its events; none as a block merged before they were counted has them.
+  std::optional<EventCounts> events = EventCounts{};
 
   SeriesDayView View() const {
-    SeriesDayView view{dayNumber, lost, {}, baseHash};
+    SeriesDayView view{dayNumber, lost, {}, baseHash, {}, lost ? std::nullopt : events};
     if (!lost) {
       for (Table t : kTables) view.rows[t] = rows[t];
     }
@@ -40,7 +42,8 @@ struct TestDay {
   }
   // Its block; of a lost day, one whose rows damage changed, its head sound.
   std::string Block() const {
-    std::string block = EncodeSeriesDay(SeriesDay{dayNumber, rows, historyHash, baseHash, log});
+    std::string block =
+        EncodeSeriesDay(SeriesDay{dayNumber, rows, historyHash, baseHash, log, events.value_or(EventCounts{})});
     if (lost) block[block.size() - 20] ^= 0x5A;
     return block;
   }
@@ -125,6 +128,17 @@ inline std::optional<SeriesSpan> SpanOf(const std::vector<TestDay>& days) {
   return span;
 }
 
+// Each record of a table of files in memory once more, as a view reads it
+// again.
+inline RecordsAgain EachRecordOf(const HistoryFiles& history) {
+  return [&history](Table t, const std::function<void(const char*)>& each) {
+    RecordSplitter records(*kLayouts[t], history[t].size());
+    auto give = [&](const char* r, std::uint64_t) { each(r); };
+    records.Take(history[t], give);
+    records.Finish(give);
+  };
+}
+
 // A period tallied as a read of the history tallies it: every day walked,
 // the period started, its days added, then every record of the history.
 inline PeriodFigures TallyPeriod(const Period& period, const std::vector<TestDay>& days, const HistoryFiles& history,
@@ -139,13 +153,11 @@ inline PeriodFigures TallyPeriod(const Period& period, const std::vector<TestDay
   for (const TestDay& day : days) tally.AddPeriodDay(day.View());
   for (Table t : kTables) {
     RecordSplitter records(*kLayouts[t], history[t].size());
-    auto add = [&](const char* r, std::uint64_t) {
-      const HistoryRow row = DecodeHistoryRow(t, r);
-      tally.AddHistoryRow(t, row.key, row.firstDay);
-    };
+    auto add = [&](const char* r, std::uint64_t) { tally.AddHistoryRecord(t, r); };
     records.Take(history[t], add);
     records.Finish(add);
   }
+  tally.JoinLinks(tally.MostZone(), EachRecordOf(history));
   return tally.Finish();
 }
 
@@ -160,12 +172,8 @@ inline PeriodFigures WholeHistoryOf(const HistoryFiles& history, float first, st
     records.Take(history[t], add);
     records.Finish(add);
   }
-  return tally.Finish(first, today, [&](Table t, const std::function<void(const char*)>& each) {
-    RecordSplitter records(*kLayouts[t], history[t].size());
-    auto give = [&](const char* r, std::uint64_t) { each(r); };
-    records.Take(history[t], give);
-    records.Finish(give);
-  });
+  tally.JoinLinks(tally.MostZone(), EachRecordOf(history));
+  return tally.Finish(first, today, EachRecordOf(history));
 }
 
 }  // namespace vantomir::testing
