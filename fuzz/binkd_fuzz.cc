@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "base/failure.h"
 #include "log/binkd_reader.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -25,9 +27,9 @@ std::string Read(vantomir::FileSystem& fs, std::size_t block, const std::string&
   for (vantomir::SideFile side : vantomir::kSideFiles) sides[side].Create(fs, prefix + vantomir::SideFileName(side));
   vantomir::BinkdSessions sessions;
   std::string out;
-  vantomir::FileHandle log = fs.OpenRead("binkd.log");
+  vantomir::File log = vantomir::File::OpenRead(fs, "binkd.log");
   {
-    vantomir::BinkdReader reader(fs, log, vantomir::LogStart{}, 0, block);
+    vantomir::BinkdReader reader(log, vantomir::LogStart{}, 0, block);
     int firsts = 0;
     try {
       reader.Tally(sink, sessions, [&](const vantomir::BinkdStamp&) { ++firsts; });
@@ -40,7 +42,7 @@ std::string Read(vantomir::FileSystem& fs, std::size_t block, const std::string&
     out += std::to_string(reader.LineEnds()) + ' ' + std::to_string(span.last.month) + ' ' +
            std::to_string(span.last.second) + '\n';
   }
-  fs.Close(log);
+  log.Close();
   for (auto& side : sides.files) side.Close();
   const vantomir::DayTables& t = tally.tables;
   for (const std::string& key : t.inbound.node) out += key + '\n';
@@ -63,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::string(pattern);
   }();
   vantomir::FileSystem& fs = vantomir::HostFileSystem();
-  vantomir::FileHandle log = fs.Create("binkd.log");
-  if (size > 0) fs.Write(log, reinterpret_cast<const char*>(data), size);
-  fs.Close(log);
+  vantomir::File log = vantomir::File::Create(fs, "binkd.log");
+  log.Write(std::string_view(reinterpret_cast<const char*>(data), size));
+  log.Close();
   if (Read(fs, 1, "A.") != Read(fs, 1 + size % 61, "B.")) std::abort();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "base/text_ops.h"
 #include "log/line_tally.h"
 #include "log/log_reader.h"
+#include "platform/file.h"
 #include "platform/line_reader.h"
 
 namespace {
@@ -66,13 +67,13 @@ void CompareReaders(vantomir::FileSystem& fs, std::size_t block) {
     vantomir::SideFiles sides;
     vantomir::LineSink sink{tally, sides, screen};
     for (vantomir::SideFile side : vantomir::kSideFiles) sides[side].Create(fs, prefix + vantomir::SideFileName(side));
-    vantomir::FileHandle log = fs.OpenRead("KELDO.LOG");
+    vantomir::File log = vantomir::File::OpenRead(fs, "KELDO.LOG");
     std::string begin;
     std::uint64_t number = 0;  // of the BEGIN line
     std::string failed;
     try {
       if (pass == 0) {
-        vantomir::LineReader reader(fs, log);
+        vantomir::LineReader reader(log);
         std::string_view line;
         for (std::uint64_t read = 1; reader.Next(&line); ++read) {
           if (vantomir::Contains(line, "BEGIN")) {
@@ -86,13 +87,13 @@ void CompareReaders(vantomir::FileSystem& fs, std::size_t block) {
           }
         }
       } else {
-        vantomir::LogReader reader(fs, log, 0, block);
+        vantomir::LogReader reader(log, 0, block);
         if (reader.FindBegin(&begin, &number)) reader.TallyRest(sink);
       }
     } catch (const vantomir::Failure& failure) {
       failed = std::to_string(failure.code);
     }
-    fs.Close(log);
+    log.Close();
     for (auto& side : sides.files) side.Close();
     described[pass] = begin + '\n' + std::to_string(number) + ' ' + failed + '\n' + Describe(fs, tally, screen, prefix);
   }
@@ -105,18 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScratchDirectory();
   vantomir::FileSystem& fs = vantomir::HostFileSystem();
   {
-    vantomir::FileHandle log = fs.Create("KELDO.LOG");
-    if (size > 0) fs.Write(log, reinterpret_cast<const char*>(data), size);
-    fs.Close(log);
+    vantomir::File log = vantomir::File::Create(fs, "KELDO.LOG");
+    log.Write(std::string_view(reinterpret_cast<const char*>(data), size));
+    log.Close();
   }
   vantomir::RecordingConsole screen;
   vantomir::LogTally tally;
   vantomir::SideFiles sides;
   vantomir::LineSink sink{tally, sides, screen};
   for (vantomir::SideFile side : vantomir::kSideFiles) sides[side].Create(fs, vantomir::SideFileName(side));
-  vantomir::FileHandle log = fs.OpenRead("KELDO.LOG");
+  vantomir::File log = vantomir::File::OpenRead(fs, "KELDO.LOG");
   try {
-    vantomir::LineReader reader(fs, log);
+    vantomir::LineReader reader(log);
     std::string_view line;
     while (reader.Next(&line)) {
       ++tally.lineNumber;
@@ -125,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const vantomir::Failure& failure) {
     if (failure.code != vantomir::kOverflow) std::abort();
   }
-  fs.Close(log);
+  log.Close();
   for (auto& side : sides.files) side.Close();
   if (tally.skippedLines > tally.lineNumber) std::abort();
   CompareReaders(fs, 1 + size % 61);
