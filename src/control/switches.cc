@@ -87,6 +87,18 @@ bool TakeOption(const std::string& argument, Options* options) {
     if (options->post.post) job(Job::kPublish);
     return true;
   }
+  if (name == "--table") {
+    options->csvTable = CsvTableNamed(value);
+    if (!options->csvTable) {
+      std::string names;
+      for (std::size_t i = 0; i < kCsvTableNames.size(); ++i) {
+        names += i == 0 ? "" : i + 1 < kCsvTableNames.size() ? ", " : " or ";
+        names += kCsvTableNames[i];
+      }
+      return fail("--table takes " + names + ": " + argument + kWhereToRead);
+    }
+    return true;
+  }
   if (name == "--html") {
     if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
     options->htmlFile.assign(value);
@@ -117,6 +129,10 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
          " chooses a period for --export, --html, --summary or --post");
   } else if ((options.title || options.top) && !publishes && options.job == Job::kRun) {
     fail(std::string(options.title ? "--title" : "--top") + " is for --html, --summary or --post");
+  } else if (options.csvTable && options.job != Job::kExportCsv) {
+    fail("--table chooses a table of --export=csv");
+  } else if (options.csvTable == CsvTable::kMissing && !options.days && !options.month) {
+    fail("--table=missing is a period's table: give --days or --month");
   } else if (!options.firstPostSetting.empty() && !options.post.post) {
     // Whatever the job: a setting that no post reads is a post forgotten.
     options.error = "vantomir: " + options.firstPostSetting + " needs --post";

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export.h"
 #include "fido/post_settings.h"
 #include "figures/report_switches.h"
 #include "platform/code_page.h"
@@ -22,6 +23,8 @@ enum class Job { kRun, kShow, kExportCsv, kExportJson, kPublish };
 struct Options {
   Job job = Job::kRun;
   std::string htmlFile;  // --html=FILE; empty when not asked for
+  // --table=NAME: the one table of --export=csv.
+  std::optional<CsvTable> csvTable;
   // A period of the day series, for --export, --html, --summary and --post:
   // the last N days (--days=N) or a month (--month=YYYY-MM).
   std::optional<std::size_t> days;
@@ -45,7 +48,7 @@ struct Options {
 
 // Takes every argument that begins with "--" out of the arguments, so that
 // the letters of an option never count as words ("--html" holds "-H"). The
-// options are --show, --export=csv|json, --html=FILE, --charset=cp437|cp866,
+// options are --show, --export=csv|json, --table=NAME, --html=FILE, --charset=cp437|cp866,
 // --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N, those of
 // --post, --help and --version, their names and their values (a file's name
 // and a text aside) in any letter case; any other such argument is an

@@ -225,6 +225,16 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
       {{"--export=csv", "--post-config=post.ini", "--post-area=RU.STAT"}, "vantomir: --post-config needs --post"},
       {{"--show", "--post-from=Robot", "--charset=cp866"}, "vantomir: --post-from needs --post"},
       {{"--post-colour=red", "--post"}, "vantomir: --post-colour: no such option" + see},
+      // One table of the CSV export: a name of one, of a period's export for
+      // its missing days.
+      {{"--export=csv", "--table=totals"},
+       "vantomir: --table takes summary, missing, echo, inbound, outbound, days, day-echo, day-inbound or "
+       "day-outbound: --table=totals" +
+           see},
+      {{"--export=json", "--table=echo"}, "vantomir: --table chooses a table of --export=csv" + see},
+      {{"--table=echo"}, "vantomir: --table chooses a table of --export=csv" + see},
+      {{"--export=csv", "--table=missing"},
+       "vantomir: --table=missing is a period's table: give --days or --month" + see},
       // The first error is the one told, whatever comes before or after it.
       {{"--show", "--quiet", "--dry-run"}, "vantomir: unknown option --quiet" + see},
   };
