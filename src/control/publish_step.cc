@@ -113,6 +113,19 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   const PeriodFigures& figures = view->figures;
 
   const std::string summary = Summary(figures, request);
+  std::optional<PostLedger> ledger;
+  if (post) {
+    ledger = ReadPostLedger(fs);
+    // The same text names the same period: posted to the area before, it is
+    // not posted again unless asked, before any file is written.
+    if (const PostEntry* earlier = LastPostOf(*ledger, post->area, HashOf(summary));
+        earlier != nullptr && !options.post.again) {
+      const LocalTime at = LocalTimeOf(WallTime{earlier->postedAt, ReadWallClock().utcOffsetMinutes});
+      screen.Alert("vantomir: this summary was posted to " + post->area + " on " +
+                   FormatDate(CalendarDate{at.year, at.month, at.day}) + "; --post-again posts it once more");
+      return kExitUsage;
+    }
+  }
   if (!options.summaryFile.empty()) {
     // Flushed, unlike the page: a tosser's post command may take the file
     // right after the run, and a summary a power cut left empty or cut short
@@ -126,10 +139,15 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   }
   if (post) {
     const std::size_t parts = SplitSummary(summary, post->partSize).size();
-    PostLedger ledger = ReadPostLedger(fs);
-    if (const std::string damage = PostLedgerDamageLine(ledger); !damage.empty()) screen.Alert(damage);
+    if (const std::string damage = PostLedgerDamageLine(*ledger); !damage.empty()) screen.Alert(damage);
+    // The period as the serials take it: its kind and its days.
+    const std::string period = (options.days    ? "days "
+                                : options.month ? "month "
+                                                : "whole ") +
+                               std::to_string(static_cast<long long>(figures.period.first)) + " " +
+                               std::to_string(static_cast<long long>(figures.period.last));
     // A new ledger is shared as the history is.
-    const std::string packet = PostSummary(fs, *post, summary, ReadWallClock(), SystemSerialClock(), &ledger,
+    const std::string packet = PostSummary(fs, *post, PostedSummary{summary, period}, ReadWallClock(), &*ledger,
                                            kLayouts[Table::kEcho]->historyName);
     // The tag is in the post's code page.
     screen.SetCodePage(post->charset);

@@ -245,6 +245,11 @@ bool TakePostWord(std::string_view word, PostRequest* request, std::string* erro
     request->post = true;
     return true;
   }
+  if (word == "--post-again" || word.starts_with("--post-again=")) {
+    if (word != "--post-again") *error = "--post-again takes no value";
+    request->again = true;
+    return true;
+  }
   std::string_view rest;
   if (word.starts_with("--charset")) {
     rest = word.substr(2);

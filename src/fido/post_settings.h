@@ -40,6 +40,7 @@ struct PostSettings {
 // What the command line says about a post.
 struct PostRequest {
   bool post = false;       // --post: write the packet
+  bool again = false;      // --post-again: a summary posted before, posted once more
   std::string configFile;  // --post-config=FILE; empty: vantomir.ini, which may be missing
   // Each --post-KEY=VALUE as the configuration key and its value, in the
   // order given: a later one wins. The command line takes --charset for the
@@ -48,9 +49,9 @@ struct PostRequest {
   std::vector<std::pair<std::string, std::string>> settings;
 };
 
-// Takes one command-line word when it is --post, --post-config=FILE,
-// --post-KEY=VALUE or --charset=NAME, and returns true; any other word is
-// left to the caller (false). A word taken that cannot be right (a key that
+// Takes one command-line word when it is --post, --post-again,
+// --post-config=FILE, --post-KEY=VALUE or --charset=NAME, and returns true;
+// any other word is left to the caller (false). A word taken that cannot be right (a key that
 // does not exist, no "=VALUE") puts its one line into `error`. Values are
 // checked by LoadPostSettings.
 bool TakePostWord(std::string_view word, PostRequest* request, std::string* error);

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "control/failure_exits.h"
+#include "fido/post_ledger.h"
+#include "history/calendar.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
 #include "support/packet_decoder.h"
@@ -320,31 +323,47 @@ TEST(Publish, PostsTheSummaryItWrites) {
   EXPECT_NE(body.find("Period: 1994-12, 1994-12-01 to 1994-12-31\r\n"), std::string::npos) << body;
 }
 
-// A ledger damaged on the disk: the run says so on standard error, posts
-// with serials past those of the sound entries, and leaves a sound ledger.
-TEST(Publish, TellsADamagedLedgerAndPostsPastItsSoundEntries) {
+// The same summary posted again is refused, before the summary's file is
+// written, until --post-again asks for it; a ledger damaged on the disk is
+// told on standard error, and the posts made once more past it still take
+// serials of their own, and leave a sound ledger.
+TEST(Publish, TheSameSummaryIsPostedOnceUnlessAskedAgain) {
   ScopedTempDir dir;
   MakeHistory();
-  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
-  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
+  ASSERT_EQ(RunVantomir(".", {"--post", "--days=2"}).status, 0);
+  WriteFile("stats.txt", "the last one");
+  auto before = DirectoryTree();
+  const ProgramResult refused = RunVantomir(".", {"--post", "--days=2", "--summary=stats.txt"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.output, "");
+  const LocalTime now = LocalTimeOf(ReadWallClock());
+  const std::string today = FormatDate(CalendarDate{now.year, now.month, now.day});
+  EXPECT_EQ(refused.errors,
+            "vantomir: this summary was posted to VANTOMIR.STATS on " + today + "; --post-again posts it once more\n");
+  EXPECT_EQ(DirectoryTree(), before);
+  // Another period is another post; the tag in another case the same area.
+  EXPECT_EQ(RunVantomir(".", {"--post", "--days=1"}).status, 0);
+  EXPECT_EQ(RunVantomir(".", {"--post", "--days=2", "--post-area=Vantomir.Stats"}).status, 2);
+
+  ASSERT_EQ(RunVantomir(".", {"--post", "--days=2", "--post-again"}).status, 0);
   std::string ledger = ReadFile("VANTOMIR.PST");
   ledger[ledger.size() - 1] ^= 1;
   WriteFile("VANTOMIR.PST", ledger);
-  const ProgramResult damaged = RunVantomir(".", {"--post"});
+  const ProgramResult damaged = RunVantomir(".", {"--post", "--days=2", "--post-again"});
   EXPECT_EQ(damaged.status, 0);
   EXPECT_EQ(damaged.errors, "VANTOMIR.PST is damaged: 1 post of the ledger is lost\n");
-  const ProgramResult next = RunVantomir(".", {"--post"});
+  const ProgramResult next = RunVantomir(".", {"--post-again", "--post", "--days=2"});
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(next.errors, "");
   std::set<std::string> msgids;
   for (const std::string& name : Packets("in"))
     msgids.insert(DecodePacket(ReadFile(name)).messages.at(0).Kludge("MSGID"));
-  EXPECT_EQ(msgids.size(), 4u);
+  EXPECT_EQ(msgids.size(), 5u);
+  EXPECT_EQ(DecodePostLedger(ReadFile("VANTOMIR.PST")).entries.size(), 4u);
 }
 
 // A summary of 4,600 areas in parts of 1024 bytes, posted twice in a row:
-// some 200 messages a packet, each with a serial of its own, and the second
-// post's serials after the first's, though it starts within the same second.
+// some 200 messages a packet, each with a serial of its own.
 TEST(Publish, TwoPostsOfTwoHundredPartsShareNoSerial) {
   ScopedTempDir dir;
   std::vector<std::string> lines;
@@ -355,8 +374,8 @@ TEST(Publish, TwoPostsOfTwoHundredPartsShareNoSerial) {
   fs::create_directory("in");
   std::set<std::string> msgids;
   std::size_t messages = 0;
-  for (int post = 0; post < 2; ++post) {
-    const ProgramResult run = RunVantomir(".", {"--post", "--top=4600"});
+  for (const char* again : {"--post", "--post-again"}) {
+    const ProgramResult run = RunVantomir(".", {"--post", "--top=4600", again});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
   }

@@ -159,7 +159,7 @@ class CrashmailToss : public ::testing::Test {
     *used = loaded.settings;
     PostLedger ledger = ReadPostLedger(HostFileSystem());
     const std::string name =
-        PostSummary(HostFileSystem(), loaded.settings, summary, ReadWallClock(), SystemSerialClock(), &ledger);
+        PostSummary(HostFileSystem(), loaded.settings, PostedSummary{summary, "whole 1 1"}, ReadWallClock(), &ledger);
     // Every packet the tests write reads back.
     EXPECT_NO_THROW(testing::DecodePacket(ReadFile(name)));
     return name;
@@ -408,6 +408,47 @@ TEST_F(CrashmailToss, TakesTheProgramsPostInParts) {
   ExpectCleanLog(packet, parts);
   EXPECT_EQ(StoredSummary(parts), CrLines(ReadFile("summary.txt")));
   ExpectForwardedAsEnteredHere(parts);
+}
+
+// A summary is posted to an area once: the second post is refused, and a
+// copy that goes out anyway (the directory's ledger lost) carries the first
+// one's MSGID, so that crashmail takes it for the dupe it is; --post-again
+// posts it once more, as a message of its own.
+TEST_F(CrashmailToss, TakesASummaryOnceAndItsCopyAsADupe) {
+  Configure("VANTOMIR.STATS");
+  MergeDays(ThreeDays());
+  const std::string first = PostRun({"--days=2"}, 1);
+  Toss();
+  ExpectCleanLog(first, 1);
+  const testing::ProgramResult again = testing::RunVantomir(dir_.path(), {"--post", "--days=2"});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_TRUE(again.errors.starts_with("vantomir: this summary was posted to VANTOMIR.STATS on ")) << again.errors;
+  EXPECT_TRUE(again.errors.ends_with("; --post-again posts it once more\n")) << again.errors;
+  EXPECT_TRUE(std::filesystem::is_empty("in"));
+
+  std::filesystem::remove("VANTOMIR.PST");
+  const std::size_t tossed = log_.size();
+  PostRun({"--days=2"}, 1);
+  Toss();
+  const std::string copy = log_.substr(tossed);
+  EXPECT_TRUE(std::regex_search(copy, std::regex("Imported messages: +0 "))) << copy;
+  EXPECT_TRUE(std::regex_search(copy, std::regex("Duplicate messages: +1"))) << copy;
+  EXPECT_EQ(ReadArea("msg/area").size(), 1u);
+
+  const std::size_t copied = log_.size();
+  PostRun({"--days=2", "--post-again"}, 1);
+  Toss();
+  const std::string once = log_.substr(copied);
+  EXPECT_TRUE(std::regex_search(once, std::regex("Imported messages: +1 "))) << once;
+  EXPECT_TRUE(std::regex_search(once, std::regex("Duplicate messages: +0"))) << once;
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), 2u);
+  auto msgid = [](const std::string& text) {
+    const std::size_t at = text.find("\x01MSGID: ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\r', at) - at);
+  };
+  EXPECT_NE(msgid(area[0].text), "");
+  EXPECT_NE(msgid(area[0].text), msgid(area[1].text));
 }
 
 // Tags of the Russian nets in code page 866 and a title in it: the message
