@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "control/command_texts.h"
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
 #include "control/output_target.h"
@@ -33,8 +34,9 @@ std::optional<CalendarDate> HeaderDate(const FirstReportingDay& first) {
   return CalendarDate{static_cast<int>(first.year), first.month, first.day};
 }
 
-// The checks that need no lock: each refusal is the one line returned.
-std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSettings>* post) {
+// The checks that need no lock: each refusal is the one line returned. The
+// title is taken in the code page of the summary, the post's when it posts.
+std::string Refusal(FileSystem& fs, Options& options, std::optional<PostSettings>* post) {
   if (!options.htmlFile.empty()) {
     return "--html is a run's page of the log, --summary and --post read the history alone: give them in two runs";
   }
@@ -43,7 +45,11 @@ std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSe
     const std::string why = RefuseOutputTarget(fs, file);
     if (!why.empty()) return "--summary=" + file + ": " + why;
   }
-  if (!options.post.post) return {};
+  auto title = [&](CodePage page) {
+    const std::string refusal = TitleInCodePage(page, &options);
+    return refusal.empty() ? refusal : refusal.substr(std::string_view("vantomir: ").size());
+  };
+  if (!options.post.post) return title(options.codePage);
   PostRequest request = options.post;
   // --charset is shared with the screen; given, it wins over the file's.
   if (options.codePageGiven) {
@@ -58,10 +64,10 @@ std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSe
   PostSettingsResult loaded = LoadPostSettings(fs, request);
   if (!loaded.problems.empty()) return loaded.problems.front();
   post->emplace(std::move(loaded.settings));
-  return {};
+  return title((*post)->charset);
 }
 
-int Publish(FileSystem& fs, Console& screen, const Options& options) {
+int Publish(FileSystem& fs, Console& screen, Options options) {
   auto refuse = [&](const std::string& line) {
     screen.Alert("vantomir: " + line);
     return kExitUsage;
@@ -121,7 +127,9 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
     if (const PostEntry* earlier = LastPostOf(*ledger, post->area, HashOf(summary));
         earlier != nullptr && !options.post.again) {
       const LocalTime at = LocalTimeOf(WallTime{earlier->postedAt, ReadWallClock().utcOffsetMinutes});
-      screen.Alert("vantomir: this summary was posted to " + post->area + " on " +
+      // The tag as the terminal shows it.
+      const std::string area = options.textsUtf8 ? ToUtf8(post->area, post->charset) : post->area;
+      screen.Alert("vantomir: this summary was posted to " + area + " on " +
                    FormatDate(CalendarDate{at.year, at.month, at.day}) + "; --post-again posts it once more");
       return kExitUsage;
     }

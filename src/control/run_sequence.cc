@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/text_ops.h"
+#include "control/command_texts.h"
 #include "control/export_step.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
@@ -31,11 +32,12 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   // 1. The command line: its options first, so that their letters are never
   // taken for words; --show, --export, --summary and --post do only their
   // own job. Then the version or the help pages end the run at once.
-  const Options options = TakeOptions(arguments);
+  Options options = TakeOptions(arguments);
   if (!options.error.empty()) {
     screen.Alert(options.error);
     return kExitUsage;
   }
+  TakeCommandLineTexts(run.encoding, &options);
   screen.SetCodePage(options.codePage);
   if (options.job == Job::kShow) return ShowReport(run.files, screen, options.codePage);
   if (options.job == Job::kExportCsv || options.job == Job::kExportJson)
@@ -48,6 +50,11 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     return kExitNormal;
   }
   if (!help && !options.htmlFile.empty()) {
+    // The page shows the title in the code page of the log's texts.
+    if (const std::string refusal = TitleInCodePage(options.codePage, &options); !refusal.empty()) {
+      screen.Alert(refusal);
+      return kExitUsage;
+    }
     const std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
     if (!refusal.empty()) {
       screen.Alert("vantomir: --html=" + options.htmlFile + ": " + refusal);

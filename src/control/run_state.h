@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "control/command_texts.h"
 #include "figures/figures.h"
 #include "figures/history_figures.h"
 #include "figures/report_switches.h"
@@ -62,6 +63,8 @@ struct RunState {
 
   FileSystem& files;
   Console& screen;
+  // How the command line's texts come: main sets it from the platform.
+  CommandLineEncoding encoding;
   OpenFiles open;
   // The commit point passed: a failure from now on leaves the day added.
   bool committed = false;

@@ -41,6 +41,8 @@ struct Options {
   CodePage codePage = CodePage::kCp437;
   bool codePageGiven = false;      // the post's settings take it over their own
   std::vector<std::string> words;  // every argument that is no option, in order
+  // --title and the post's texts are UTF-8, the terminal's encoding.
+  bool textsUtf8 = false;
   // The one line for standard error when an argument that begins with "--"
   // is no option or has a value it cannot take; empty when all are sound.
   std::string error;

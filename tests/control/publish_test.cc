@@ -63,6 +63,7 @@ struct Refusal {
   std::string error;  // the line on standard error
   // Done to the directory MakeHistory made, before the run.
   void (*prepare)() = nullptr;
+  bool utf8 = false;  // run under a UTF-8 locale
 };
 
 class PublishRefused : public ::testing::TestWithParam<Refusal> {};
@@ -73,7 +74,7 @@ TEST_P(PublishRefused, ExitsTwoWithOneLineAndTouchesNothing) {
   MakeHistory();
   if (r.prepare != nullptr) r.prepare();
   const auto before = DirectoryTree();
-  const ProgramResult run = RunVantomir(".", r.arguments);
+  const ProgramResult run = RunVantomirWith(".", r.arguments, ChildOptions{r.utf8 ? Utf8Locale : nullptr});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, r.error + "\n");
   EXPECT_EQ(run.output, "");
@@ -154,7 +155,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "vantomir: --post-area needs --post"},
         Refusal{"AMissingConfiguration",
                 {"--post", "--post-config=post.ini"},
-                "vantomir: --post-config: post.ini does not exist"}),
+                "vantomir: --post-config: post.ini does not exist"},
+        // Under a UTF-8 locale the texts are UTF-8, in the code page of the
+        // summary, or of the post when it posts.
+        Refusal{"ATitleTheCodePageLacks",
+                {"--summary=stats.txt", "--title=\u0421\u0442\u0430\u043d\u0446\u0438\u044f"},
+                "vantomir: --title: \"\u0421\" (U+0421) is not in code page 437",
+                nullptr,
+                true},
+        Refusal{"ATitleThePostsCodePageLacks",
+                {"--summary=stats.txt", "--post", "--charset=cp866", "--title=Caf\u00e9"},
+                "vantomir: --title: \"\u00e9\" (U+00E9) is not in code page 866",
+                nullptr,
+                true},
+        Refusal{"ATitleOfTheCodePagesBytes",
+                {"--summary=stats.txt", "--charset=cp866", "--title=\x91\xe2\xa0"},
+                "vantomir: --title: the byte 0x91 is not UTF-8",
+                nullptr,
+                true},
+        Refusal{"APostTextTheCodePageLacks",
+                {"--post", "--post-from=\u0420\u043e\u0431\u043e\u0442"},
+                "vantomir: --post-from: \"\u0420\" (U+0420) is not in code page 437",
+                nullptr,
+                true}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // The summary of one node's history never replaces a file of another's
@@ -291,6 +314,28 @@ TEST(Publish, WritesTheSummaryAndChangesNoOtherFile) {
                       "Reporting days: 3\r\n"),
             std::string::npos);
   EXPECT_FALSE(AnyTemporaryFile());
+}
+
+// Under a UTF-8 locale the title is UTF-8 and comes in the summary's code
+// page, the post's when it posts (its settings' charset, which --charset
+// would win over); with no locale, its bytes as given.
+TEST(Publish, TakesTheTitleOfAUtf8TerminalInTheCodePage) {
+  ScopedTempDir dir;
+  MakeHistory();
+  const std::string station = "\u0421\u0442\u0430\u043d\u0446\u0438\u044f";  // Станция
+  const std::string cp866 = "\x91\xe2\xa0\xad\xe6\xa8\xef";
+  const ChildOptions utf8{Utf8Locale};
+  ASSERT_EQ(RunVantomirWith(".", {"--summary=stats.txt", "--charset=cp866", "--title=" + station}, utf8).status, 0);
+  EXPECT_TRUE(ReadFile("stats.txt").starts_with("Mail statistics of " + cp866 + "\r\n")) << ReadFile("stats.txt");
+  ASSERT_EQ(RunVantomir(".", {"--summary=stats.txt", "--charset=cp866", "--title=" + station}).status, 0);
+  EXPECT_TRUE(ReadFile("stats.txt").starts_with("Mail statistics of " + station + "\r\n"));
+  WriteFile("vantomir.ini", kIni + "charset = cp866\n");
+  const ProgramResult post = RunVantomirWith(".", {"--post", "--summary=stats.txt", "--title=" + station}, utf8);
+  ASSERT_EQ(post.status, 0) << post.errors;
+  const DecodedMessage m = DecodePacket(ReadFile(Packets("in").at(0))).messages.at(0);
+  EXPECT_EQ(m.Kludge("CHRS"), "CP866 2");
+  EXPECT_EQ(m.body.at(0), "Mail statistics of " + cp866);
+  EXPECT_TRUE(ReadFile("stats.txt").starts_with("Mail statistics of " + cp866 + "\r\n"));
 }
 
 // The post of the same run carries the summary it wrote, as its text; the

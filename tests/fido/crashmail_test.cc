@@ -176,11 +176,12 @@ class CrashmailToss : public ::testing::Test {
   // The program's own post, with its summary written beside it: the packet,
   // the only file in crashmail's inbound, read back by our decoder, its
   // messages' text together the summary, line for line.
-  std::string PostRun(const std::vector<std::string>& options, std::size_t parts) {
-    WriteSettings();
+  std::string PostRun(const std::vector<std::string>& options, std::size_t parts,
+                      const testing::ChildOptions& child = {}) {
+    if (!std::filesystem::exists("vantomir.ini")) WriteSettings();
     std::vector<std::string> arguments = {"--post", "--summary=summary.txt"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    const testing::ProgramResult run = testing::RunVantomir(dir_.path(), arguments);
+    const testing::ProgramResult run = testing::RunVantomirWith(dir_.path(), arguments, child);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     std::vector<std::string> packets;
@@ -470,6 +471,30 @@ TEST_F(CrashmailToss, TakesTheProgramsCp866Post) {
   EXPECT_EQ(stored, CrLines(ReadFile("summary.txt")));
   EXPECT_NE(stored.find("  1 " + tag + "  "), std::string::npos) << stored;
   EXPECT_NE(stored.find("Mail statistics of \x91\xe2\xa0\xad\xe6\xa8\xef\r"), std::string::npos);
+}
+
+// A terminal in UTF-8: the title on the command line and the subject of
+// vantomir.ini (UTF-8, as it is always read) are stored in code page 866,
+// the post's, named by CHRS.
+TEST_F(CrashmailToss, TakesAUtf8TitleAndSettingsInTheCodePageOfThePost) {
+  Configure("VANTOMIR.STATS");
+  MergeDays(ThreeDays());
+  WriteFile("vantomir.ini",
+            "address = 2:5020/1042\npassword = Secret\narea = VANTOMIR.STATS\ndirectory = in\ncharset = cp866\n"
+            "subject = \u0421\u0442\u0430\u0442\u0438\u0441\u0442\u0438\u043a\u0430\n");  // Статистика
+  const std::string packet =
+      PostRun({"--title=\u0421\u0442\u0430\u043d\u0446\u0438\u044f"}, 1, testing::ChildOptions{testing::Utf8Locale});
+  Toss();
+  ExpectCleanLog(packet, 1);
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), 1u);
+  EXPECT_EQ(area[0].subject, "\x91\xe2\xa0\xe2\xa8\xe1\xe2\xa8\xaa\xa0");
+  EXPECT_NE(area[0].text.find("\x01"
+                              "CHRS: CP866 2\r"),
+            std::string::npos);
+  const std::string stored = StoredSummary(1);
+  EXPECT_TRUE(stored.starts_with("Mail statistics of \x91\xe2\xa0\xad\xe6\xa8\xef\r")) << stored;
+  EXPECT_EQ(stored, CrLines(ReadFile("summary.txt")));
 }
 
 }  // namespace
