@@ -167,9 +167,14 @@ std::optional<std::string> FromUtf8(std::string_view text, CodePage page, std::s
     }
     const auto found = std::find(glyphs.begin() + 0x80, glyphs.end(), static_cast<char16_t>(*c));
     if (*c > 0xFFFF || found == glyphs.end()) {
-      *problem = "\"" + std::string(text.substr(at, length)) + "\" (U+" +
-                 Hex(static_cast<unsigned>(*c), *c > 0xFFFF ? 5 : 4) + ") is not in code page " +
-                 std::string(CodePageName(page)).substr(2);
+      // Appended piece by piece: one expression of them trips GCC 12's
+      // restrict warning on MinGW.
+      problem->assign(1, '"');
+      problem->append(text.substr(at, length));
+      problem->append("\" (U+");
+      problem->append(Hex(static_cast<unsigned>(*c), *c > 0xFFFF ? 5 : 4));
+      problem->append(") is not in code page ");
+      problem->append(CodePageName(page) + 2);
       return std::nullopt;
     }
     out.push_back(static_cast<char>(found - glyphs.begin()));
