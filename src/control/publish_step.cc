@@ -40,6 +40,9 @@ std::string Refusal(FileSystem& fs, Options& options, std::optional<PostSettings
   if (!options.htmlFile.empty()) {
     return "--html is a run's page of the log, --summary and --post read the history alone: give them in two runs";
   }
+  if (!options.siteDir.empty()) {
+    return "--site is a run's site of the log, --summary and --post read the history alone: give them in two runs";
+  }
   const std::string& file = options.summaryFile;
   if (!file.empty()) {
     const std::string why = RefuseOutputTarget(fs, file);

@@ -18,6 +18,7 @@
 #include "control/read_only_job.h"
 #include "control/report_steps.h"
 #include "control/show_report.h"
+#include "control/site_step.h"
 #include "control/switches.h"
 #include "history/history_links.h"
 #include "history/history_step.h"
@@ -49,18 +50,28 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     screen.Line(std::string("VANTOMIR ") + kVersion);
     return kExitNormal;
   }
-  if (!help && !options.htmlFile.empty()) {
-    // The page shows the title in the code page of the log's texts.
+  // The page and the site show the title in the code page of the log's texts.
+  if (!help && (!options.htmlFile.empty() || !options.siteDir.empty())) {
     if (const std::string refusal = TitleInCodePage(options.codePage, &options); !refusal.empty()) {
       screen.Alert(refusal);
       return kExitUsage;
     }
+  }
+  if (!help && !options.htmlFile.empty()) {
     const std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
     if (!refusal.empty()) {
       screen.Alert("vantomir: --html=" + options.htmlFile + ": " + refusal);
       return kExitUsage;
     }
     run.htmlFile = options.htmlFile;
+  }
+  if (!help && !options.siteDir.empty()) {
+    const std::string refusal = RefuseSiteDirectory(run.files, options.siteDir);
+    if (!refusal.empty()) {
+      screen.Alert("vantomir: --site=" + options.siteDir + ": " + refusal);
+      return kExitUsage;
+    }
+    run.siteDir = options.siteDir;
   }
   screen.SetColours(kBrightWhite, kBlue);
   screen.SetBorder(kBlue);
@@ -85,8 +96,16 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   }
   CheckHistoryLinks(run.files);
   const bool page = !run.htmlFile.empty();
+  const bool site = !run.siteDir.empty();
   if (page) run.pageFigures = MakePageFigures(options);
-  run.history = OpenHistory(run.files, page, run.pageFigures.get());
+  // The site's pages that stand whole take no figures.
+  if (site) run.siteFigures = std::make_unique<SiteWork>(WholePages(run.files, run.siteDir));
+  HistoryVisitor* figures = page ? static_cast<HistoryVisitor*>(run.pageFigures.get()) : run.siteFigures.get();
+  if (page && site) {
+    run.bothFigures = std::make_unique<VisitorPair>(*run.pageFigures, *run.siteFigures);
+    figures = run.bothFigures.get();
+  }
+  run.history = OpenHistory(run.files, page || site, figures);
   // A period of the page is checked against the series as it stands, before
   // any file of the run is created.
   if (page) {
@@ -97,6 +116,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
       return kExitUsage;
     }
     ShowSeriesDamage(screen, series.damage);
+  } else if (site) {
+    ShowSeriesDamage(screen, run.history.walk->Outline().damage);
   }
 
   // 3. The switches, the title and the run's files.
@@ -117,7 +138,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   // 6. The history, and the page of all the run made.
   run.toDate = RunHistoryStep(run.files, screen, open.report, run.switches, run.read, run.dayFiles, &run.history,
                               &run.committed);
-  if (page) {
+  if (page || site) {
     std::optional<SeriesDayView> added;
     if (run.history.addedDay) {
       added.emplace(SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber),
@@ -128,9 +149,18 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
                                   run.read.day.events});
       for (Table t : kTables) added->rows[t] = run.dayFiles[t];
     }
-    WritePage(run.files, run.htmlFile,
-              PageSources{run.switches, run.read, run.today, run.events, run.toDate, run.history, options,
-                          run.pageFigures.get(), added ? &*added : nullptr});
+    // The site first: the page closes the walk, whose days the site reads
+    // again too.
+    if (site) {
+      if (added) run.siteFigures->Add(*added);
+      WriteSite(run.files, run.siteDir, SiteSources{run.history, options, *run.siteFigures});
+      if (!page) run.history.walk->Close();
+    }
+    if (page) {
+      WritePage(run.files, run.htmlFile,
+                PageSources{run.switches, run.read, run.today, run.events, run.toDate, run.history, options,
+                            run.pageFigures.get(), added ? &*added : nullptr});
+    }
   }
   // 7. The clean-up.
   CleanUp(run.files, open);

@@ -13,6 +13,7 @@
 #include "figures/figures.h"
 #include "figures/history_figures.h"
 #include "figures/report_switches.h"
+#include "figures/site_figures.h"
 #include "history/history_header.h"
 #include "history/history_step.h"
 #include "history/journal.h"
@@ -71,6 +72,7 @@ struct RunState {
 
   ReportSwitches switches;
   std::string htmlFile;  // --html=FILE; empty when no page is asked for
+  std::string siteDir;   // --site=DIR; empty when no site is asked for
   History history;       // as the run found it; after the commit as committed
   LogRead read;
   DayFiles dayFiles;
@@ -80,6 +82,10 @@ struct RunState {
   // The page's period, worked out as the history is read at the start and
   // finished once the day is merged.
   std::unique_ptr<FiguresWork> pageFigures;
+  // The site's figures, worked out as the page's are; with both, the read
+  // at the start hands itself to the two.
+  std::unique_ptr<SiteWork> siteFigures;
+  std::unique_ptr<VisitorPair> bothFigures;
 };
 
 }  // namespace vantomir

@@ -99,6 +99,11 @@ bool TakeOption(const std::string& argument, Options* options) {
     }
     return true;
   }
+  if (name == "--site") {
+    if (value.empty()) return fail("--site needs the site's directory: --site=DIR" + std::string(kWhereToRead));
+    options->siteDir.assign(value);
+    return true;
+  }
   if (name == "--html") {
     if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
     options->htmlFile.assign(value);
@@ -121,14 +126,16 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
   // Options that choose what another one writes, without that one.
   const bool exports = options.job == Job::kExportCsv || options.job == Job::kExportJson;
   const bool publishes = options.job == Job::kPublish || (options.job == Job::kRun && !options.htmlFile.empty());
+  // The site's pages have periods of their own, and the title and rows.
+  const bool site = options.job == Job::kRun && !options.siteDir.empty();
   auto fail = [&](const std::string& why) { options.error = "vantomir: " + why + kWhereToRead; };
   if (options.days && options.month) {
     fail("--days and --month each choose a period: give one of them");
   } else if ((options.days || options.month) && !exports && !publishes && options.job != Job::kShow) {
     fail(std::string(options.days ? "--days" : "--month") +
          " chooses a period for --export, --html, --summary or --post");
-  } else if ((options.title || options.top) && !publishes && options.job == Job::kRun) {
-    fail(std::string(options.title ? "--title" : "--top") + " is for --html, --summary or --post");
+  } else if ((options.title || options.top) && !publishes && !site && options.job == Job::kRun) {
+    fail(std::string(options.title ? "--title" : "--top") + " is for --html, --site, --summary or --post");
   } else if (options.csvTable && options.job != Job::kExportCsv) {
     fail("--table chooses a table of --export=csv");
   } else if (options.csvTable == CsvTable::kMissing && !options.days && !options.month) {

@@ -25,6 +25,8 @@ struct Options {
   std::string htmlFile;  // --html=FILE; empty when not asked for
   // --table=NAME: the one table of --export=csv.
   std::optional<CsvTable> csvTable;
+  // --site=DIR: the site's directory; empty when not asked for.
+  std::string siteDir;
   // A period of the day series, for --export, --html, --summary and --post:
   // the last N days (--days=N) or a month (--month=YYYY-MM).
   std::optional<std::size_t> days;
@@ -50,7 +52,7 @@ struct Options {
 
 // Takes every argument that begins with "--" out of the arguments, so that
 // the letters of an option never count as words ("--html" holds "-H"). The
-// options are --show, --export=csv|json, --table=NAME, --html=FILE, --charset=cp437|cp866,
+// options are --show, --export=csv|json, --table=NAME, --html=FILE, --site=DIR, --charset=cp437|cp866,
 // --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N, those of
 // --post, --help and --version, their names and their values (a file's name
 // and a text aside) in any letter case; any other such argument is an

@@ -67,7 +67,11 @@ void PeriodTally::Start(const Period& period, float firstSeriesDay, float lastSe
   period_ = period;
   firstSeriesDay_ = firstSeriesDay;
   lastSeriesDay_ = lastSeriesDay;
-  for (float lost : lostDated_) {
+  if (walker_ != nullptr) {
+    wholeBefore_ = walker_->wholeBefore_;
+    lostUndated_ = walker_->lostUndated_;
+  }
+  for (float lost : (walker_ != nullptr ? walker_ : this)->lostDated_) {
     if (lost < period_.first) wholeBefore_ = false;
   }
 }
@@ -192,6 +196,7 @@ PeriodFigures PeriodTally::Finish() {
   }
   f.reportingDays = days > 0 ? static_cast<std::size_t>(days) : 0;
 
+  const auto& earliest = (walker_ != nullptr ? walker_ : this)->earliest_;
   for (Table t : kTables) {
     PeriodTable& table = f.tables[t];
     for (auto& [key, s] : sums_[t]) {
@@ -200,8 +205,8 @@ PeriodFigures PeriodTally::Finish() {
       if (s.first + s.second == 0) continue;
       bool isNew = s.isNew;
       if (wholeBefore_) {
-        const auto found = earliest_[t].find(key);
-        isNew = found == earliest_[t].end() || !(found->second < period_.first);
+        const auto found = earliest[t].find(key);
+        isNew = found == earliest[t].end() || !(found->second < period_.first);
       }
       table.rows.push_back(PeriodRow{key, s.first, s.second, s.dupes, 0, 0, isNew});
       table.first += s.first;

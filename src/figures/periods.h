@@ -151,6 +151,10 @@ class PeriodTally {
   // (all by default) and their count, so that a long history costs a period
   // little memory; asked before the first history row.
   void KeepQuiet(std::size_t most);
+  // Takes what tells a row new from `walker`, which is handed every day of
+  // the walk (Walked) in this one's place: the tallies of many periods of one
+  // walk keep it once. Asked before Start.
+  void TakeNewnessFrom(const PeriodTally* walker) { walker_ = walker; }
   PeriodFigures Finish();
 
  private:
@@ -183,6 +187,7 @@ class PeriodTally {
   PerTable<std::vector<std::string>> quiet_;
   PerTable<std::size_t> quietRows_{};
   std::size_t keptQuiet_ = static_cast<std::size_t>(-1);
+  const PeriodTally* walker_ = nullptr;
 };
 
 // Whether the series reaches the period at all: a period that holds none of

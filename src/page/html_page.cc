@@ -351,6 +351,10 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   const std::array<EventLines, 4>& events = page.events != nullptr ? *page.events : kNoEvents;
   PageText out(sink, page.codePage);
   out.Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+  if (page.site != nullptr && page.site->over) {
+    out.Put(kSiteOverMark);
+    out.Put("\n");
+  }
   out.Put("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; ");
   out.Put("script-src '");
   out.Put(kPageScriptHash);
@@ -368,6 +372,10 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   if (!page.beginText.empty()) {
     out.Put(": ");
     out.Escaped(TrimBlanks(page.beginText));
+  }
+  if (page.site != nullptr && !page.site->name.empty()) {
+    out.Put(": ");
+    out.Put(page.site->name);
   }
   out.Put("</title>\n<style>");
   out.Put(kPageStyle);
@@ -389,6 +397,7 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
     out.Number(figures->reportingDays);
     out.Put("</p>\n");
   }
+  if (page.site != nullptr) PutSiteNav(out, *page.site);
   out.Put("</header>\n");
 
   // The parts, as the report holds them: a "TO DATE" box only for a table
@@ -424,6 +433,7 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
     out.Put("</ul></nav>\n");
   }
   out.Put("<main>\n");
+  if (page.site != nullptr) PutSiteContents(out, *page.site);
 
   if (today) {
     const DayTables& day = *page.day;

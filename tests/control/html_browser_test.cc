@@ -172,11 +172,12 @@ document.getElementById('f').addEventListener('load', function () {
 // overlap; the points and bars, those with a tooltip of a figure, the charts
 // whose date ticks are unevenly spaced; and the body's colours.
 std::map<std::string, std::string> FrameFacts(const std::string& chromium, int width,
-                                              const std::vector<std::string>& flags) {
+                                              const std::vector<std::string>& flags,
+                                              const std::string& page = "page.html") {
   WriteFile("facts.html", R"(<!DOCTYPE html><html><body style="margin:0">
 <iframe id="f" style="border:0;width:)" +
-                              std::to_string(width) +
-                              R"(px;height:900px" src="page.html"></iframe><pre id="out"></pre>
+                              std::to_string(width) + R"(px;height:900px" src=")" + page +
+                              R"("></iframe><pre id="out"></pre>
 <script>
 document.getElementById('f').addEventListener('load', function () {
   facts();
@@ -289,14 +290,9 @@ TEST(HtmlBrowser, LinesAreUnfilledEventsFoldedAndTheNarrowPageNeverWiderThanItsW
   std::cout << "screenshot of the page at 400 px: " << narrow << std::endl;
 }
 
-// Forty days of traffic and the widest texts of a page, on a phone and on a
-// desk, light and dark: the charts keep their text at 12 px, laid out for
-// the width (no text outside its chart, none over another), a tooltip on
-// every point and bar, the dates at even steps; a table too wide for the
-// window scrolls in its box, its right edge faded and its keys in view.
-TEST(HtmlBrowser, ChartsAreLaidOutForTheWidthAndAWideTableShowsItScrolls) {
-  REQUIRE_CHROMIUM(chromium);
-  ScopedTempDir dir;
+// Forty days, 1 December 1994 to 9 January 1995, of traffic with the widest
+// texts of a page, each day a run with `arguments`.
+void RunFortyDays(const std::vector<std::string>& arguments) {
   for (int day = 1; day <= 40; ++day) {
     const int of = day <= 31 ? day : day - 31;
     const std::string date = (day <= 31 ? "12/" : "01/") + std::string(of < 10 ? "0" : "") + std::to_string(of) +
@@ -304,42 +300,100 @@ TEST(HtmlBrowser, ChartsAreLaidOutForTheWidthAndAWideTableShowsItScrolls) {
     WriteFile("KELDO.LOG", Day(date, {Echo("A.VERY.LONG.ECHO.TAG.OF.THIRTY", 1000 + day * 37, day),
                                       Echo("FIDONEWS", day, 2), PacketIn("5020/1234.5678901234", 123456789L + day),
                                       PacketOut("2:5020/1234.56789", 98765432L * (day % 7 + 1))}));
-    ASSERT_EQ(RunVantomir(".", {"--html=page.html"}).status, 0);
+    ASSERT_EQ(RunVantomir(".", arguments).status, 0);
   }
+}
+
+// What every page of ours holds to in a window `width` px wide: no wider
+// than it; its charts' text at 12 px, laid out for the width (no text
+// outside its chart, none over another), a tooltip on every point and bar,
+// the dates at even steps; a table too wide for the window scrolling in its
+// box, its right edge faded and its keys in view.
+void ExpectLaidOutForTheWidth(std::map<std::string, std::string>& facts, int width) {
+  EXPECT_LE(std::stoi(facts["width"]), width);
+  EXPECT_EQ(std::stod(facts["smallestText"]), 12);
+  EXPECT_EQ(facts["textsOutside"], "0");
+  EXPECT_EQ(facts["textsOverlapping"], "0");
+  EXPECT_EQ(facts["marksWithTips"], facts["marks"]);
+  EXPECT_EQ(facts["unevenTicks"], "0");
+  EXPECT_EQ(facts["faded"], facts["scrolling"]);
+  EXPECT_EQ(facts["stickyKeys"], facts["scrolling"]);
+  EXPECT_EQ(facts["fadedFitting"], "0");
+}
+
+// A screenshot of `page` in a window `width` px wide, kept as `name`.
+void KeepScreenshot(const std::string& chromium, const std::string& page, int width, bool dark,
+                    const std::string& name) {
+  const std::string shot = ArtifactPath(name);
+  fs::remove(shot);
+  WriteFile("shot.html", R"(<!DOCTYPE html><html><body style="margin:0;overflow:hidden">)"
+                         R"(<iframe style="border:0;width:)" +
+                             std::to_string(width) + R"(px;height:4000px" src=")" + page +
+                             R"("></iframe></body></html>)");
+  std::vector<std::string> flags = {"--allow-file-access-from-files", "--hide-scrollbars",
+                                    "--window-size=" + std::to_string(width) + ",4000", "--screenshot=" + shot};
+  if (dark) flags.push_back("--force-dark-mode");
+  Chromium(chromium, "shot.html", flags);
+  ASSERT_TRUE(FileExists(shot));
+  std::cout << "screenshot of " << page << " at " << width << " px" << (dark ? ", dark: " : ": ") << shot << std::endl;
+}
+
+// The page of forty days of the widest texts, on a phone and on a desk,
+// light and dark.
+TEST(HtmlBrowser, ChartsAreLaidOutForTheWidthAndAWideTableShowsItScrolls) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunFortyDays({"--html=page.html"});
   for (const bool dark : {false, true}) {
     for (const int width : {1280, 400}) {
       SCOPED_TRACE(std::to_string(width) + (dark ? " px, dark" : " px, light"));
       std::map<std::string, std::string> facts = FrameFacts(
           chromium, width, dark ? std::vector<std::string>{"--force-dark-mode"} : std::vector<std::string>{});
-      EXPECT_LE(std::stoi(facts["width"]), width);
+      ExpectLaidOutForTheWidth(facts, width);
       EXPECT_EQ(facts["charts"], "7");  // bars of areas and links, today and to date; three line charts
-      EXPECT_EQ(std::stod(facts["smallestText"]), 12);
-      EXPECT_EQ(facts["textsOutside"], "0");
-      EXPECT_EQ(facts["textsOverlapping"], "0");
       // 40 days of 6 amounts; today and to date, two areas of two amounts
       // and two links of one.
       EXPECT_EQ(facts["marks"], std::to_string(40 * 6 + 2 * (2 * 2 + 2)));
-      EXPECT_EQ(facts["marksWithTips"], facts["marks"]);
-      EXPECT_EQ(facts["unevenTicks"], "0");
       EXPECT_EQ(facts["scrolling"] != "0", width == 400) << facts["scrolling"];
-      EXPECT_EQ(facts["faded"], facts["scrolling"]);
-      EXPECT_EQ(facts["stickyKeys"], facts["scrolling"]);
-      EXPECT_EQ(facts["fadedFitting"], "0");
     }
   }
-  for (const bool dark : {false, true}) {
-    const std::string shot = ArtifactPath(dark ? "html-charts-400px-dark.png" : "html-charts-400px.png");
-    fs::remove(shot);
-    WriteFile("narrow.html",
-              R"(<!DOCTYPE html><html><body style="margin:0;overflow:hidden">)"
-              R"(<iframe style="border:0;width:400px;height:4000px" src="page.html"></iframe></body></html>)");
-    std::vector<std::string> flags = {"--allow-file-access-from-files", "--hide-scrollbars", "--window-size=400,4000",
-                                      "--screenshot=" + shot};
-    if (dark) flags.push_back("--force-dark-mode");
-    Chromium(chromium, "narrow.html", flags);
-    ASSERT_TRUE(FileExists(shot));
-    std::cout << "screenshot of the charts at 400 px" << (dark ? ", dark: " : ": ") << shot << std::endl;
+  KeepScreenshot(chromium, "page.html", 400, false, "html-charts-400px.png");
+  KeepScreenshot(chromium, "page.html", 400, true, "html-charts-400px-dark.png");
+}
+
+// The site of the same forty days: every page laid out as the page is, on a
+// desk and on a phone, light and dark, each of its links to a page of the
+// site.
+TEST(HtmlBrowser, EveryPageOfTheSiteOnAPhoneAndADeskLightAndDark) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  fs::create_directory("www");
+  RunFortyDays({"--site=www", "--title=The Station"});
+  const std::vector<std::string> pages = {"index.html", "1994-12.html", "1994.html", "1995-01.html", "1995.html"};
+  for (const std::string& page : pages) {
+    const std::string dom = Chromium(chromium, "www/" + page, {"--dump-dom"});
+    static const std::regex link("href=\"([^\"#]+)\"");
+    std::size_t links = 0;
+    for (std::sregex_iterator i(dom.begin(), dom.end(), link), end; i != end; ++i, ++links) {
+      EXPECT_TRUE(FileExists("www/" + (*i)[1].str())) << page << " links " << (*i)[1].str();
+    }
+    EXPECT_GE(links, 3u) << page;
+    // The scheme changes colours alone: each page light on a desk, dark on
+    // a phone.
+    for (const auto& [width, dark] : {std::pair{1280, false}, std::pair{400, true}}) {
+      SCOPED_TRACE(page + " at " + std::to_string(width) + (dark ? " px, dark" : " px, light"));
+      std::map<std::string, std::string> facts =
+          FrameFacts(chromium, width, dark ? std::vector<std::string>{"--force-dark-mode"} : std::vector<std::string>{},
+                     "www/" + page);
+      ExpectLaidOutForTheWidth(facts, width);
+      EXPECT_GE(std::stoi(facts["charts"]), 5) << page;
+      EXPECT_EQ(facts["background"], dark ? "rgb(21, 24, 29)" : "rgb(247, 247, 245)");
+    }
   }
+  KeepScreenshot(chromium, "www/index.html", 1280, false, "site-index-1280px.png");
+  KeepScreenshot(chromium, "www/index.html", 400, true, "site-index-400px-dark.png");
+  KeepScreenshot(chromium, "www/1994-12.html", 400, false, "site-month-400px.png");
+  KeepScreenshot(chromium, "www/1994.html", 1280, true, "site-year-1280px-dark.png");
 }
 
 // Under the reader's preference for dark, the page's own dark colours.

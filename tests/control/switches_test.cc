@@ -182,6 +182,12 @@ TEST(TakenOptions, ThePeriodTheSummaryAndThePostKeepTheirValues) {
   EXPECT_EQ(month.post.settings[0], (std::pair<std::string, std::string>{"area", "RU.STAT"}));
   // --post may come after its settings.
   EXPECT_EQ(TakeOptions({"--post-area=RU.STAT", "--summary=x", "--post"}).error, "");
+  // The site takes the title and the rows, not a period.
+  const Options site = TakeOptions({"--SITE=/var/www/Fido", "--title=The Node", "--top=5", "echo"});
+  EXPECT_EQ(site.error, "");
+  EXPECT_EQ(site.job, Job::kRun);
+  EXPECT_EQ(site.siteDir, "/var/www/Fido");
+  EXPECT_EQ(site.words, std::vector<std::string>{"echo"});
 }
 
 // Any other argument that begins with "--", or an option with a value it
@@ -216,8 +222,8 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
       {{"--days=7"}, "vantomir: --days chooses a period for --export, --html, --summary or --post" + see},
       {{"--month=2024-12", "ECHO"},
        "vantomir: --month chooses a period for --export, --html, --summary or --post" + see},
-      {{"--title=Node 2:5020/1042"}, "vantomir: --title is for --html, --summary or --post" + see},
-      {{"--top=5"}, "vantomir: --top is for --html, --summary or --post" + see},
+      {{"--title=Node 2:5020/1042"}, "vantomir: --title is for --html, --site, --summary or --post" + see},
+      {{"--top=5"}, "vantomir: --top is for --html, --site, --summary or --post" + see},
       // A setting of the post without --post, whatever else is done: the
       // first one given is named.
       {{"--post-area=RU.STAT"}, "vantomir: --post-area needs --post"},
