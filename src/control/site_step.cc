@@ -96,8 +96,8 @@ std::string RefuseSiteDirectory(FileSystem& fs, const std::string& dir) {
   }
   std::sort(pages.begin() + 1, pages.end());
   for (const std::string& page : pages) {
-    const std::string why = RefuseOutputTarget(fs, InDirectory(dir, page));
-    if (!why.empty()) return page + ": " + why;
+    std::string why = RefuseOutputTarget(fs, InDirectory(dir, page));
+    if (!why.empty()) return why.insert(0, page + ": ");
   }
   return {};
 }

@@ -204,7 +204,9 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
   }
   // Ticks at even steps of days from the first, the first among them.
   const double dayStep = intervals > 0 ? DayStep(intervals) : 1;
-  for (double day = first; day <= first + intervals; day += dayStep) {
+  const auto ticks = static_cast<int>(std::floor(intervals / dayStep));
+  for (int k = 0; k <= ticks; ++k) {
+    const double day = first + k * dayStep;
     const double at = xOf(day);
     out.Put("<line class=\"axis\" x1=\"");
     Percent(out, at);
