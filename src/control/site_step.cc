@@ -29,7 +29,10 @@ std::string InDirectory(const std::string& dir, const std::string& name) {
 
 std::string FileOf(const SitePeriod& period) {
   std::string name = ZeroPadded(period.year, 4);
-  if (!period.IsYear()) name += "-" + ZeroPadded(period.month, 2);
+  if (!period.IsYear()) {
+    name += '-';
+    name += ZeroPadded(period.month, 2);
+  }
   return name + ".html";
 }
 
@@ -60,9 +63,10 @@ SiteLink LinkTo(const SitePeriod& period, std::string text, std::string rel = {}
 // month, the pages before and after it of its kind.
 std::vector<SiteLink> LinksOf(const SitePeriod& period, const std::vector<SitePeriod>& kind) {
   std::vector<SiteLink> links = {SiteLink{kIndexName, "Index", "index"}};
-  if (!period.IsYear()) links.push_back(LinkTo(SitePeriod{period.year, 0}, "Up: " + NameOf({period.year, 0}), "up"));
+  if (!period.IsYear())
+    links.push_back(LinkTo(SitePeriod{period.year, 0}, std::string("Up: ") + NameOf({period.year, 0}), "up"));
   const auto at = std::find(kind.begin(), kind.end(), period);
-  if (at != kind.begin()) links.push_back(LinkTo(*(at - 1), "\u2190 " + NameOf(*(at - 1)), "prev"));
+  if (at != kind.begin()) links.push_back(LinkTo(*(at - 1), std::string("\u2190 ") + NameOf(*(at - 1)), "prev"));
   if (at + 1 != kind.end()) links.push_back(LinkTo(*(at + 1), NameOf(*(at + 1)) + " \u2192", "next"));
   return links;
 }
@@ -92,7 +96,7 @@ std::string RefuseSiteDirectory(FileSystem& fs, const std::string& dir) {
       if (PeriodOfFile(name)) pages.push_back(name);
     }
   } catch (const Failure& failure) {
-    return "it cannot be read (failure code " + std::to_string(failure.code) + ")";
+    return std::string("it cannot be read (failure code ") + std::to_string(failure.code) + ")";
   }
   std::sort(pages.begin() + 1, pages.end());
   for (const std::string& page : pages) {
@@ -186,7 +190,8 @@ void WriteSite(FileSystem& fs, const std::string& dir, const SiteSources& source
   std::optional<PeriodFigures> last;
   TodayFigures today;
   if (span) {
-    place.links = {LinkTo(month, "This month: " + NameOf(month)), LinkTo(year, "This year: " + NameOf(year))};
+    place.links = {LinkTo(month, std::string("This month: ") + NameOf(month)),
+                   LinkTo(year, std::string("This year: ") + NameOf(year))};
     for (auto y = years.rbegin(); y != years.rend(); ++y) {
       SiteYear entry{LinkTo(*y, NameOf(*y)), {}};
       for (const SitePeriod& m : months) {
@@ -201,7 +206,7 @@ void WriteSite(FileSystem& fs, const std::string& dir, const SiteSources& source
     page.todayPart = WorkOutPagePart(page.switches, work.LatestDay(), options.top.value_or(kPageRows));
     last.emplace(work.FinishLastDays());
     page.period = &*last;
-    page.periodName = "The last " + std::to_string(kSiteDays) + " days";
+    page.periodName = std::string("The last ") + std::to_string(kSiteDays) + " days";
     page.periodBars = WorkOutPeriodBars(*last);
     page.periodDays = DaysWithin(series, last->period);
     page.periodSpan = Period{std::max(last->period.first, span->first), span->last};
