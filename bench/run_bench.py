@@ -10,7 +10,9 @@ and two of them (taskset); a typical day against `cat KELDO.LOG > /dev/null`;
 a re-run of the 1 GiB log (as it is, and with 1 MiB appended) against its
 full first run; a run that also writes the web page (--html) against one
 that does not; a log of binkd's of the same size against `wc -l` on it. The
-history merge is timed against itself at a tenth of the size. Usage:
+site of ten years (--site) is timed alone, its first build and the next
+day's run. The history merge is timed against itself at a tenth of the
+size. Usage:
 run_bench.py VANTOMIR MAKE_LOG [--make-binkd-log MAKE_BINKD_LOG] [--log-bytes N] [--rounds N]
 """
 import argparse
@@ -233,6 +235,53 @@ def daily_run_figures(vantomir, make_log, years, scratch, rounds, report):
     shutil.rmtree(month)
 
 
+def site_figures(vantomir, make_log, years, scratch, rounds, report):
+    """12: the site of ten years (--site=DIR on the 3,650-day history of
+    `years`, 133 pages): its first build, every page written from one walk
+    of the series, within 2 s and 32 MiB; then the next day's run, which
+    writes the index and the pages of its month and year, within 0.5 s."""
+    log = os.path.join(scratch, "site.log")
+    with open(log, "wb") as out:
+        out.write(subprocess.run([make_log, "100000", "300", "150", "17"], check=True,
+                                 capture_output=True).stdout.replace(b"/1996", b"/2010"))
+    target = os.path.join(scratch, "site-run")
+
+    def put(day):
+        with open(os.path.join(target, "KELDO.LOG"), "wb") as out, open(log, "rb") as source:
+            out.write(source.read().replace(b"12/01/2010", day))
+
+    def fresh(built):
+        """The history copied afresh with the next day's log, and with the
+        site of the day before it when `built`."""
+        shutil.rmtree(target, ignore_errors=True)
+        shutil.copytree(years, target)
+        os.mkdir(os.path.join(target, "www"))
+        put(b"12/01/2010")
+        if built:
+            subprocess.run([vantomir, "--site=www"], cwd=target, stdout=subprocess.DEVNULL, check=True)
+            put(b"12/02/2010")
+        # The copy on the disk first, as for the daily run.
+        os.sync()
+
+    first, nexts = [], []
+    for _ in range(rounds):
+        fresh(False)
+        first.append(run_once([vantomir, "--site=www"], target))
+        fresh(True)
+        nexts.append(run_once([vantomir, "--site=www"], target))
+    fresh(False)
+    peak = export_peak_kib([vantomir, "--site=www"], target)
+    pages = len(os.listdir(os.path.join(target, "www")))
+    size = sum(os.path.getsize(os.path.join(target, "www", n)) for n in os.listdir(os.path.join(target, "www")))
+    print("site of 3,650 days: %d pages, %.1f MiB, first build %.3f s, %.1f MiB peak; the next day %.3f s"
+          % (pages, size / 2**20, statistics.median(first), peak / 1024, statistics.median(nexts)))
+    report("12. --site of 3,650 days, first build", "%.3f s, %.1f MiB" % (statistics.median(first), peak / 1024),
+           "<= 2 s, < 32 MiB", statistics.median(first) <= 2 and peak < 32 * 1024)
+    report("12. --site of 3,650 days, the next day", "%.3f s" % statistics.median(nexts), "<= 0.5 s",
+           statistics.median(nexts) <= 0.5)
+    shutil.rmtree(target, ignore_errors=True)
+
+
 def bench_export(vantomir, make_log, scratch, repeats, report, note):
     """7: the export of ten years of days (3,650 blocks in the series) at most
     0.3 s, and its peak memory, that of those ten years as a period
@@ -266,6 +315,7 @@ def bench_export(vantomir, make_log, scratch, repeats, report, note):
         print("export of the last 30 of 3,650 days, %s: %.3f s, %.1f MiB peak" % (form, best, peak / 1024))
         note("7. --export=%s --days=30 of 3,650 days" % form, "%.3f s, %.1f MiB" % (best, peak / 1024))
     daily_run_figures(vantomir, make_log, years, scratch, repeats, report)
+    site_figures(vantomir, make_log, years, scratch, repeats, report)
     shutil.rmtree(years)
     rows = os.path.join(scratch, "export-rows")
     os.mkdir(rows)

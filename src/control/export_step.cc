@@ -47,18 +47,20 @@ int Export(FileSystem& fs, Console& screen, const Options& options) {
   const ExportFormat format = options.job == Job::kExportCsv ? ExportFormat::kCsv : ExportFormat::kJson;
   if (!view->choice.period) {
     SeriesReader series(fs, std::move(view->history.seriesFile), view->history.series);
-    WriteExport(format, ExportSource{fs, view->history, summary, options.codePage, nullptr, &view->keys, &series},
-                screen);
+    WriteExport(
+        format,
+        ExportSource{fs, view->history, summary, options.codePage, nullptr, &view->keys, &series, options.csvTable},
+        screen);
     series.Close();
     for (const std::string& line : SeriesDamageLines(series.Outline().damage)) screen.Alert(line);
     return kExitNormal;
   }
   for (const std::string& line : SeriesDamageLines(view->history.Outline()->damage)) screen.Alert(line);
   const ExportPeriod period{view->figures, *view->tally};
-  WriteExport(
-      format,
-      ExportSource{fs, view->history, summary, options.codePage, &period, &view->keys, view->history.walk.get()},
-      screen);
+  WriteExport(format,
+              ExportSource{fs, view->history, summary, options.codePage, &period, &view->keys, view->history.walk.get(),
+                           options.csvTable},
+              screen);
   view->history.walk->Close();
   return kExitNormal;
 }

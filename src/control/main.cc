@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/run_sequence.h"
@@ -6,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process_setup.h"
+#include "platform/terminal_io.h"
 
 int main(int argc, char** argv) {
   vantomir::PrepareProcess();
@@ -13,5 +15,9 @@ int main(int argc, char** argv) {
   // The run's memory is left to the system, which takes it back at the exit
   // far faster than freeing it piece by piece would.
   static auto* run = new vantomir::RunState(vantomir::HostFileSystem(), vantomir::HostConsole());
+  run->encoding.utf8 = vantomir::CommandLineIsUtf8();
+  if (std::vector<std::string> texts = vantomir::CommandLineTexts(argc, argv); texts != arguments) {
+    run->encoding.texts = std::move(texts);
+  }
   return vantomir::RunProgram(*run, arguments);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "control/command_texts.h"
 #include "control/exit_codes.h"
 #include "control/failure_exits.h"
 #include "control/output_target.h"
@@ -33,17 +34,25 @@ std::optional<CalendarDate> HeaderDate(const FirstReportingDay& first) {
   return CalendarDate{static_cast<int>(first.year), first.month, first.day};
 }
 
-// The checks that need no lock: each refusal is the one line returned.
-std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSettings>* post) {
+// The checks that need no lock: each refusal is the one line returned. The
+// title is taken in the code page of the summary, the post's when it posts.
+std::string Refusal(FileSystem& fs, Options& options, std::optional<PostSettings>* post) {
   if (!options.htmlFile.empty()) {
     return "--html is a run's page of the log, --summary and --post read the history alone: give them in two runs";
+  }
+  if (!options.siteDir.empty()) {
+    return "--site is a run's site of the log, --summary and --post read the history alone: give them in two runs";
   }
   const std::string& file = options.summaryFile;
   if (!file.empty()) {
     const std::string why = RefuseOutputTarget(fs, file);
     if (!why.empty()) return "--summary=" + file + ": " + why;
   }
-  if (!options.post.post) return {};
+  auto title = [&](CodePage page) {
+    const std::string refusal = TitleInCodePage(page, &options);
+    return refusal.empty() ? refusal : refusal.substr(std::string_view("vantomir: ").size());
+  };
+  if (!options.post.post) return title(options.codePage);
   PostRequest request = options.post;
   // --charset is shared with the screen; given, it wins over the file's.
   if (options.codePageGiven) {
@@ -59,10 +68,10 @@ std::string Refusal(FileSystem& fs, const Options& options, std::optional<PostSe
   PostSettingsResult loaded = LoadPostSettings(fs, request);
   if (!loaded.problems.empty()) return loaded.problems.front();
   post->emplace(std::move(loaded.settings));
-  return {};
+  return title((*post)->charset);
 }
 
-int Publish(FileSystem& fs, Console& screen, const Options& options) {
+int Publish(FileSystem& fs, Console& screen, Options options) {
   auto refuse = [&](const std::string& line) {
     screen.Alert("vantomir: " + line);
     return kExitUsage;
@@ -119,6 +128,21 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   const PeriodFigures& figures = view->figures;
 
   const std::string summary = Summary(figures, request, view->comparison ? &*view->comparison : nullptr);
+  std::optional<PostLedger> ledger;
+  if (post) {
+    ledger = ReadPostLedger(fs);
+    // The same text names the same period: posted to the area before, it is
+    // not posted again unless asked, before any file is written.
+    if (const PostEntry* earlier = LastPostOf(*ledger, post->area, HashOf(summary));
+        earlier != nullptr && !options.post.again) {
+      const LocalTime at = LocalTimeOf(WallTime{earlier->postedAt, ReadWallClock().utcOffsetMinutes});
+      // The tag as the terminal shows it.
+      const std::string area = options.textsUtf8 ? ToUtf8(post->area, post->charset) : post->area;
+      screen.Alert("vantomir: this summary was posted to " + area + " on " +
+                   FormatDate(CalendarDate{at.year, at.month, at.day}) + "; --post-again posts it once more");
+      return kExitUsage;
+    }
+  }
   if (!options.summaryFile.empty()) {
     // Flushed, unlike the page: a tosser's post command may take the file
     // right after the run, and a summary a power cut left empty or cut short
@@ -132,10 +156,15 @@ int Publish(FileSystem& fs, Console& screen, const Options& options) {
   }
   if (post) {
     const std::size_t parts = SplitSummary(summary, post->partSize).size();
-    PostLedger ledger = ReadPostLedger(fs);
-    if (const std::string damage = PostLedgerDamageLine(ledger); !damage.empty()) screen.Alert(damage);
+    if (const std::string damage = PostLedgerDamageLine(*ledger); !damage.empty()) screen.Alert(damage);
+    // The period as the serials take it: its kind and its days.
+    const std::string period = (options.days    ? "days "
+                                : options.month ? "month "
+                                                : "whole ") +
+                               std::to_string(static_cast<long long>(figures.period.first)) + " " +
+                               std::to_string(static_cast<long long>(figures.period.last));
     // A new ledger is shared as the history is.
-    const std::string packet = PostSummary(fs, *post, summary, ReadWallClock(), SystemSerialClock(), &ledger,
+    const std::string packet = PostSummary(fs, *post, PostedSummary{summary, period}, ReadWallClock(), &*ledger,
                                            kLayouts[Table::kEcho]->historyName);
     // The tag is in the post's code page.
     screen.SetCodePage(post->charset);

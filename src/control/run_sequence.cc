@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "base/text_ops.h"
 #include "control/catch_up.h"
+#include "control/command_texts.h"
 #include "control/export_step.h"
 #include "control/failure_exits.h"
 #include "control/help_pages.h"
@@ -19,6 +20,7 @@
 #include "control/read_only_job.h"
 #include "control/report_steps.h"
 #include "control/show_report.h"
+#include "control/site_step.h"
 #include "control/switches.h"
 #include "history/history_header.h"
 #include "history/history_links.h"
@@ -38,11 +40,12 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   // 1. The command line: its options first, so that their letters are never
   // taken for words; --show, --export, --summary and --post do only their
   // own job. Then the version or the help pages end the run at once.
-  const Options options = TakeOptions(arguments);
+  Options options = TakeOptions(arguments);
   if (!options.error.empty()) {
     screen.Alert(options.error);
     return kExitUsage;
   }
+  TakeCommandLineTexts(run.encoding, &options);
   screen.SetCodePage(options.codePage);
   if (options.job == Job::kShow) return ShowReport(run.files, screen, options.codePage);
   if (options.job == Job::kExportCsv || options.job == Job::kExportJson)
@@ -63,6 +66,13 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
       return kExitUsage;
     }
   }
+  // The page and the site show the title in the code page of the log's texts.
+  if (!help && (!options.htmlFile.empty() || !options.siteDir.empty())) {
+    if (const std::string refusal = TitleInCodePage(options.codePage, &options); !refusal.empty()) {
+      screen.Alert(refusal);
+      return kExitUsage;
+    }
+  }
   if (!help && !options.htmlFile.empty()) {
     std::string refusal = RefuseOutputTarget(run.files, options.htmlFile);
     if (refusal.empty() && run.source.name != kLogName &&
@@ -75,10 +85,18 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     }
     run.htmlFile = options.htmlFile;
   }
-  // The node's zone, which the page's links take, checked before any file is
-  // touched.
+  if (!help && !options.siteDir.empty()) {
+    const std::string refusal = RefuseSiteDirectory(run.files, options.siteDir, run.source.name);
+    if (!refusal.empty()) {
+      screen.Alert("vantomir: --site=" + options.siteDir + ": " + refusal);
+      return kExitUsage;
+    }
+    run.siteDir = options.siteDir;
+  }
+  // The node's zone, which the links of the page and the site take, checked
+  // before any file is touched.
   std::optional<int> zone;
-  if (!help && !run.htmlFile.empty()) {
+  if (!help && (!run.htmlFile.empty() || !run.siteDir.empty())) {
     std::string refusal;
     zone = NodeZone(run.files, options, nullptr, &refusal);
     if (!refusal.empty()) {
@@ -131,8 +149,16 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
     logFile = *catchUp->lastFile;
   }
   const bool page = !run.htmlFile.empty();
+  const bool site = !run.siteDir.empty();
   if (page) run.pageFigures = MakePageFigures(options, zone);
-  run.history = OpenHistory(run.files, page, run.pageFigures.get());
+  // The site's pages that stand whole take no figures.
+  if (site) run.siteFigures = std::make_unique<SiteWork>(WholePages(run.files, run.siteDir), zone);
+  HistoryVisitor* figures = page ? static_cast<HistoryVisitor*>(run.pageFigures.get()) : run.siteFigures.get();
+  if (page && site) {
+    run.bothFigures = std::make_unique<VisitorPair>(*run.pageFigures, *run.siteFigures);
+    figures = run.bothFigures.get();
+  }
+  run.history = OpenHistory(run.files, page || site, figures);
   if (catchUp) {
     // The catch-up's earlier logs made the journal anew; what it found at
     // the start is said after the last one.
@@ -156,6 +182,8 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
       return kExitUsage;
     }
     ShowSeriesDamage(screen, series.damage);
+  } else if (site) {
+    ShowSeriesDamage(screen, run.history.walk->Outline().damage);
   }
 
   // 3. The switches, the title and the run's files.
@@ -176,7 +204,7 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
   // 6. The history, and the page of all the run made.
   run.toDate = RunHistoryStep(run.files, screen, open.report, run.switches, run.read, run.dayFiles, &run.history,
                               &run.committed);
-  if (page) {
+  if (page || site) {
     std::optional<SeriesDayView> added;
     if (run.history.addedDay) {
       added.emplace(SeriesDayView{DatedDay(*run.history.addedDay, run.read.first.dayNumber),
@@ -187,9 +215,18 @@ int RunSequence(RunState& run, const std::vector<std::string>& arguments) {
                                   run.read.day.events});
       for (Table t : kTables) added->rows[t] = run.dayFiles[t];
     }
-    WritePage(run.files, run.htmlFile,
-              PageSources{run.switches, run.read, run.today, run.events, run.toDate, run.history, options,
-                          run.pageFigures.get(), added ? &*added : nullptr});
+    // The site first: the page closes the walk, whose days the site reads
+    // again too.
+    if (site) {
+      if (added) run.siteFigures->Add(*added);
+      WriteSite(run.files, run.siteDir, SiteSources{run.history, options, *run.siteFigures});
+      if (!page) run.history.walk->Close();
+    }
+    if (page) {
+      WritePage(run.files, run.htmlFile,
+                PageSources{run.switches, run.read, run.today, run.events, run.toDate, run.history, options,
+                            run.pageFigures.get(), added ? &*added : nullptr});
+    }
   }
   // 7. The clean-up.
   CleanUp(run.files, open);

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "control/command_texts.h"
 #include "figures/figures.h"
 #include "figures/history_figures.h"
 #include "figures/report_switches.h"
+#include "figures/site_figures.h"
 #include "history/history_header.h"
 #include "history/history_step.h"
 #include "history/journal.h"
@@ -64,6 +66,8 @@ struct RunState {
 
   FileSystem& files;
   Console& screen;
+  // How the command line's texts come: main sets it from the platform.
+  CommandLineEncoding encoding;
   OpenFiles open;
   // The commit point passed: a failure from now on leaves the day added.
   bool committed = false;
@@ -75,6 +79,7 @@ struct RunState {
   std::optional<LocalDate> date;
   ReportSwitches switches;
   std::string htmlFile;  // --html=FILE; empty when no page is asked for
+  std::string siteDir;   // --site=DIR; empty when no site is asked for
   History history;       // as the run found it; after the commit as committed
   LogRead read;
   DayFiles dayFiles;
@@ -84,6 +89,10 @@ struct RunState {
   // The page's period, worked out as the history is read at the start and
   // finished once the day is merged.
   std::unique_ptr<FiguresWork> pageFigures;
+  // The site's figures, worked out as the page's are; with both, the read
+  // at the start hands itself to the two.
+  std::unique_ptr<SiteWork> siteFigures;
+  std::unique_ptr<VisitorPair> bothFigures;
 };
 
 }  // namespace vantomir

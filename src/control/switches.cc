@@ -104,6 +104,23 @@ bool TakeOption(const std::string& argument, Options* options) {
     options->logFile.assign(value);
     return true;
   }
+  if (name == "--table") {
+    options->csvTable = CsvTableNamed(value);
+    if (!options->csvTable) {
+      std::string names;
+      for (std::size_t i = 0; i < kCsvTableNames.size(); ++i) {
+        names += i == 0 ? "" : i + 1 < kCsvTableNames.size() ? ", " : " or ";
+        names += kCsvTableNames[i];
+      }
+      return fail("--table takes " + names + ": " + argument + kWhereToRead);
+    }
+    return true;
+  }
+  if (name == "--site") {
+    if (value.empty()) return fail("--site needs the site's directory: --site=DIR" + std::string(kWhereToRead));
+    options->siteDir.assign(value);
+    return true;
+  }
   if (name == "--html") {
     if (value.empty()) return fail("--html needs the page's file name: --html=FILE" + std::string(kWhereToRead));
     options->htmlFile.assign(value);
@@ -127,6 +144,8 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
   // Options that choose what another one writes, without that one.
   const bool exports = options.job == Job::kExportCsv || options.job == Job::kExportJson;
   const bool publishes = options.job == Job::kPublish || (options.job == Job::kRun && !options.htmlFile.empty());
+  // The site's pages have periods of their own, and the title and rows.
+  const bool site = options.job == Job::kRun && !options.siteDir.empty();
   auto fail = [&](const std::string& why) { options.error = "vantomir: " + why + kWhereToRead; };
   if (options.catchUp && options.job != Job::kRun) {
     fail("--catch-up merges logs: --show, --export, --summary and --post each run on their own");
@@ -139,12 +158,16 @@ Options TakeOptions(const std::vector<std::string>& arguments) {
   } else if ((options.days || options.month) && !exports && !publishes && options.job != Job::kShow) {
     fail(std::string(options.days ? "--days" : "--month") +
          " chooses a period for --export, --html, --summary or --post");
-  } else if ((options.title || options.top) && !publishes && options.job == Job::kRun) {
-    fail(std::string(options.title ? "--title" : "--top") + " is for --html, --summary or --post");
+  } else if ((options.title || options.top) && !publishes && !site && options.job == Job::kRun) {
+    fail(std::string(options.title ? "--title" : "--top") + " is for --html, --site, --summary or --post");
   } else if (!options.logFile.empty() && options.job != Job::kRun) {
     fail("--log names the log a run reads; --show, --export, --summary and --post read none");
-  } else if (options.zone && !exports && !publishes) {
-    fail("--zone is for --html, --export, --summary or --post");
+  } else if (options.zone && !exports && !publishes && !site) {
+    fail("--zone is for --html, --site, --export, --summary or --post");
+  } else if (options.csvTable && options.job != Job::kExportCsv) {
+    fail("--table chooses a table of --export=csv");
+  } else if (options.csvTable == CsvTable::kMissing && !options.days && !options.month) {
+    fail("--table=missing is a period's table: give --days or --month");
   } else if (!options.firstPostSetting.empty() && !options.post.post) {
     // Whatever the job: a setting that no post reads is a post forgotten.
     options.error = "vantomir: " + options.firstPostSetting + " needs --post";

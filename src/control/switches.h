@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export.h"
 #include "fido/post_settings.h"
 #include "figures/report_switches.h"
 #include "platform/code_page.h"
@@ -25,6 +26,10 @@ struct Options {
   std::string htmlFile;  // --html=FILE; empty when not asked for
   // --log=FILE: the log a run reads in place of KELDO.LOG; empty when not given.
   std::string logFile;
+  // --table=NAME: the one table of --export=csv.
+  std::optional<CsvTable> csvTable;
+  // --site=DIR: the site's directory; empty when not asked for.
+  std::string siteDir;
   // A period of the day series, for --export, --html, --summary and --post:
   // the last N days (--days=N) or a month (--month=YYYY-MM).
   std::optional<std::size_t> days;
@@ -46,6 +51,8 @@ struct Options {
   // run on the last of them; every word after --catch-up is one.
   bool catchUp = false;
   std::vector<std::string> catchUpLogs;
+  // --title and the post's texts are UTF-8, the terminal's encoding.
+  bool textsUtf8 = false;
   // The one line for standard error when an argument that begins with "--"
   // is no option or has a value it cannot take; empty when all are sound.
   std::string error;
@@ -53,9 +60,9 @@ struct Options {
 
 // Takes every argument that begins with "--" out of the arguments, so that
 // the letters of an option never count as words ("--html" holds "-H"). The
-// options are --show, --export=csv|json, --html=FILE, --log=FILE, --charset=cp437|cp866,
-// --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N, --zone=N,
-// those of --post, --catch-up, --help and --version, their names and their
+// options are --show, --export=csv|json, --table=NAME, --html=FILE, --site=DIR, --log=FILE,
+// --charset=cp437|cp866, --days=N, --month=YYYY-MM, --summary=FILE, --title=TEXT, --top=N,
+// --zone=N, those of --post, --catch-up, --help and --version, their names and their
 // values (a file's name and a text aside) in any letter case; any other such
 // argument is an error, and so is an option that nothing given uses.
 Options TakeOptions(const std::vector<std::string>& arguments);

@@ -110,14 +110,39 @@ std::string DayLead(const ExportSummary& summary, const SeriesDayView& day) {
   return lead;
 }
 
+// Where each table starts: after an empty line unless it is the first
+// written; false for a table other than the one --table asks for.
+class TableStarts {
+ public:
+  TableStarts(ExportOut& out, std::optional<CsvTable> only) : out_(out), only_(only) {}
+  bool operator()(CsvTable table) {
+    if (only_ && *only_ != table) return false;
+    if (!first_) out_.Put('\n');
+    first_ = false;
+    return true;
+  }
+
+ private:
+  ExportOut& out_;
+  std::optional<CsvTable> only_;
+  bool first_ = true;
+};
+
+CsvTable RowsTable(Table t) { return static_cast<CsvTable>(static_cast<int>(CsvTable::kEcho) + static_cast<int>(t)); }
+CsvTable DayRowsTable(Table t) {
+  return static_cast<CsvTable>(static_cast<int>(CsvTable::kDayEcho) + static_cast<int>(t));
+}
+
 // The summary and the rows of the three history files.
-void HistoryTables(ExportOut& out, const ExportSource& source) {
-  Header(out, false, kSummaryColumns.data(), kSummaryColumns.size());
-  CsvFields summary(out);
-  Summary(source.summary, summary);
-  summary.End();
+void HistoryTables(ExportOut& out, const ExportSource& source, TableStarts& starts) {
+  if (starts(CsvTable::kSummary)) {
+    Header(out, false, kSummaryColumns.data(), kSummaryColumns.size());
+    CsvFields summary(out);
+    Summary(source.summary, summary);
+    summary.End();
+  }
   for (Table t : kTables) {
-    out.Put('\n');
+    if (!starts(RowsTable(t))) continue;
     const std::array<std::string_view, 6> columns = HistoryColumns(t);
     Header(out, false, columns.data(), HistoryColumnCount(t));
     const std::optional<CommittedFile>& file = source.history.files[t];
@@ -134,21 +159,24 @@ void HistoryTables(ExportOut& out, const ExportSource& source) {
 // The period's summary, the stretches of its days the series does not hold,
 // and its three tables: the rows with traffic, busiest first, then the quiet
 // ones in key order.
-void PeriodTables(ExportOut& out, const ExportSource& source) {
+void PeriodTables(ExportOut& out, const ExportSource& source, TableStarts& starts) {
   const PeriodFigures& f = source.period->figures;
-  Header(out, false, kPeriodColumns.data(), kPeriodColumns.size());
-  CsvFields summary(out);
-  PeriodSummary(source.summary, f, summary);
-  summary.End();
-  out.Put('\n');
-  Header(out, false, kMissingColumns.data(), kMissingColumns.size());
-  for (const MissingDays& m : f.missing) {
-    CsvFields row(out);
-    Missing(source.summary, m, row);
-    row.End();
+  if (starts(CsvTable::kSummary)) {
+    Header(out, false, kPeriodColumns.data(), kPeriodColumns.size());
+    CsvFields summary(out);
+    PeriodSummary(source.summary, f, summary);
+    summary.End();
+  }
+  if (starts(CsvTable::kMissing)) {
+    Header(out, false, kMissingColumns.data(), kMissingColumns.size());
+    for (const MissingDays& m : f.missing) {
+      CsvFields row(out);
+      Missing(source.summary, m, row);
+      row.End();
+    }
   }
   for (Table t : kTables) {
-    out.Put('\n');
+    if (!starts(RowsTable(t))) continue;
     const std::array<std::string_view, 8> columns = PeriodColumns(t);
     Header(out, false, columns.data(), PeriodColumnCount(t));
     for (const PeriodRow& r : f.tables[t].rows) {
@@ -168,27 +196,29 @@ void PeriodTables(ExportOut& out, const ExportSource& source) {
 
 void WriteCsv(const ExportSource& source, Console& screen) {
   ExportOut out(screen);
+  TableStarts starts(out, source.table);
   if (source.period != nullptr) {
-    PeriodTables(out, source);
+    PeriodTables(out, source, starts);
   } else {
-    HistoryTables(out, source);
+    HistoryTables(out, source, starts);
   }
 
-  out.Put('\n');
-  Header(out, true, kTotalsColumns.data(), kTotalsColumns.size());
-  ExportedDays(source, std::nullopt, [&](const SeriesDayView& day) {
-    out.Put(DayLead(source.summary, day));
-    CsvFields totals(out, true);
-    if (day.lost) {
-      for (std::size_t i = 0; i < kTotals; ++i) totals.Null();
-    } else {
-      Totals(TotalsOf(day), totals);
-    }
-    totals.Truth(day.lost);
-    totals.End();
-  });
+  if (starts(CsvTable::kDays)) {
+    Header(out, true, kTotalsColumns.data(), kTotalsColumns.size());
+    ExportedDays(source, std::nullopt, [&](const SeriesDayView& day) {
+      out.Put(DayLead(source.summary, day));
+      CsvFields totals(out, true);
+      if (day.lost) {
+        for (std::size_t i = 0; i < kTotals; ++i) totals.Null();
+      } else {
+        Totals(TotalsOf(day), totals);
+      }
+      totals.Truth(day.lost);
+      totals.End();
+    });
+  }
   for (Table t : kTables) {
-    out.Put('\n');
+    if (!starts(DayRowsTable(t))) continue;
     const std::array<std::string_view, 6> columns = HistoryColumns(t);
     Header(out, true, columns.data(), kDayColumnCount[t]);
     const std::size_t length = kLayouts[t]->dayLength;

@@ -38,7 +38,7 @@
 // stretch whose day is not known is in no period.
 //
 // CSV: eight tables, each a header line and its rows, one empty line
-// between them: the summary, the echo, inbound and outbound rows, the days
+// between them (or the one table --table names, alone): the summary, the echo, inbound and outbound rows, the days
 // of the series with their totals and a last column "missing" (true or
 // false; a missing day's totals are empty), and the series' echo, inbound
 // and outbound rows, each led by its day's date and number; with a period,
@@ -60,7 +60,9 @@
 // their places; CSV reads each table's rows of them once more.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "figures/figures.h"
 #include "figures/periods.h"
@@ -74,6 +76,15 @@
 namespace vantomir {
 
 enum class ExportFormat { kCsv, kJson };
+
+// The tables of the CSV export in the order it writes them, each by the
+// name --table takes: the summary (of a period, with one), the period's
+// missing days, the three tables of rows, the series' days and its rows.
+enum class CsvTable { kSummary, kMissing, kEcho, kInbound, kOutbound, kDays, kDayEcho, kDayInbound, kDayOutbound };
+inline constexpr std::array<std::string_view, 9> kCsvTableNames = {
+    "summary", "missing", "echo", "inbound", "outbound", "days", "day-echo", "day-inbound", "day-outbound"};
+// The table of a name in any letter case; none for a name of none.
+std::optional<CsvTable> CsvTableNamed(std::string_view name);
 
 // A period's figures, and the tally they came from, which tells the
 // history's rows with no traffic in the period as they are read again.
@@ -94,6 +105,8 @@ struct ExportSource {
   const ExportPeriod* period = nullptr;
   PerTable<std::optional<KeyPrefixes>>* keys = nullptr;
   SeriesReader* series = nullptr;
+  // CSV: one table alone, without the empty lines between tables.
+  std::optional<CsvTable> table;
 };
 
 // The two layouts, the bytes handed to `out` a buffer at a time.

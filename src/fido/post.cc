@@ -1,7 +1,6 @@
 #include "fido/post.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -111,29 +110,47 @@ std::string WriteHeld(FileSystem& fs, const std::string& directory, std::string_
 
 }  // namespace
 
-SerialClock SystemSerialClock() {
-  return {[] {
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 100);
-          },
-          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+std::size_t TimesPosted(const PostLedger& ledger, std::string_view area, const Hash128& text) {
+  return static_cast<std::size_t>(std::count_if(ledger.entries.begin(), ledger.entries.end(), [&](const PostEntry& e) {
+    return e.textHash == text && EqualIgnoringCase(e.area, area);
+  }));
 }
 
-std::uint64_t TakeSerials(std::size_t count, std::optional<std::uint64_t> lastTaken, const SerialClock& clock) {
-  std::uint64_t now = clock.tenths();
-  const std::uint64_t first = lastTaken && *lastTaken >= now ? *lastTaken + 1 : now;
-  const std::uint64_t passed = first + std::min<std::uint64_t>(count, kSerialsPassed);
-  // A clock set back, or a ledger far ahead of it, is not waited out: cron
-  // must not hang on it, and the ledger keeps this directory's serials apart.
-  std::chrono::milliseconds waited{0};
-  while (now < passed && waited < kLongestSerialWait) {
-    const std::chrono::milliseconds pause =
-        std::min(kLongestSerialWait - waited, std::chrono::milliseconds(100 * (passed - now)));
-    clock.sleep(pause);
-    waited += pause;
-    now = clock.tenths();
+const PostEntry* LastPostOf(const PostLedger& ledger, std::string_view area, const Hash128& text) {
+  for (auto e = ledger.entries.rbegin(); e != ledger.entries.rend(); ++e) {
+    if (e->textHash == text && EqualIgnoringCase(e->area, area)) return &*e;
   }
-  return first;
+  return nullptr;
+}
+
+std::uint32_t PostSerial(const PostSettings& settings, const PostedSummary& summary, std::size_t parts,
+                         const PostLedger& ledger) {
+  const Hash128 text = HashOf(summary.text);
+  // A post made once more goes past the entries damage lost too, which may
+  // have been of it; a first post does not, so that a repeat of a post whose
+  // entry was lost is still a dupe of it.
+  std::size_t earlier = TimesPosted(ledger, settings.area, text);
+  if (earlier > 0) earlier += ledger.lostEntries;
+  const std::string area = ToLower(settings.area);
+  // Whether serials from `first` on would meet those of a post in the ledger
+  // that is not this one; a MSGID shows a serial's low 32 bits.
+  auto taken = [&](std::uint32_t first) {
+    return std::any_of(ledger.entries.begin(), ledger.entries.end(), [&](const PostEntry& e) {
+      const std::uint64_t gap = (static_cast<std::uint32_t>(e.firstSerial) - first) & 0xFFFFFFFFu;
+      const std::uint64_t back = (first - static_cast<std::uint32_t>(e.firstSerial)) & 0xFFFFFFFFu;
+      return gap < parts || back < e.serials;
+    });
+  };
+  for (std::uint32_t attempt = 0;; ++attempt) {
+    std::string what = FormatFidoAddress(settings.address);
+    for (const std::string_view piece : {std::string_view(area), summary.period, summary.text}) {
+      what.push_back('\0');
+      what.append(piece);
+    }
+    what += '\0' + std::to_string(earlier) + '\0' + std::to_string(attempt);
+    const auto first = static_cast<std::uint32_t>(HashOf(what).low);
+    if (!taken(first) || attempt == 255) return first;
+  }
 }
 
 bool IsPacketTempName(std::string_view name) {
@@ -155,17 +172,17 @@ std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::s
   return WriteHeld(fs, directory, packet, seed);
 }
 
-std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const WallTime& time,
-                        const SerialClock& clock, PostLedger* ledger, const char* ledgerModel) {
-  const std::vector<std::string> parts = SplitSummary(summary, settings.partSize);
-  const std::uint64_t first = TakeSerials(parts.size(), ledger->LastSerial(), clock);
-  ledger->entries.push_back(
-      PostEntry{time.unixSeconds, first, static_cast<std::uint32_t>(parts.size()), HashOf(summary), settings.area});
-  // Before the packet: a serial that stands in the ledger is never taken
-  // again, whether the packet then comes to be or not.
+std::string PostSummary(FileSystem& fs, const PostSettings& settings, const PostedSummary& summary,
+                        const WallTime& time, PostLedger* ledger, const char* ledgerModel) {
+  const std::vector<std::string> parts = SplitSummary(summary.text, settings.partSize);
+  const std::uint32_t first = PostSerial(settings, summary, parts.size(), *ledger);
+  std::string name = WritePacketFile(fs, settings.directory, EncodePostPacket(settings, parts, time, first), first);
+  // After the packet: a post cut off before this comes again with the same
+  // serials, which every tosser takes for a dupe of the packet that landed.
+  ledger->entries.push_back(PostEntry{time.unixSeconds, first, static_cast<std::uint32_t>(parts.size()),
+                                      HashOf(summary.text), settings.area});
   WritePostLedger(fs, ledger->entries, ledgerModel);
-  const auto serial = static_cast<std::uint32_t>(first);
-  return WritePacketFile(fs, settings.directory, EncodePostPacket(settings, parts, time, serial), serial);
+  return name;
 }
 
 }  // namespace vantomir

@@ -1,12 +1,9 @@
-// A post made: the MSGID serials taken from the clock and the ledger, the
-// packet written into the directory under a name of its own.
+// A post made: the MSGID serials made from what it posts, the packet written
+// into the directory under a name of its own, the post in the ledger.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,31 +14,28 @@
 
 namespace vantomir {
 
-// The clock of the MSGID serials: a serial is the time in tenths of a second
-// since 1970, or just past the last one the ledger holds when that is later,
-// modulo 2^32 in the MSGID, so that one node's serials come round again only
-// after 13.6 years, well past the three years FTS-0009 asks for.
-struct SerialClock {
-  std::function<std::uint64_t()> tenths;                 // now, in tenths of a second since 1970
-  std::function<void(std::chrono::milliseconds)> sleep;  // waits that long
+// What a post posts, for the MSGID serials and the ledger: the summary's
+// text and its period, as the caller names it (its kind and days).
+struct PostedSummary {
+  std::string_view text;
+  std::string_view period;
 };
 
-SerialClock SystemSerialClock();
+// How many times the ledger holds this text posted to this area (tags in any
+// letter case), and the last of those posts; none when it holds none.
+std::size_t TimesPosted(const PostLedger& ledger, std::string_view area, const Hash128& text);
+const PostEntry* LastPostOf(const PostLedger& ledger, std::string_view area, const Hash128& text);
 
-// How many of a post's serials the clock passes before the post ends, and
-// the longest the post waits for it: a post of the node from another
-// directory, which has a ledger of its own, then takes none of them.
-inline constexpr std::size_t kSerialsPassed = 10;
-inline constexpr std::chrono::milliseconds kLongestSerialWait{1000};
-
-// Takes `count` consecutive serials, the first the clock's now or, when the
-// clock is not past it, the one after `lastTaken`; returns the first once
-// the clock has passed the first kSerialsPassed of them (all of them, when
-// fewer), or once it has waited kLongestSerialWait, whichever comes first.
-// The ledger keeps the serials of one directory apart however many a post
-// takes; the wait keeps most of them apart from another directory's, which
-// go by the clock.
-std::uint64_t TakeSerials(std::size_t count, std::optional<std::uint64_t> lastTaken, const SerialClock& clock);
+// The MSGID serial of a post's first message, its other parts taking those
+// after it: made from what it posts, the node's address, the area (in any
+// letter case), the period and the text, and the times the ledger holds it
+// posted before; so a copy of a post that a tosser takes anyway carries the
+// MSGIDs of the first and is a dupe to it, and a post made once more on
+// purpose carries new ones (past the entries damage lost, too). Serials the
+// ledger holds for another post are passed over to the next hash of the
+// same.
+std::uint32_t PostSerial(const PostSettings& settings, const PostedSummary& summary, std::size_t parts,
+                         const PostLedger& ledger);
 
 // Writes the packet into `directory` (a path, relative to the current
 // directory or not) as a new file NNNNNNNN.pkt, the first of `seed`,
@@ -60,12 +54,13 @@ std::string WritePacketFile(FileSystem& fs, const std::string& directory, std::s
 bool IsPacketTempName(std::string_view name);
 
 // The whole post of a summary (bytes in the code page of settings.charset,
-// CR LF or LF line ends), under the directory lock: split into parts,
-// serials taken past the ledger's, the ledger written with the post's entry
-// (a new one taking the mode, owner and group of `ledgerModel`), then the
-// packet written. The packet's name is its first message's serial. Returns
-// its path.
-std::string PostSummary(FileSystem& fs, const PostSettings& settings, std::string_view summary, const WallTime& time,
-                        const SerialClock& clock, PostLedger* ledger, const char* ledgerModel = nullptr);
+// CR LF or LF line ends), under the directory lock: split into parts, its
+// serials made (PostSerial), the packet written, then the ledger with the
+// post's entry (a new one taking the mode, owner and group of
+// `ledgerModel`). A post cut off between the two comes again with the same
+// serials, a dupe of the packet that landed. The packet's name is its
+// first message's serial. Returns its path.
+std::string PostSummary(FileSystem& fs, const PostSettings& settings, const PostedSummary& summary,
+                        const WallTime& time, PostLedger* ledger, const char* ledgerModel = nullptr);
 
 }  // namespace vantomir

@@ -41,16 +41,6 @@ bool Checked(std::string_view piece) {
 
 }  // namespace
 
-std::optional<std::uint64_t> PostLedger::LastSerial() const {
-  std::optional<std::uint64_t> last;
-  for (const PostEntry& entry : entries) {
-    if (entry.serials == 0) continue;
-    const std::uint64_t end = entry.firstSerial + entry.serials - 1;
-    if (!last || end > *last) last = end;
-  }
-  return last;
-}
-
 std::string EncodePostLedger(const std::vector<PostEntry>& entries) {
   std::string out;
   out.reserve(kHeaderBytes + entries.size() * kEntryBytes);

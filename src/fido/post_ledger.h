@@ -1,7 +1,8 @@
 // VANTOMIR.PST, the ledger of the posts made from this directory: one entry
-// for each, written before its packet, so that no later post of the node
-// takes a MSGID serial again, however quickly it follows and wherever the
-// clock stands. It is read and replaced whole under the directory lock.
+// for each, written once its packet is in place, so that the same summary is
+// not posted to an area twice unless asked, and the serials of a later post
+// pass over those of the posts before. It is read and replaced whole under
+// the directory lock.
 //
 // The header:
 //
@@ -16,16 +17,17 @@
 //
 //   offset  size  field
 //        0     8  postedAt     int64: when, in seconds since 1970, UTC
-//        8     8  firstSerial  uint64: the first serial taken, in tenths of a
-//                              second since 1970 (a MSGID shows its low 32 bits)
-//       16     4  serials      uint32: how many were taken, one a message
+//        8     8  firstSerial  uint64: the MSGID serial of its first message
+//                              (its low 32 bits; an earlier version's entry
+//                              holds its time in tenths of a second since 1970)
+//       16     4  serials      uint32: how many it took, one a message
 //       20    16  textHash     XXH3-128 of the summary's bytes as posted
 //       36    76  area         the area's tag, its bytes, zeros after it
 //      112    16  check        XXH3-128 of the entry's bytes before it
 //
-// Numbers little-endian whatever the host. An entry stands for serials
-// taken: it is written before the packet, which may then have failed. A
-// later version adds fields after those here and before the check, which is
+// Numbers little-endian whatever the host. An entry stands for a packet
+// put in place (an earlier version wrote it before its packet). A later
+// version adds fields after those here and before the check, which is
 // always the last 16 bytes of the header and of each entry, and says so in
 // headerBytes and entryBytes; this one reads the fields it knows and passes
 // over the rest. A change that an older version cannot read so takes a new
@@ -66,9 +68,6 @@ struct PostLedger {
   // and whether the header itself failed, which loses all of them.
   std::size_t lostEntries = 0;
   bool headerLost = false;
-
-  // The highest serial any sound entry took; none in an empty ledger.
-  std::optional<std::uint64_t> LastSerial() const;
 };
 
 std::string EncodePostLedger(const std::vector<PostEntry>& entries);

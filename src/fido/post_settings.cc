@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "base/ascii_text.h"
@@ -75,12 +76,15 @@ struct Given {
   std::string value;
   std::string where;  // "vantomir.ini:3" or "--post-area", the start of its problem line
   int line = 0;       // in the file; 0 for an option
+  bool utf8 = false;  // a text in UTF-8, which the code page takes
 };
 
 // KEY = VALUE lines; blank lines and those that begin with ';' or '#' are
 // passed over; CR LF line ends are taken as LF.
 void ReadConfig(std::string_view text, const std::string& file, std::map<std::string, Given>* given,
                 std::vector<std::string>* problems) {
+  // As an editor on Windows may begin a UTF-8 file.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -106,7 +110,7 @@ void ReadConfig(std::string_view text, const std::string& file, std::map<std::st
           Joined({where, ": ", key, " is given twice (first on line ", std::to_string(it->second.line), ")"}));
       continue;
     }
-    (*given)[key] = Given{std::string(Trim(line.substr(equals + 1), kBlanksAndTabs)), where, number};
+    (*given)[key] = Given{std::string(Trim(line.substr(equals + 1), kBlanksAndTabs)), where, number, true};
   }
 }
 
@@ -118,10 +122,12 @@ class Checker {
 
   void Run() {
     PostSettings& s = result_.settings;
+    // The texts are converted to the code page, which is told below.
+    if (const Given* g = Find("charset")) texts_ = CodePageNamed(g->value).value_or(CodePage::kCp437);
     if (const Given* g = Required("address")) TakeAddress(*g, "address", &s.address);
     s.destination = s.address;
     if (const Given* g = Find("destination")) TakeAddress(*g, "destination", &s.destination);
-    if (const Given* g = Find("password")) {
+    if (const Given* g = Text(Find("password"), true)) {
       if (g->value.size() > kPasswordMax) {
         Problem(*g, "the packet password is longer than 8 characters");
       } else if (HasControl(g->value)) {
@@ -130,17 +136,17 @@ class Checker {
         s.password = g->value;
       }
     }
-    if (const Given* g = Required("area")) {
-      if (g->value.find_first_of(kBlanksAndTabs) != std::string::npos) {
-        Problem(*g, "the area tag \"" + g->value + "\" holds a blank");
-      } else if (TextFits(*g, "area tag", kAreaMax)) {
+    if (const Given* given = Required("area")) {
+      if (given->value.find_first_of(kBlanksAndTabs) != std::string::npos) {
+        Problem(*given, "the area tag \"" + given->value + "\" holds a blank");
+      } else if (const Given* g = Text(given); g != nullptr && TextFits(*g, "area tag", kAreaMax)) {
         s.area = g->value;
       }
     }
     TakeText("from", "from name", kNameMax, &s.fromName);
     TakeText("to", "to name", kNameMax, &s.toName);
     TakeText("subject", "subject", kSubjectMax, &s.subject);
-    if (const Given* g = Find("origin")) {
+    if (const Given* g = Text(Find("origin"))) {
       // " * Origin: TEXT (ADDRESS)" within the line, for the address in force.
       const std::size_t room = kLineMax - 11 - 3 - FormatFidoAddress(s.address).size();
       if (TextFits(*g, "origin", room)) s.origin = g->value;
@@ -209,8 +215,25 @@ class Checker {
     return false;
   }
 
+  // A text given, in the code page: converted from UTF-8, or none with its
+  // problem told; of a secret, without the character.
+  const Given* Text(const Given* g, bool secret = false) {
+    if (g == nullptr || !g->utf8) return g;
+    std::string problem;
+    const std::optional<std::string> text = FromUtf8(g->value, texts_, &problem);
+    if (!text) {
+      Problem(*g, secret ? "the packet password holds a character that is not UTF-8 or not in code page " +
+                               std::string(CodePageName(texts_)).substr(2)
+                         : problem);
+      return nullptr;
+    }
+    converted_.push_back(std::make_unique<Given>(*g));
+    converted_.back()->value = *text;
+    return converted_.back().get();
+  }
+
   void TakeText(const char* key, const std::string& what, std::size_t max, std::string* field) {
-    const Given* g = Find(key);
+    const Given* g = Text(Find(key));
     if (g != nullptr && TextFits(*g, what, max)) *field = g->value;
   }
 
@@ -263,6 +286,8 @@ class Checker {
   const std::map<std::string, Given>& given_;
   std::string config_;
   PostSettingsResult& result_;
+  CodePage texts_ = CodePage::kCp437;
+  std::vector<std::unique_ptr<Given>> converted_;
 };
 
 }  // namespace
@@ -270,6 +295,11 @@ class Checker {
 bool TakePostWord(std::string_view word, PostRequest* request, std::string* error) {
   if (word == "--post") {
     request->post = true;
+    return true;
+  }
+  if (word == "--post-again" || word.starts_with("--post-again=")) {
+    if (word != "--post-again") *error = "--post-again takes no value";
+    request->again = true;
     return true;
   }
   std::string_view rest;
@@ -322,7 +352,9 @@ PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request) 
   } catch (const Failure& failure) {
     result.problems.push_back(config + ": cannot be read (failure code " + std::to_string(failure.code) + ")");
   }
-  for (const auto& [key, value] : request.settings) given[key] = Given{value, OptionFor(key), 0};
+  for (const auto& [key, value] : request.settings) {
+    given[key] = Given{value, OptionFor(key), 0, request.textsUtf8 && IsPostText(key)};
+  }
   Checker(fs, given, config, &result).Run();
   return result;
 }
@@ -346,6 +378,13 @@ ZoneSetting ReadZoneSetting(FileSystem& fs) {
   Checker(fs, given, kDefaultPostConfig, &result).RunZone(&setting.zone);
   if (!result.problems.empty()) setting.problem = result.problems.front();
   return setting;
+}
+
+bool IsPostText(std::string_view key) {
+  for (const char* text : {"password", "area", "from", "to", "subject", "origin"}) {
+    if (key == text) return true;
+  }
+  return false;
 }
 
 const char* CharsetKludge(CodePage charset) { return charset == CodePage::kCp866 ? "CP866 2" : "CP437 2"; }

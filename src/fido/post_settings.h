@@ -22,8 +22,9 @@ inline constexpr std::size_t kDefaultPartSize = std::size_t{32} * 1024;
 inline constexpr std::size_t kMinPartSize = 1024;
 inline constexpr std::size_t kMaxPartSize = std::size_t{1024} * 1024;
 
-// Every text is bytes as given, in the code page of `charset`: a name or tag
-// is never converted. The password is a secret: no text of the program ever
+// Every text is bytes in the code page of `charset`, as the configuration
+// file (UTF-8) and the command line (UTF-8 or the code page's bytes) give
+// them converted. The password is a secret: no text of the program ever
 // shows it.
 struct PostSettings {
   FidoAddress address;      // the node's own: the packet's and the message's origin
@@ -45,7 +46,11 @@ struct PostSettings {
 
 // What the command line says about a post.
 struct PostRequest {
-  bool post = false;       // --post: write the packet
+  bool post = false;   // --post: write the packet
+  bool again = false;  // --post-again: a summary posted before, posted once more
+  // The texts of the options are UTF-8, the terminal's encoding; else the
+  // code page's bytes.
+  bool textsUtf8 = false;
   std::string configFile;  // --post-config=FILE; empty: vantomir.ini, which may be missing
   // Each --post-KEY=VALUE as the configuration key and its value, in the
   // order given: a later one wins. The command line takes --charset for the
@@ -54,12 +59,17 @@ struct PostRequest {
   std::vector<std::pair<std::string, std::string>> settings;
 };
 
-// Takes one command-line word when it is --post, --post-config=FILE,
-// --post-KEY=VALUE or --charset=NAME, and returns true; any other word is
-// left to the caller (false). A word taken that cannot be right (a key that
+// Takes one command-line word when it is --post, --post-again,
+// --post-config=FILE, --post-KEY=VALUE or --charset=NAME, and returns true;
+// any other word is left to the caller (false). A word taken that cannot be right (a key that
 // does not exist, no "=VALUE") puts its one line into `error`. Values are
 // checked by LoadPostSettings.
 bool TakePostWord(std::string_view word, PostRequest* request, std::string* error);
+
+// Whether a key's value is a text of the message or the packet, which the
+// code page takes (the password, the area, the names, the subject, the
+// origin), and no address, path or number.
+bool IsPostText(std::string_view key);
 
 struct PostSettingsResult {
   PostSettings settings;
@@ -70,9 +80,11 @@ struct PostSettingsResult {
 };
 
 // The settings: the defaults, then the configuration file's keys, then the
-// options; every one checked, the directory too. The configuration file is
-// read through `fs`; one that was named and is missing is a problem, the
-// default one missing is not.
+// options; every one checked, the directory too, and the texts converted
+// to the code page of `charset`: the file's from UTF-8 (a byte-order mark
+// at its start passed over), the options' when request.textsUtf8. The
+// configuration file is read through `fs`; one that was named and is
+// missing is a problem, the default one missing is not.
 PostSettingsResult LoadPostSettings(FileSystem& fs, const PostRequest& request);
 
 // The node's zone as the configuration file tells it, for the views that

@@ -78,7 +78,11 @@ void PeriodTally::Start(const Period& period, float firstSeriesDay, float lastSe
   period_ = period;
   firstSeriesDay_ = firstSeriesDay;
   lastSeriesDay_ = lastSeriesDay;
-  for (float lost : lostDated_) {
+  if (walker_ != nullptr) {
+    wholeBefore_ = walker_->wholeBefore_;
+    lostUndated_ = walker_->lostUndated_;
+  }
+  for (float lost : (walker_ != nullptr ? walker_ : this)->lostDated_) {
     if (lost < period_.first) wholeBefore_ = false;
   }
 }
@@ -134,7 +138,7 @@ void PeriodTally::AddQuiet(Table table, std::string_view key) {
 
 void PeriodTally::AddHistoryRecord(Table table, const char* record) {
   // A key without a zone waits for the zone that joins it.
-  if (IsLinkTable(table) && !links_.Take(table, record)) return;
+  if (IsLinkTable(table) && !Links().Take(table, record)) return;
   const HistoryRow row = DecodeHistoryRow(table, record);
   AddHistoryRow(table, row.key, row.firstDay);
 }
@@ -172,11 +176,11 @@ void PeriodTally::JoinLinks(std::optional<int> zone, const RecordsAgain& again) 
     }
     earliest_[t] = std::move(earliest);
     // The history's rows taken so far give way to the joined ones.
-    if (!links_.Joins(t)) continue;
+    if (!Links().Joins(t)) continue;
     quiet_[t].clear();
     quietRows_[t] = 0;
     for (auto& [key, s] : sums_[t]) s.isNew = false;
-    links_.Each(t, zone, again, [&](const LinkRow& link) { AddHistoryLink(t, link); });
+    Links().Each(t, zone, again, [&](const LinkRow& link) { AddHistoryLink(t, link); });
   }
 }
 
@@ -273,6 +277,7 @@ PeriodFigures PeriodTally::Finish() {
   }
   f.reportingDays = days > 0 ? static_cast<std::size_t>(days) : 0;
 
+  const auto& earliest = (walker_ != nullptr ? walker_ : this)->earliest_;
   for (Table t : kTables) {
     PeriodTable& table = f.tables[t];
     for (auto& [key, s] : sums_[t]) {
@@ -281,8 +286,8 @@ PeriodFigures PeriodTally::Finish() {
       if (s.first + s.second == 0) continue;
       bool isNew = s.isNew;
       if (wholeBefore_) {
-        const auto found = earliest_[t].find(key);
-        isNew = found == earliest_[t].end() || !(found->second < period_.first);
+        const auto found = earliest[t].find(key);
+        isNew = found == earliest[t].end() || !(found->second < period_.first);
       }
       table.rows.push_back(PeriodRow{key, s.first, s.second, s.dupes, 0, 0, isNew});
       table.first += s.first;

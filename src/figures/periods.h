@@ -163,7 +163,7 @@ class PeriodTally {
   void AddHistoryRecord(Table table, const char* record);
   void AddHistoryRow(Table table, std::string_view key, std::int16_t firstDay);
   // The zone most of the history's keyed links share, of the records added.
-  std::optional<int> MostZone() const { return links_.MostZone(); }
+  std::optional<int> MostZone() const { return Links().MostZone(); }
   // The link tables' rows by joined key, a key without a zone in `zone`;
   // `again` reads a link file's records once more when they were too many
   // to hold.
@@ -177,12 +177,21 @@ class PeriodTally {
   // link has no traffic in the period, and no other row of the link stands
   // for it (a key without a zone gives way to the key with it).
   bool IsQuiet(Table table, std::string_view key) const {
-    return !IsActive(table, key) && !(IsLinkTable(table) && links_.Joined(table, key));
+    return !IsActive(table, key) && !(IsLinkTable(table) && Links().Joined(table, key));
   }
   // Keeps of each table's quiet rows only the first `most` in key order
   // (all by default) and their count, so that a long history costs a period
   // little memory; asked before the first history row.
   void KeepQuiet(std::size_t most);
+  // Takes what tells a row new from `walker`, which is handed every day of
+  // the walk (Walked) in this one's place: the tallies of many periods of one
+  // walk keep it once. Asked before Start.
+  void TakeNewnessFrom(const PeriodTally* walker) { walker_ = walker; }
+  // Takes the history's link rows from `links`, which the caller fills
+  // (LinkRows::Take) in place of AddHistoryRecord: the tallies of many
+  // periods of one history hold them once. The rows it keeps as they are
+  // come by AddHistoryRow.
+  void ShareLinks(LinkRows* links) { sharedLinks_ = links; }
   PeriodFigures Finish();
 
  private:
@@ -218,12 +227,16 @@ class PeriodTally {
   PerTable<std::vector<std::string>> quiet_;
   PerTable<std::size_t> quietRows_{};
   std::size_t keptQuiet_ = static_cast<std::size_t>(-1);
+  LinkRows& Links() { return sharedLinks_ != nullptr ? *sharedLinks_ : links_; }
+  const LinkRows& Links() const { return sharedLinks_ != nullptr ? *sharedLinks_ : links_; }
   LinkRows links_;
+  LinkRows* sharedLinks_ = nullptr;
   bool linksJoined_ = false;
   std::optional<int> zone_;
   std::array<double, 4> events_{};
   std::size_t countedDays_ = 0;
   std::size_t uncountedDays_ = 0;
+  const PeriodTally* walker_ = nullptr;
 };
 
 // Whether the series reaches the period at all: a period that holds none of

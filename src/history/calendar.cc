@@ -49,6 +49,12 @@ std::optional<CalendarDate> DateOfDayNumber(double number) {
   return CalendarDate{y, month, dayOfYear - static_cast<int>(kDaysBefore[month - 1])};
 }
 
+const char* MonthName(int month) {
+  static constexpr const char* kNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
+  return kNames[month - 1];
+}
+
 int DaysInMonth(int year, int month) { return kMonthLength[month - 1] - (month == 2 && year % 4 != 0 ? 1 : 0); }
 
 bool IsCalendarDate(float year, int month, int day) {

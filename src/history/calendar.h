@@ -33,6 +33,9 @@ std::string FormatDate(const CalendarDate& date);
 // is a multiple of 4.
 int DaysInMonth(int year, int month);
 
+// A month's English name, "January" to "December" for 1 to 12.
+const char* MonthName(int month);
+
 // Whether a year, month and day name a date of the years 1 to 9999, the
 // 29th of February only in a multiple of 4: a header's date that can be
 // shown as it stands.

@@ -52,6 +52,40 @@ class HistoryVisitor {
   virtual void Restart() {}
 };
 
+// Two visitors of one read, each handed all of it, the first first.
+class VisitorPair : public HistoryVisitor {
+ public:
+  VisitorPair(HistoryVisitor& first, HistoryVisitor& second) : first_(first), second_(second) {}
+  void Day(const SeriesDayView& day) override {
+    first_.Day(day);
+    second_.Day(day);
+  }
+  void SeriesDone(SeriesReader& series) override {
+    first_.SeriesDone(series);
+    second_.SeriesDone(series);
+  }
+  void FileStart(Table t, std::uint64_t length) override {
+    first_.FileStart(t, length);
+    second_.FileStart(t, length);
+  }
+  void FileBytes(Table t, std::string_view piece) override {
+    first_.FileBytes(t, piece);
+    second_.FileBytes(t, piece);
+  }
+  void FileEnd(Table t) override {
+    first_.FileEnd(t);
+    second_.FileEnd(t);
+  }
+  void Restart() override {
+    first_.Restart();
+    second_.Restart();
+  }
+
+ private:
+  HistoryVisitor& first_;
+  HistoryVisitor& second_;
+};
+
 struct CommittedHistory {
   PerTable<std::optional<CommittedFile>> files;  // none: missing
   // The journal, kept only while the three files are what it records.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "history/calendar.h"
@@ -12,15 +13,29 @@ namespace vantomir {
 
 namespace {
 
-void PutLegend(PageText& out, double x, double y, const std::vector<Legend>& items) {
+// The charts are drawn in the page's own pixels across the width there is:
+// every x is a percentage of the chart's width, every y and every text's
+// size a pixel, so that a narrow screen lays a chart out anew instead of
+// shrinking its text.
+constexpr double kEdge = 2;  // the margin at each side, in percent of the width
+
+void Percent(PageText& out, double value) {
+  out.Coordinate(value);
+  out.Put("%");
+}
+
+// The legend's swatches and names, in pixels from the left, where they fit
+// a phone's width.
+void PutLegend(PageText& out, double y, const std::vector<Legend>& items) {
+  double x = 8;
   for (const Legend& item : items) {
-    out.Put("<rect x=\"");
+    out.Put("<rect class=\"swatch ");
+    out.Put(item.cls);
+    out.Put("\" x=\"");
     out.Coordinate(x);
     out.Put("\" y=\"");
     out.Coordinate(y - 10);
-    out.Put("\" width=\"12\" height=\"12\" class=\"");
-    out.Put(item.cls);
-    out.Put("\"/><text x=\"");
+    out.Put("\" width=\"12\" height=\"12\"/><text x=\"");
     out.Coordinate(x + 17);
     out.Put("\" y=\"");
     out.Coordinate(y);
@@ -43,13 +58,42 @@ double GridStep(double most) {
   return 10 * power;
 }
 
-// The chart's own coordinates, which the page scales to its width.
-void PutViewBox(PageText& out, double width, double height) {
-  out.Put("<svg viewBox=\"0 0 ");
-  out.Coordinate(width);
-  out.Put(" ");
+// The days between the time axis's ticks: the first step of these that
+// leaves at most six between the first day and the last, so that a phone's
+// width holds their dates.
+double DayStep(double intervals) {
+  for (double step : {1.0, 2.0, 5.0, 7.0, 14.0, 15.0, 30.0, 61.0, 91.0, 182.0, 364.0}) {
+    if (intervals / step <= 6) return step;
+  }
+  return std::ceil(intervals / 6 / 364) * 364;
+}
+
+// A chart as tall as `height` pixels and as wide as its figure.
+void PutChart(PageText& out, std::string_view caption, double height) {
+  out.Put("<svg width=\"100%\" height=\"");
   out.Coordinate(height);
-  out.Put("\" role=\"img\">\n");
+  out.Put("\" role=\"img\" aria-label=\"");
+  out.Put(caption);
+  out.Put("\">\n");
+}
+
+// A tooltip: what a mark stands for and its figure.
+void PutTip(PageText& out, std::string_view what, double value, std::string_view name) {
+  out.Put("<title>");
+  out.Escaped(what);
+  out.Put(": ");
+  out.Number(value);
+  out.Put(" ");
+  out.Put(name);
+  out.Put("</title>");
+}
+
+std::string DateOrNumber(double dayNumber) {
+  if (const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber)) {
+    const std::array<char, 10> text = DateText(*date);
+    return std::string(text.data(), text.size());
+  }
+  return "day " + std::to_string(static_cast<long long>(dayNumber));
 }
 
 }  // namespace
@@ -62,43 +106,49 @@ void PutBarChart(PageText& out, std::string_view caption, Legend first, Legend s
     out.Put("<p class=\"none\">No traffic.</p></figure>\n");
     return;
   }
-  constexpr double kLabel = 200, kBarsWidth = 260, kWidth = kLabel + kBarsWidth + 110, kRow = 22, kTop = 30;
-  const double height = kTop + kRow * static_cast<double>(bars.size()) + 8;
+  // Each bar under its key and its sum, so that the longest key and the
+  // widest sum fit a phone's width beside each other.
+  constexpr double kTop = 30, kRow = 36, kBar = 14;
   double most = 0;
   for (const Bar& bar : bars) most = std::max(most, bar.Sum());
-  PutViewBox(out, kWidth, height);
-  PutLegend(out, kLabel, 18, {first, second});
+  PutChart(out, caption, kTop + kRow * static_cast<double>(bars.size()));
+  PutLegend(out, 18, {first, second});
   double y = kTop;
   for (const Bar& bar : bars) {
-    out.Put("<text class=\"key\" text-anchor=\"end\" x=\"");
-    out.Coordinate(kLabel - 8);
+    const std::string_view key = KeyField(bar.key, kTagField);
+    out.Put("<text class=\"key\" x=\"");
+    Percent(out, kEdge);
     out.Put("\" y=\"");
-    out.Coordinate(y + 15);
+    out.Coordinate(y + 13);
     out.Put("\">");
-    out.Escaped(KeyField(bar.key, kTagField));
-    out.Put("</text>");
-    double x = kLabel;
-    for (const auto& [amount, cls] : {std::pair{bar.first, first.cls}, std::pair{bar.second, second.cls}}) {
-      const double w = amount / most * kBarsWidth;
-      if (!(w > 0)) continue;
-      out.Put("<rect x=\"");
-      out.Coordinate(x);
-      out.Put("\" y=\"");
-      out.Coordinate(y + 3);
-      out.Put("\" width=\"");
-      out.Coordinate(std::max(w, 1.0));
-      out.Put("\" height=\"15\" class=\"");
-      out.Put(cls);
-      out.Put("\"/>");
-      x += w;
-    }
-    out.Put("<text x=\"");
-    out.Coordinate(x + 6);
+    out.Escaped(key);
+    out.Put("</text><text text-anchor=\"end\" x=\"");
+    Percent(out, 100 - kEdge);
     out.Put("\" y=\"");
-    out.Coordinate(y + 15);
+    out.Coordinate(y + 13);
     out.Put("\">");
     out.Number(bar.Sum());
-    out.Put("</text>\n");
+    out.Put("</text>");
+    double x = kEdge;
+    for (const auto& [amount, legend] : {std::pair{bar.first, first}, std::pair{bar.second, second}}) {
+      const double w = amount / most * (100 - 2 * kEdge);
+      if (!(w > 0)) continue;
+      out.Put("<rect class=\"");
+      out.Put(legend.cls);
+      out.Put("\" x=\"");
+      Percent(out, x);
+      out.Put("\" y=\"");
+      out.Coordinate(y + 18);
+      out.Put("\" width=\"");
+      Percent(out, std::max(w, 0.2));
+      out.Put("\" height=\"");
+      out.Coordinate(kBar);
+      out.Put("\">");
+      PutTip(out, key, amount, legend.name);
+      out.Put("</rect>");
+      x += w;
+    }
+    out.Put("\n");
     y += kRow;
   }
   out.Put("</svg></figure>\n");
@@ -106,7 +156,10 @@ void PutBarChart(PageText& out, std::string_view caption, Legend first, Legend s
 
 void PutLineChart(PageText& out, std::string_view caption, const std::vector<DayTotals>& days, const Period& span,
                   std::initializer_list<Series> lines) {
-  constexpr double kLeft = 110, kPlot = 520, kTop = 34, kHeight = 160, kWidth = kLeft + kPlot + 24;
+  constexpr double kTop = 40, kHeight = 160;
+  // The lines are drawn in a frame of their own, 1000 wide, stretched to the
+  // plot's width with their strokes unscaled.
+  constexpr double kFrame = 1000;
   double most = 0;
   for (const DayTotals& day : days) {
     for (const Series& s : lines) most = std::max(most, day.*s.amount);
@@ -118,51 +171,57 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
   const double top = step * 4;
   const double first = span.first;
   const double intervals = span.Days() - 1;
-  // A span of one day has it in the middle.
-  auto xOf = [&](double dayNumber) {
-    return intervals > 0 ? kLeft + (dayNumber - first) * kPlot / intervals : kLeft + kPlot / 2;
-  };
+  // Where a day lies across the plot, 0 to 1; a span of one day has it in
+  // the middle.
+  auto across = [&](double dayNumber) { return intervals > 0 ? (dayNumber - first) / intervals : 0.5; };
+  auto xOf = [&](double dayNumber) { return kEdge + across(dayNumber) * (100 - 2 * kEdge); };
   auto yOf = [&](double value) { return kTop + kHeight - value / top * kHeight; };
   out.Put("<figure><figcaption>");
   out.Put(caption);
   out.Put("</figcaption>\n");
-  PutViewBox(out, kWidth, kTop + kHeight + 40);
+  PutChart(out, caption, kTop + kHeight + 44);
   std::vector<Legend> legend;
   for (const Series& s : lines) legend.push_back({s.name, s.cls});
-  PutLegend(out, kLeft, 18, legend);
+  PutLegend(out, 18, legend);
+  // The grid's figures stand over their lines, inside the plot.
   for (int g = 0; g <= 4; ++g) {
     const double y = yOf(step * g);
     out.Put(g == 0 ? "<line class=\"axis\" x1=\"" : "<line class=\"grid\" x1=\"");
-    out.Coordinate(kLeft);
+    Percent(out, kEdge);
     out.Put("\" x2=\"");
-    out.Coordinate(kLeft + kPlot);
+    Percent(out, 100 - kEdge);
     out.Put("\" y1=\"");
     out.Coordinate(y);
     out.Put("\" y2=\"");
     out.Coordinate(y);
-    out.Put("\"/><text text-anchor=\"end\" x=\"");
-    out.Coordinate(kLeft - 6);
-    out.Put("\" y=\"");
-    out.Coordinate(y + 4);
+    out.Put("\"/><text class=\"figure\" x=\"");
+    Percent(out, kEdge);
+    out.Put("\" dx=\"2\" y=\"");
+    out.Coordinate(y - 3);
     out.Put("\">");
     out.Number(step * g);
     out.Put("</text>\n");
   }
-  // Up to six steps of whole days, the first and the last day among them.
-  const int steps = static_cast<int>(std::min(intervals, 6.0));
-  for (int k = 0; k <= steps; ++k) {
-    const double day = steps > 0 ? first + std::round(k * intervals / steps) : first;
+  // Ticks at even steps of days from the first, the first among them.
+  const double dayStep = intervals > 0 ? DayStep(intervals) : 1;
+  const auto ticks = static_cast<int>(std::floor(intervals / dayStep));
+  for (int k = 0; k <= ticks; ++k) {
+    const double day = first + k * dayStep;
     const double at = xOf(day);
     out.Put("<line class=\"axis\" x1=\"");
-    out.Coordinate(at);
+    Percent(out, at);
     out.Put("\" x2=\"");
-    out.Coordinate(at);
+    Percent(out, at);
     out.Put("\" y1=\"");
     out.Coordinate(kTop + kHeight);
     out.Put("\" y2=\"");
     out.Coordinate(kTop + kHeight + 5);
-    out.Put("\"/><text text-anchor=\"middle\" x=\"");
-    out.Coordinate(at);
+    // A date near an edge goes inward from its tick, so that it stays within
+    // the chart.
+    out.Put("\"/><text text-anchor=\"");
+    out.Put(at < 10 ? "start" : at > 90 ? "end" : "middle");
+    out.Put("\" x=\"");
+    Percent(out, at);
     out.Put("\" y=\"");
     out.Coordinate(kTop + kHeight + 18);
     out.Put("\">");
@@ -174,15 +233,22 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
     }
     out.Put("</text>\n");
   }
-  out.Put("<text text-anchor=\"middle\" x=\"");
-  out.Coordinate(kLeft + kPlot / 2);
-  out.Put("\" y=\"");
-  out.Coordinate(kTop + kHeight + 34);
+  out.Put("<text text-anchor=\"middle\" x=\"50%\" y=\"");
+  out.Coordinate(kTop + kHeight + 36);
   out.Put("\">");
   PutDates(out, span);
   out.Put("</text>\n");
   // A line joins days that follow each other; every day has its dot, so that
-  // a day alone shows too.
+  // a day alone shows too, and its tooltip.
+  out.Put("<svg x=\"");
+  Percent(out, kEdge);
+  out.Put("\" width=\"");
+  Percent(out, 100 - 2 * kEdge);
+  out.Put("\" viewBox=\"0 0 ");
+  out.Coordinate(kFrame);
+  out.Put(" ");
+  out.Coordinate(kTop + kHeight + 44);
+  out.Put("\" preserveAspectRatio=\"none\">\n");
   for (const Series& s : lines) {
     for (std::size_t from = 0; from < days.size();) {
       std::size_t to = from + 1;
@@ -190,10 +256,10 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
       if (to - from > 1) {
         out.Put("<polyline class=\"");
         out.Put(s.cls);
-        out.Put("\" points=\"");
+        out.Put("\" vector-effect=\"non-scaling-stroke\" points=\"");
         for (std::size_t i = from; i < to; ++i) {
           if (i > from) out.Put(" ");
-          out.Coordinate(xOf(days[i].dayNumber));
+          out.Coordinate(across(days[i].dayNumber) * kFrame);
           out.Put(",");
           out.Coordinate(yOf(days[i].*s.amount));
         }
@@ -201,15 +267,20 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
       }
       from = to;
     }
+  }
+  out.Put("</svg>\n");
+  for (const Series& s : lines) {
     for (const DayTotals& day : days) {
       if (day.missing) continue;
-      out.Put("<circle r=\"2.5\" class=\"");
+      out.Put("<circle r=\"3\" class=\"");
       out.Put(s.cls);
       out.Put("\" cx=\"");
-      out.Coordinate(xOf(day.dayNumber));
+      Percent(out, xOf(day.dayNumber));
       out.Put("\" cy=\"");
       out.Coordinate(yOf(day.*s.amount));
-      out.Put("\"/>");
+      out.Put("\">");
+      PutTip(out, DateOrNumber(day.dayNumber), day.*s.amount, s.name);
+      out.Put("</circle>");
     }
     out.Put("\n");
   }

@@ -352,6 +352,10 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   const std::array<EventLines, 4>& events = page.events != nullptr ? *page.events : kNoEvents;
   PageText out(sink, page.codePage);
   out.Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+  if (page.site != nullptr && page.site->over) {
+    out.Put(kSiteOverMark);
+    out.Put("\n");
+  }
   out.Put("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; ");
   out.Put("script-src '");
   out.Put(kPageScriptHash);
@@ -366,6 +370,10 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
     }
   };
   putTitle();
+  if (page.site != nullptr && !page.site->name.empty()) {
+    out.Put(": ");
+    out.Put(page.site->name);
+  }
   out.Put("</title>\n<style>");
   out.Put(kPageStyle);
   out.Put("</style>\n</head>\n<body>\n<header><h1>");
@@ -375,6 +383,7 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
   out.Put("made ");
   PutLocalTime(out, page.made);
   out.Put("</p>\n");
+  if (page.site != nullptr) PutSiteNav(out, *page.site);
   if (page.head != nullptr) PutKeyFigures(out, *page.head);
   out.Put("</header>\n");
 
@@ -411,6 +420,7 @@ void WriteHtmlPage(const PageData& page, const PageSink& sink) {
     out.Put("</ul></nav>\n");
   }
   out.Put("<main>\n");
+  if (page.site != nullptr) PutSiteContents(out, *page.site);
 
   if (today) {
     const DayTables& day = *page.day;

@@ -26,6 +26,7 @@
 #include "page/charts.h"
 #include "page/page_table.h"
 #include "page/page_text.h"
+#include "page/site_nav.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "tables/tables.h"
@@ -74,6 +75,8 @@ struct PageData {
   PeriodBars periodBars;
   std::vector<DayTotals> periodDays;
   Period periodSpan;
+  // A page of the site (--site=DIR): its name, its links and what it lists.
+  const SitePlace* site = nullptr;
 };
 
 // The quiet rows of a table that a period's part lists at most.

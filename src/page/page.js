@@ -26,4 +26,18 @@
       });
     });
   });
+  // A table box too wide for the page says so while more of it lies to the
+  // right of what it shows.
+  var boxes = document.querySelectorAll('.scroll');
+  var more = function (box) {
+    box.classList.toggle('cut', box.scrollLeft + box.clientWidth < box.scrollWidth - 1);
+  };
+  each(boxes, function (box) {
+    more(box);
+    box.addEventListener('scroll', function () { more(box); }, { passive: true });
+  });
+  // Again once the fonts are in, which change the tables' widths.
+  var all = function () { each(boxes, more); };
+  window.addEventListener('resize', all);
+  window.addEventListener('load', all);
 })();

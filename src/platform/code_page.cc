@@ -1,5 +1,6 @@
 #include "platform/code_page.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ascii_text.h"
@@ -115,6 +116,70 @@ void AppendAsUtf8(std::string_view bytes, CodePage page, std::string* out) {
       out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
+}
+
+namespace {
+
+// The next character of a UTF-8 text from `at` on, and its length in
+// bytes; none for bytes that are no UTF-8 (overlong, a surrogate, beyond
+// U+10FFFF, cut short).
+std::optional<char32_t> NextCharacter(std::string_view text, std::size_t at, std::size_t* length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  *length = lead < 0x80                   ? 1
+            : lead >= 0xC2 && lead < 0xE0 ? 2
+            : lead >= 0xE0 && lead < 0xF0 ? 3
+            : lead >= 0xF0 && lead < 0xF5 ? 4
+                                          : 0;
+  if (*length == 0 || at + *length > text.size()) return std::nullopt;
+  if (*length == 1) return lead;
+  char32_t c = lead & (0x7F >> *length);
+  for (std::size_t i = 1; i < *length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    c = c << 6 | (byte(i) & 0x3F);
+  }
+  static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[*length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
+  return c;
+}
+
+std::string Hex(unsigned value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (std::size_t i = text.size(); i-- > 0; value >>= 4) text[i] = "0123456789ABCDEF"[value & 15];
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> FromUtf8(std::string_view text, CodePage page, std::string* problem) {
+  const Glyphs& glyphs = GlyphsOf(page);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
+    const std::optional<char32_t> c = NextCharacter(text, at, &length);
+    if (!c) {
+      *problem = "the byte 0x" + Hex(static_cast<unsigned char>(text[at]), 2) + " is not UTF-8";
+      return std::nullopt;
+    }
+    if (*c < 0x80) {
+      out.push_back(static_cast<char>(*c));
+      continue;
+    }
+    const auto found = std::find(glyphs.begin() + 0x80, glyphs.end(), static_cast<char16_t>(*c));
+    if (*c > 0xFFFF || found == glyphs.end()) {
+      // Appended piece by piece: one expression of them trips GCC 12's
+      // restrict warning on MinGW.
+      problem->assign(1, '"');
+      problem->append(text.substr(at, length));
+      problem->append("\" (U+");
+      problem->append(Hex(static_cast<unsigned>(*c), *c > 0xFFFF ? 5 : 4));
+      problem->append(") is not in code page ");
+      problem->append(CodePageName(page) + 2);
+      return std::nullopt;
+    }
+    out.push_back(static_cast<char>(found - glyphs.begin()));
+  }
+  return out;
 }
 
 std::string ToUtf8(std::string_view bytes, CodePage page) {

@@ -26,4 +26,11 @@ char16_t Glyph(unsigned char byte, CodePage page);
 void AppendAsUtf8(std::string_view bytes, CodePage page, std::string* out);
 std::string ToUtf8(std::string_view bytes, CodePage page);
 
+// A UTF-8 text in the code page: ASCII as itself, every other character as
+// the byte whose glyph it is (the glyphs of control bytes aside, which
+// stand for no text). A character the code page lacks, or bytes that are
+// not UTF-8, give nullopt and `problem` that names the first, such as
+// "\"\xE2\x82\xAC\" (U+20AC) is not in code page 437".
+std::optional<std::string> FromUtf8(std::string_view text, CodePage page, std::string* problem);
+
 }  // namespace vantomir

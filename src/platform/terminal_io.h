@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace vantomir {
 
@@ -37,5 +39,17 @@ void WriteToErrors(const char* data, std::size_t size);
 // several; when standard input is not a terminal, reads one byte (the end of
 // the input also ends the wait).
 void WaitForKey();
+
+// The command line's texts in the terminal's encoding. Whether they are
+// UTF-8: on POSIX when the locale's character set is (the first of LC_ALL,
+// LC_CTYPE and LANG that is set names UTF-8 after its "."); on Windows
+// always, as CommandLineTexts takes them.
+bool CommandLineIsUtf8();
+
+// The arguments after the program's name as texts: on Windows in UTF-8,
+// from the command line as the system holds it (UTF-16), so that no
+// character is lost to the ANSI code page that `argv` is in; elsewhere
+// `argv` as it is.
+std::vector<std::string> CommandLineTexts(int argc, char** argv);
 
 }  // namespace vantomir

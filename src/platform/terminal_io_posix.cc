@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <initializer_list>
+#include <string_view>
 
+#include "base/ascii_text.h"
 #include "platform/terminal_io.h"
 
 namespace vantomir {
@@ -71,6 +74,25 @@ void WaitForKey() {
     if (::read(STDIN_FILENO, key, sizeof key) <= 0) break;
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+bool CommandLineIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    // language_TERRITORY.CODESET@modifier
+    std::string_view locale(value);
+    locale = locale.substr(0, locale.find('@'));
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view codeset = locale.substr(dot + 1);
+    return EqualIgnoringCase(codeset, "UTF-8") || EqualIgnoringCase(codeset, "utf8");
+  }
+  return false;
+}
+
+std::vector<std::string> CommandLineTexts(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace vantomir

@@ -1,8 +1,12 @@
 #include <conio.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "platform/terminal_io.h"
 
@@ -88,6 +92,43 @@ void WaitForKey() {
   char byte;
   DWORD got = 0;
   ::ReadFile(in, &byte, 1, &got, nullptr);
+}
+
+namespace {
+
+std::string Utf8Of(const wchar_t* text, int length) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+bool CommandLineIsUtf8() { return true; }
+
+std::vector<std::string> CommandLineTexts(int argc, char** argv) {
+  std::vector<std::string> texts;
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide != nullptr && count == argc) {
+    for (int i = 1; i < count; ++i) texts.push_back(Utf8Of(wide[i], -1));
+  } else {
+    // Split otherwise than the C library split it: each argument from the
+    // ANSI code page, as far as it holds the characters.
+    for (int i = 1; i < argc; ++i) {
+      const int size = ::MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
+      std::wstring text(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+      if (size > 0) ::MultiByteToWideChar(CP_ACP, 0, argv[i], -1, text.data(), size);
+      texts.push_back(Utf8Of(text.c_str(), -1));
+    }
+  }
+  if (wide != nullptr) ::LocalFree(wide);
+  // The lengths above counted the ending NUL.
+  for (std::string& text : texts) {
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+  }
+  return texts;
 }
 
 }  // namespace vantomir

@@ -165,20 +165,35 @@ document.getElementById('f').addEventListener('load', function () {
 // wide once its scripts ran, as "name=value" pairs: the width and height of
 // the document, the line charts' lines and those drawn unfilled, the event
 // sections and those folded (closed, nothing but the summary shown), the
-// table boxes that scroll sideways, and the body's colours.
+// table boxes that scroll sideways, those of them whose edge fades and whose
+// keys stay in view, and the boxes that fade without scrolling; the charts,
+// the smallest size of their text as drawn (its computed size times the
+// chart's scale), their texts outside their chart and the pairs of them that
+// overlap; the points and bars, those with a tooltip of a figure, the charts
+// whose date ticks are unevenly spaced; and the body's colours.
 std::map<std::string, std::string> FrameFacts(const std::string& chromium, int width,
-                                              const std::vector<std::string>& flags) {
+                                              const std::vector<std::string>& flags,
+                                              const std::string& page = "page.html") {
   WriteFile("facts.html", R"(<!DOCTYPE html><html><body style="margin:0">
 <iframe id="f" style="border:0;width:)" +
-                              std::to_string(width) +
-                              R"(px;height:900px" src="page.html"></iframe><pre id="out"></pre>
+                              std::to_string(width) + R"(px;height:900px" src=")" + page +
+                              R"("></iframe><pre id="out"></pre>
 <script>
 document.getElementById('f').addEventListener('load', function () {
+  facts();
+});
+function facts() {
   var w = document.getElementById('f').contentWindow, d = w.document, all = function (q) {
     return Array.prototype.slice.call(d.querySelectorAll(q)); };
   var style = function (e) { return w.getComputedStyle(e); };
   var lines = all('svg polyline');
   var events = all('details.events');
+  var scrolling = all('.scroll').filter(function (b) { return b.scrollWidth > b.clientWidth; });
+  var faded = function (b) { return w.getComputedStyle(b, '::after').content !== 'none'; };
+  var charts = all('figure > svg');
+  var chartOf = function (e) { while (e.parentNode.tagName.toLowerCase() !== 'figure') e = e.parentNode; return e; };
+  var texts = all('figure > svg text');
+  var marks = all('svg circle, svg rect:not(.swatch)');
   var folded = events.filter(function (e) {
     return !e.open && Array.prototype.every.call(e.children, function (c) {
       return c.tagName === 'SUMMARY' || !c.checkVisibility(); });
@@ -188,9 +203,36 @@ document.getElementById('f').addEventListener('load', function () {
     'lines=' + lines.length,
     'unfilled=' + lines.filter(function (l) { return style(l).fill === 'none' && style(l).stroke !== 'none'; }).length,
     'events=' + events.length, 'folded=' + folded.length,
-    'scrolling=' + all('.scroll').filter(function (b) { return b.scrollWidth > b.clientWidth; }).length,
+    'scrolling=' + scrolling.length,
+    'faded=' + scrolling.filter(faded).length,
+    'fadedFitting=' + all('.scroll').filter(function (b) { return scrolling.indexOf(b) < 0 && faded(b); }).length,
+    'stickyKeys=' + scrolling.filter(function (b) {
+      var key = b.querySelector('tbody th');
+      return key !== null && style(key).position === 'sticky'; }).length,
+    'charts=' + charts.length,
+    // The smallest text of a chart as drawn: its size times the chart's scale.
+    'smallestText=' + Math.min.apply(null, texts.map(function (t) {
+      return parseFloat(style(t).fontSize) * t.getScreenCTM().a; })),
+    'textsOutside=' + texts.filter(function (t) {
+      var r = t.getBoundingClientRect(), c = chartOf(t).getBoundingClientRect();
+      return r.left < c.left - 0.5 || r.right > c.right + 0.5 || r.top < c.top - 0.5 || r.bottom > c.bottom + 0.5;
+    }).length,
+    'textsOverlapping=' + charts.reduce(function (n, c) {
+      var rs = Array.prototype.map.call(c.querySelectorAll('text'), function (t) { return t.getBoundingClientRect(); });
+      for (var i = 0; i < rs.length; ++i) for (var j = i + 1; j < rs.length; ++j) {
+        if (rs[i].left < rs[j].right && rs[j].left < rs[i].right && rs[i].top < rs[j].bottom && rs[j].top < rs[i].bottom) ++n;
+      }
+      return n; }, 0),
+    'marks=' + marks.length,
+    'marksWithTips=' + marks.filter(function (m) {
+      var t = m.querySelector('title'); return t !== null && /: [0-9,]+ /.test(t.textContent); }).length,
+    'unevenTicks=' + charts.filter(function (c) {
+      var xs = Array.prototype.filter.call(c.querySelectorAll(':scope > line.axis'), function (l) {
+        return l.getAttribute('x1') === l.getAttribute('x2'); }).map(function (l) { return l.getBoundingClientRect().left; });
+      for (var i = 2; i < xs.length; ++i) if (Math.abs((xs[i] - xs[i - 1]) - (xs[1] - xs[0])) > 1) return true;
+      return false; }).length,
     'background=' + style(d.body).backgroundColor, 'color=' + style(d.body).color].join('|');
-});
+}
 </script></body></html>)");
   std::vector<std::string> all = {"--allow-file-access-from-files", "--dump-dom"};
   all.insert(all.end(), flags.begin(), flags.end());
@@ -246,6 +288,112 @@ TEST(HtmlBrowser, LinesAreUnfilledEventsFoldedAndTheNarrowPageNeverWiderThanItsW
            {"--allow-file-access-from-files", "--hide-scrollbars", "--window-size=400,3000", "--screenshot=" + narrow});
   ASSERT_TRUE(FileExists(narrow));
   std::cout << "screenshot of the page at 400 px: " << narrow << std::endl;
+}
+
+// Forty days, 1 December 1994 to 9 January 1995, of traffic with the widest
+// texts of a page, each day a run with `arguments`.
+void RunFortyDays(const std::vector<std::string>& arguments) {
+  for (int day = 1; day <= 40; ++day) {
+    const int of = day <= 31 ? day : day - 31;
+    const std::string date = (day <= 31 ? "12/" : "01/") + std::string(of < 10 ? "0" : "") + std::to_string(of) +
+                             (day <= 31 ? "/1994" : "/1995");
+    WriteFile("KELDO.LOG", Day(date, {Echo("A.VERY.LONG.ECHO.TAG.OF.THIRTY", 1000 + day * 37, day),
+                                      Echo("FIDONEWS", day, 2), PacketIn("5020/1234.5678901234", 123456789L + day),
+                                      PacketOut("2:5020/1234.56789", 98765432L * (day % 7 + 1))}));
+    ASSERT_EQ(RunVantomir(".", arguments).status, 0);
+  }
+}
+
+// What every page of ours holds to in a window `width` px wide: no wider
+// than it; its charts' text at 12 px, laid out for the width (no text
+// outside its chart, none over another), a tooltip on every point and bar,
+// the dates at even steps; a table too wide for the window scrolling in its
+// box, its right edge faded and its keys in view.
+void ExpectLaidOutForTheWidth(std::map<std::string, std::string>& facts, int width) {
+  EXPECT_LE(std::stoi(facts["width"]), width);
+  EXPECT_EQ(std::stod(facts["smallestText"]), 12);
+  EXPECT_EQ(facts["textsOutside"], "0");
+  EXPECT_EQ(facts["textsOverlapping"], "0");
+  EXPECT_EQ(facts["marksWithTips"], facts["marks"]);
+  EXPECT_EQ(facts["unevenTicks"], "0");
+  EXPECT_EQ(facts["faded"], facts["scrolling"]);
+  EXPECT_EQ(facts["stickyKeys"], facts["scrolling"]);
+  EXPECT_EQ(facts["fadedFitting"], "0");
+}
+
+// A screenshot of `page` in a window `width` px wide, kept as `name`.
+void KeepScreenshot(const std::string& chromium, const std::string& page, int width, bool dark,
+                    const std::string& name) {
+  const std::string shot = ArtifactPath(name);
+  fs::remove(shot);
+  WriteFile("shot.html", R"(<!DOCTYPE html><html><body style="margin:0;overflow:hidden">)"
+                         R"(<iframe style="border:0;width:)" +
+                             std::to_string(width) + R"(px;height:4000px" src=")" + page +
+                             R"("></iframe></body></html>)");
+  std::vector<std::string> flags = {"--allow-file-access-from-files", "--hide-scrollbars",
+                                    "--window-size=" + std::to_string(width) + ",4000", "--screenshot=" + shot};
+  if (dark) flags.push_back("--force-dark-mode");
+  Chromium(chromium, "shot.html", flags);
+  ASSERT_TRUE(FileExists(shot));
+  std::cout << "screenshot of " << page << " at " << width << " px" << (dark ? ", dark: " : ": ") << shot << std::endl;
+}
+
+// The page of forty days of the widest texts, on a phone and on a desk,
+// light and dark.
+TEST(HtmlBrowser, ChartsAreLaidOutForTheWidthAndAWideTableShowsItScrolls) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  RunFortyDays({"--html=page.html"});
+  for (const bool dark : {false, true}) {
+    for (const int width : {1280, 400}) {
+      SCOPED_TRACE(std::to_string(width) + (dark ? " px, dark" : " px, light"));
+      std::map<std::string, std::string> facts = FrameFacts(
+          chromium, width, dark ? std::vector<std::string>{"--force-dark-mode"} : std::vector<std::string>{});
+      ExpectLaidOutForTheWidth(facts, width);
+      EXPECT_EQ(facts["charts"], "7");  // bars of areas and links, today and to date; three line charts
+      // 40 days of 6 amounts; today and to date, two areas of two amounts
+      // and two links of one.
+      EXPECT_EQ(facts["marks"], std::to_string(40 * 6 + 2 * (2 * 2 + 2)));
+      EXPECT_EQ(facts["scrolling"] != "0", width == 400) << facts["scrolling"];
+    }
+  }
+  KeepScreenshot(chromium, "page.html", 400, false, "html-charts-400px.png");
+  KeepScreenshot(chromium, "page.html", 400, true, "html-charts-400px-dark.png");
+}
+
+// The site of the same forty days: every page laid out as the page is, on a
+// desk and on a phone, light and dark, each of its links to a page of the
+// site.
+TEST(HtmlBrowser, EveryPageOfTheSiteOnAPhoneAndADeskLightAndDark) {
+  REQUIRE_CHROMIUM(chromium);
+  ScopedTempDir dir;
+  fs::create_directory("www");
+  RunFortyDays({"--site=www", "--title=The Station"});
+  const std::vector<std::string> pages = {"index.html", "1994-12.html", "1994.html", "1995-01.html", "1995.html"};
+  for (const std::string& page : pages) {
+    const std::string dom = Chromium(chromium, "www/" + page, {"--dump-dom"});
+    static const std::regex link("href=\"([^\"#]+)\"");
+    std::size_t links = 0;
+    for (std::sregex_iterator i(dom.begin(), dom.end(), link), end; i != end; ++i, ++links) {
+      EXPECT_TRUE(FileExists("www/" + (*i)[1].str())) << page << " links " << (*i)[1].str();
+    }
+    EXPECT_GE(links, 3u) << page;
+    // The scheme changes colours alone: each page light on a desk, dark on
+    // a phone.
+    for (const auto& [width, dark] : {std::pair{1280, false}, std::pair{400, true}}) {
+      SCOPED_TRACE(page + " at " + std::to_string(width) + (dark ? " px, dark" : " px, light"));
+      std::map<std::string, std::string> facts =
+          FrameFacts(chromium, width, dark ? std::vector<std::string>{"--force-dark-mode"} : std::vector<std::string>{},
+                     "www/" + page);
+      ExpectLaidOutForTheWidth(facts, width);
+      EXPECT_GE(std::stoi(facts["charts"]), 5) << page;
+      EXPECT_EQ(facts["background"], dark ? "rgb(21, 24, 29)" : "rgb(247, 247, 245)");
+    }
+  }
+  KeepScreenshot(chromium, "www/index.html", 1280, false, "site-index-1280px.png");
+  KeepScreenshot(chromium, "www/index.html", 400, true, "site-index-400px-dark.png");
+  KeepScreenshot(chromium, "www/1994-12.html", 400, false, "site-month-400px.png");
+  KeepScreenshot(chromium, "www/1994.html", 1280, true, "site-year-1280px-dark.png");
 }
 
 // Under the reader's preference for dark, the page's own dark colours.

@@ -75,6 +75,19 @@ TEST(HtmlRun, TitleRowsAndCodePageComeFromTheCommandLine) {
   const auto tables = PageTables(page);
   EXPECT_EQ(tables.at("TO DATE Report by Echo Message Count").rows.size(), 2u);
   EXPECT_NE(page.find("The 2 busiest of 5 rows"), std::string::npos);
+
+  // Under a UTF-8 locale the title is UTF-8: shown as given, in the tab
+  // too; one the code page cannot show is refused before any file is touched.
+  const std::string station = "\u0421\u0442\u0430\u043d\u0446\u0438\u044f";  // Станция
+  const ChildOptions utf8{Utf8Locale};
+  ASSERT_EQ(RunVantomirWith(dir.path(), {"--html=page.html", "--title=" + station, "--charset=cp866"}, utf8).status, 0);
+  EXPECT_NE(ReadFile("page.html").find("<h1>" + station + "</h1>"), std::string::npos);
+  EXPECT_NE(ReadFile("page.html").find("<title>" + station), std::string::npos);
+  const auto before = DirectoryTree();
+  const ProgramResult refused = RunVantomirWith(dir.path(), {"--html=page.html", "--title=" + station}, utf8);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.errors, "vantomir: --title: \"\u0421\" (U+0421) is not in code page 437\n");
+  EXPECT_EQ(DirectoryTree(), before);
 }
 
 // A period of the day series stands in place of the "TO DATE" part; every

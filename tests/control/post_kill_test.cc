@@ -139,7 +139,8 @@ class PostKill : public ::testing::TestWithParam<bool> {
 TEST_P(PostKill, AtEveryFileCallLeavesOnlyWholePackets) {
   ScopedTempDir dir;
   MakeNode();
-  const std::vector<std::string> post = {"--post", "--top=45"};
+  // The same summary each time, posted once more on purpose.
+  const std::vector<std::string> post = {"--post", "--top=45", "--post-again"};
   // A first post, so that the traced one meets the ledger as every later
   // one does; then the traced post, the held way with the look for
   // /proc/self/fd failed.
@@ -194,8 +195,18 @@ TEST_P(PostKill, AtEveryFileCallLeavesOnlyWholePackets) {
   EXPECT_EQ(last.errors, "");
   EXPECT_FALSE(ExpectOnlyWholePackets());
   EXPECT_FALSE(AnyTemporaryFile());
-  const std::set<std::string> distinct(msgids_.begin(), msgids_.end());
-  EXPECT_EQ(distinct.size(), msgids_.size()) << "a serial taken twice";
+  // Packets share serials only whole: a post the kill stopped between its
+  // packet and the ledger comes again with that packet's serials, a dupe of
+  // it to the tosser; any other post takes serials of its own.
+  std::map<std::string, std::vector<std::string>> serialsOf;
+  for (std::size_t i = 0; i + 3 <= msgids_.size(); i += 3) {
+    const std::vector<std::string> three(msgids_.begin() + static_cast<std::ptrdiff_t>(i),
+                                         msgids_.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    serialsOf[three[0]] = three;
+  }
+  std::set<std::string> distinct;
+  for (const auto& [first, three] : serialsOf) distinct.insert(three.begin(), three.end());
+  EXPECT_EQ(distinct.size(), 3 * serialsOf.size()) << "a serial of one post taken by another";
   EXPECT_EQ(msgids_.size(), 3 * packets_.size());
 }
 

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "control/failure_exits.h"
+#include "fido/post_ledger.h"
+#include "history/calendar.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
 #include "support/packet_decoder.h"
@@ -60,6 +63,7 @@ struct Refusal {
   std::string error;  // the line on standard error
   // Done to the directory MakeHistory made, before the run.
   void (*prepare)() = nullptr;
+  bool utf8 = false;  // run under a UTF-8 locale
 };
 
 class PublishRefused : public ::testing::TestWithParam<Refusal> {};
@@ -70,7 +74,7 @@ TEST_P(PublishRefused, ExitsTwoWithOneLineAndTouchesNothing) {
   MakeHistory();
   if (r.prepare != nullptr) r.prepare();
   const auto before = DirectoryTree();
-  const ProgramResult run = RunVantomir(".", r.arguments);
+  const ProgramResult run = RunVantomirWith(".", r.arguments, ChildOptions{r.utf8 ? Utf8Locale : nullptr});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, r.error + "\n");
   EXPECT_EQ(run.output, "");
@@ -166,7 +170,29 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"APostsZone",
                 {"--summary=stats.txt", "--post"},
                 "vantomir: vantomir.ini:5: the zone \"two\" is not a number from 1 to 32767",
-                [] { WriteFile("vantomir.ini", kIni + "zone = two\n"); }}),
+                [] { WriteFile("vantomir.ini", kIni + "zone = two\n"); }},
+        // Under a UTF-8 locale the texts are UTF-8, in the code page of the
+        // summary, or of the post when it posts.
+        Refusal{"ATitleTheCodePageLacks",
+                {"--summary=stats.txt", "--title=\u0421\u0442\u0430\u043d\u0446\u0438\u044f"},
+                "vantomir: --title: \"\u0421\" (U+0421) is not in code page 437",
+                nullptr,
+                true},
+        Refusal{"ATitleThePostsCodePageLacks",
+                {"--summary=stats.txt", "--post", "--charset=cp866", "--title=Caf\u00e9"},
+                "vantomir: --title: \"\u00e9\" (U+00E9) is not in code page 866",
+                nullptr,
+                true},
+        Refusal{"ATitleOfTheCodePagesBytes",
+                {"--summary=stats.txt", "--charset=cp866", "--title=\x91\xe2\xa0"},
+                "vantomir: --title: the byte 0x91 is not UTF-8",
+                nullptr,
+                true},
+        Refusal{"APostTextTheCodePageLacks",
+                {"--post", "--post-from=\u0420\u043e\u0431\u043e\u0442"},
+                "vantomir: --post-from: \"\u0420\" (U+0420) is not in code page 437",
+                nullptr,
+                true}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // The summary of one node's history never replaces a file of another's
@@ -308,6 +334,28 @@ TEST(Publish, WritesTheSummaryAndChangesNoOtherFile) {
   EXPECT_FALSE(AnyTemporaryFile());
 }
 
+// Under a UTF-8 locale the title is UTF-8 and comes in the summary's code
+// page, the post's when it posts (its settings' charset, which --charset
+// would win over); with no locale, its bytes as given.
+TEST(Publish, TakesTheTitleOfAUtf8TerminalInTheCodePage) {
+  ScopedTempDir dir;
+  MakeHistory();
+  const std::string station = "\u0421\u0442\u0430\u043d\u0446\u0438\u044f";  // Станция
+  const std::string cp866 = "\x91\xe2\xa0\xad\xe6\xa8\xef";
+  const ChildOptions utf8{Utf8Locale};
+  ASSERT_EQ(RunVantomirWith(".", {"--summary=stats.txt", "--charset=cp866", "--title=" + station}, utf8).status, 0);
+  EXPECT_TRUE(ReadFile("stats.txt").starts_with("Mail statistics of " + cp866 + "\r\n")) << ReadFile("stats.txt");
+  ASSERT_EQ(RunVantomir(".", {"--summary=stats.txt", "--charset=cp866", "--title=" + station}).status, 0);
+  EXPECT_TRUE(ReadFile("stats.txt").starts_with("Mail statistics of " + station + "\r\n"));
+  WriteFile("vantomir.ini", kIni + "charset = cp866\n");
+  const ProgramResult post = RunVantomirWith(".", {"--post", "--summary=stats.txt", "--title=" + station}, utf8);
+  ASSERT_EQ(post.status, 0) << post.errors;
+  const DecodedMessage m = DecodePacket(ReadFile(Packets("in").at(0))).messages.at(0);
+  EXPECT_EQ(m.Kludge("CHRS"), "CP866 2");
+  EXPECT_EQ(m.body.at(0), "Mail statistics of " + cp866);
+  EXPECT_TRUE(ReadFile("stats.txt").starts_with("Mail statistics of " + cp866 + "\r\n"));
+}
+
 // The post of the same run carries the summary it wrote, as its text; the
 // packet, the only new file of the post's directory, reads back. The code
 // page of --charset wins over the file's.
@@ -338,31 +386,47 @@ TEST(Publish, PostsTheSummaryItWrites) {
   EXPECT_NE(body.find("Period: 1994-12, 1994-12-01 to 1994-12-31\r\n"), std::string::npos) << body;
 }
 
-// A ledger damaged on the disk: the run says so on standard error, posts
-// with serials past those of the sound entries, and leaves a sound ledger.
-TEST(Publish, TellsADamagedLedgerAndPostsPastItsSoundEntries) {
+// The same summary posted again is refused, before the summary's file is
+// written, until --post-again asks for it; a ledger damaged on the disk is
+// told on standard error, and the posts made once more past it still take
+// serials of their own, and leave a sound ledger.
+TEST(Publish, TheSameSummaryIsPostedOnceUnlessAskedAgain) {
   ScopedTempDir dir;
   MakeHistory();
-  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
-  ASSERT_EQ(RunVantomir(".", {"--post"}).status, 0);
+  ASSERT_EQ(RunVantomir(".", {"--post", "--days=2"}).status, 0);
+  WriteFile("stats.txt", "the last one");
+  auto before = DirectoryTree();
+  const ProgramResult refused = RunVantomir(".", {"--post", "--days=2", "--summary=stats.txt"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.output, "");
+  const LocalTime now = LocalTimeOf(ReadWallClock());
+  const std::string today = FormatDate(CalendarDate{now.year, now.month, now.day});
+  EXPECT_EQ(refused.errors,
+            "vantomir: this summary was posted to VANTOMIR.STATS on " + today + "; --post-again posts it once more\n");
+  EXPECT_EQ(DirectoryTree(), before);
+  // Another period is another post; the tag in another case the same area.
+  EXPECT_EQ(RunVantomir(".", {"--post", "--days=1"}).status, 0);
+  EXPECT_EQ(RunVantomir(".", {"--post", "--days=2", "--post-area=Vantomir.Stats"}).status, 2);
+
+  ASSERT_EQ(RunVantomir(".", {"--post", "--days=2", "--post-again"}).status, 0);
   std::string ledger = ReadFile("VANTOMIR.PST");
   ledger[ledger.size() - 1] ^= 1;
   WriteFile("VANTOMIR.PST", ledger);
-  const ProgramResult damaged = RunVantomir(".", {"--post"});
+  const ProgramResult damaged = RunVantomir(".", {"--post", "--days=2", "--post-again"});
   EXPECT_EQ(damaged.status, 0);
   EXPECT_EQ(damaged.errors, "VANTOMIR.PST is damaged: 1 post of the ledger is lost\n");
-  const ProgramResult next = RunVantomir(".", {"--post"});
+  const ProgramResult next = RunVantomir(".", {"--post-again", "--post", "--days=2"});
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(next.errors, "");
   std::set<std::string> msgids;
   for (const std::string& name : Packets("in"))
     msgids.insert(DecodePacket(ReadFile(name)).messages.at(0).Kludge("MSGID"));
-  EXPECT_EQ(msgids.size(), 4u);
+  EXPECT_EQ(msgids.size(), 5u);
+  EXPECT_EQ(DecodePostLedger(ReadFile("VANTOMIR.PST")).entries.size(), 4u);
 }
 
 // A summary of 4,600 areas in parts of 1024 bytes, posted twice in a row:
-// some 200 messages a packet, each with a serial of its own, and the second
-// post's serials after the first's, though it starts within the same second.
+// some 200 messages a packet, each with a serial of its own.
 TEST(Publish, TwoPostsOfTwoHundredPartsShareNoSerial) {
   ScopedTempDir dir;
   std::vector<std::string> lines;
@@ -373,8 +437,8 @@ TEST(Publish, TwoPostsOfTwoHundredPartsShareNoSerial) {
   fs::create_directory("in");
   std::set<std::string> msgids;
   std::size_t messages = 0;
-  for (int post = 0; post < 2; ++post) {
-    const ProgramResult run = RunVantomir(".", {"--post", "--top=4600"});
+  for (const char* again : {"--post", "--post-again"}) {
+    const ProgramResult run = RunVantomir(".", {"--post", "--top=4600", again});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
   }

@@ -116,5 +116,23 @@ TEST_F(ReadBudget, ADailyRunReadsNothingOfTheSeriesAndAPageItsPeriodAgain) {
   EXPECT_LE(Of(kSeriesName).bytes, Length(kSeriesName) + blockBytes_);
 }
 
+// A site of ten years is worked out from the one walk of the series at the
+// start and its last 60 days again (the index's 30 and the 30 before them,
+// which its head compares them with), however many of its 133 pages are
+// written, the first time all of them, and the history files once.
+TEST_F(ReadBudget, ASiteOfTenYearsReadsTheSeriesOnceAndItsLast60DaysAgain) {
+  std::filesystem::create_directory("www");
+  for (const char* date : {"12/12/2004", "12/13/2004"}) {
+    WriteFile("KELDO.LOG", ReadFile("KELDO.LOG") + Day(date, {Echo("NEW", 1, 0)}));
+    const std::uint64_t before = Length(kSeriesName);
+    ASSERT_EQ(Run({"--site=www"}), 0);
+    EXPECT_LE(Of(kSeriesName).bytes, before + 61 * blockBytes_);
+    // Each file as it is hashed, and the header of ESTATS.DAT before the walk.
+    EXPECT_LE(Of("ESTATS.DAT").bytes, Length("ESTATS.DAT") + 35);
+    for (const char* name : {"TINSTATS.DAT", "TONSTATS.DAT"}) EXPECT_LE(Of(name).bytes, Length(name));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("www"), std::filesystem::directory_iterator()), 133);
+}
+
 }  // namespace
 }  // namespace vantomir::testing

@@ -156,6 +156,34 @@ TEST(Refused, APageInADirectoryThatCannotBeWritten) {
   ExpectRefused({{"--html=www/index.html"}, "--html=www/index.html: its directory www is not writable"}, options);
 }
 
+// The site's directory must be one the run may write to, and no page of the
+// site's names in it may stand for an own file or be no file.
+TEST(Refused, ASiteWhereNoPageCanGo) {
+  if (TestingAnotherBuild()) GTEST_SKIP() << "POSIX links and FIFOs";
+  ScopedTempDir dir;
+  MakeHistory();
+  WriteFile("notes.txt", "not a directory");
+  fs::create_directories("www/1994.html");
+  fs::create_directories("links");
+  fs::create_symlink("../ESTATS.DAT", "links/1994-12.html");
+  fs::create_directories("fifo");
+  ASSERT_EQ(::mkfifo("fifo/index.html", 0600), 0);
+  for (const Refusal& r : std::vector<Refusal>{
+           {{"--site=nowhere"}, "--site=nowhere: it does not exist"},
+           {{"--site=notes.txt"}, "--site=notes.txt: it is not a directory"},
+           {{"--site=www", "--title=Node"}, "--site=www: 1994.html: it is a directory"},
+           {{"--site=links"}, "--site=links: 1994-12.html: it would replace ESTATS.DAT" + kOwn},
+           {{"--site=fifo"}, "--site=fifo: index.html: it is not a regular file (a device, a FIFO or a socket)"},
+           {{"--site="}, "--site needs the site's directory: --site=DIR (see \"man vantomir\" for the options)"},
+           {{"--site=www", "--days=7"},
+            "--days chooses a period for --export, --html, --summary or --post (see \"man vantomir\" for the options)"},
+           {{"--summary=stats.txt", "--site=www"},
+            "--site is a run's site of the log, --summary and --post read the history alone: give them in two runs"},
+       }) {
+    ExpectRefused(r);
+  }
+}
+
 TEST(Refused, WordsThatLookLikeOptionsButAreNone) {
   ScopedTempDir dir;
   MakeHistory();

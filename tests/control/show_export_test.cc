@@ -2,6 +2,8 @@
 // JSON, on standard output and nothing else, with no file changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "support/log_lines.h"
+#include "support/page_tables.h"
 #include "support/record_bytes.h"
 #include "support/series_days.h"
 #include "support/test_support.h"
@@ -856,6 +859,40 @@ TEST(ExportPeriod, AMonthAcrossTheEndOfAYear) {
   EXPECT_EQ(PythonReads(january.output, figures),
             "['2025-01-01', '2025-01-31', 30, 2, [], [('B', 16, True, False), ('A', 12, False, False)], "
             "['2025-01-01', '2025-01-02']]");
+}
+
+// --table=NAME writes one table of the CSV export alone: the whole export's
+// block of that name, header line and rows, byte for byte, with no empty
+// line; of the whole history and of a period. The series' damage is told
+// where the table reads the series: a period's figures do, the history's
+// own rows do not.
+TEST(ExportTable, EachTableAloneIsItsBlockOfTheWholeExport) {
+  ScopedTempDir dir;
+  WritePeriodHistory();
+  const std::vector<std::vector<std::string>> asked = {{}, {"--days=6"}};
+  for (const std::vector<std::string>& period : asked) {
+    std::vector<std::string> arguments = {"--export=csv"};
+    arguments.insert(arguments.end(), period.begin(), period.end());
+    const ProgramResult whole = RunVantomir(dir.path(), arguments);
+    ASSERT_EQ(whole.status, 0);
+    std::vector<std::string> blocks = SplitOn(whole.output, "\n\n");
+    std::vector<std::string> names = {"summary", "echo",     "inbound",     "outbound",
+                                      "days",    "day-echo", "day-inbound", "day-outbound"};
+    if (!period.empty()) names.insert(names.begin() + 1, "missing");
+    ASSERT_EQ(blocks.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i] + " " + ::testing::PrintToString(period));
+      std::vector<std::string> one = arguments;
+      std::string name = names[i];
+      if (i % 2 == 1) std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+      one.push_back("--TABLE=" + name);
+      const ProgramResult table = RunVantomir(dir.path(), one);
+      EXPECT_EQ(table.status, 0);
+      EXPECT_EQ(table.output, blocks[i] + (i + 1 < names.size() ? "\n" : ""));
+      const bool readsSeries = !period.empty() || names[i].starts_with("day");
+      EXPECT_EQ(table.errors, readsSeries ? whole.errors : "");
+    }
+  }
 }
 
 struct RefusedPeriod {

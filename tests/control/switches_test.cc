@@ -186,6 +186,12 @@ TEST(TakenOptions, ThePeriodTheSummaryAndThePostKeepTheirValues) {
        {std::vector<std::string>{"--zone=2", "--html=p"}, {"--export=csv", "--zone=2"}, {"--zone=02", "--summary=x"}}) {
     EXPECT_EQ(TakeOptions(zoned).zone, 2u) << zoned[0];
   }
+  // The site takes the title and the rows, not a period.
+  const Options site = TakeOptions({"--SITE=/var/www/Fido", "--title=The Node", "--top=5", "echo"});
+  EXPECT_EQ(site.error, "");
+  EXPECT_EQ(site.job, Job::kRun);
+  EXPECT_EQ(site.siteDir, "/var/www/Fido");
+  EXPECT_EQ(site.words, std::vector<std::string>{"echo"});
 }
 
 // Any other argument that begins with "--", or an option with a value it
@@ -224,13 +230,13 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
       {{"--days=7"}, "vantomir: --days chooses a period for --export, --html, --summary or --post" + see},
       {{"--month=2024-12", "ECHO"},
        "vantomir: --month chooses a period for --export, --html, --summary or --post" + see},
-      {{"--title=Node 2:5020/1042"}, "vantomir: --title is for --html, --summary or --post" + see},
-      {{"--top=5"}, "vantomir: --top is for --html, --summary or --post" + see},
+      {{"--title=Node 2:5020/1042"}, "vantomir: --title is for --html, --site, --summary or --post" + see},
+      {{"--top=5"}, "vantomir: --top is for --html, --site, --summary or --post" + see},
       {{"--zone=0", "--html=p"}, "vantomir: --zone takes a zone, 1 to 32767: --zone=0" + see},
       {{"--zone=32768", "--html=p"}, "vantomir: --zone takes a zone, 1 to 32767: --zone=32768" + see},
       {{"--zone=2:", "--html=p"}, "vantomir: --zone takes a zone, 1 to 32767: --zone=2:" + see},
-      {{"--zone=2", "--show"}, "vantomir: --zone is for --html, --export, --summary or --post" + see},
-      {{"--zone=2"}, "vantomir: --zone is for --html, --export, --summary or --post" + see},
+      {{"--zone=2", "--show"}, "vantomir: --zone is for --html, --site, --export, --summary or --post" + see},
+      {{"--zone=2"}, "vantomir: --zone is for --html, --site, --export, --summary or --post" + see},
       // The zone is shared with the other outputs, as the code page is.
       {{"--post", "--post-zone=2"}, "vantomir: --post-zone: no such option" + see},
       // A setting of the post without --post, whatever else is done: the
@@ -240,6 +246,16 @@ TEST(TakenOptions, AnythingElseWithTwoDashesIsAnError) {
       {{"--export=csv", "--post-config=post.ini", "--post-area=RU.STAT"}, "vantomir: --post-config needs --post"},
       {{"--show", "--post-from=Robot", "--charset=cp866"}, "vantomir: --post-from needs --post"},
       {{"--post-colour=red", "--post"}, "vantomir: --post-colour: no such option" + see},
+      // One table of the CSV export: a name of one, of a period's export for
+      // its missing days.
+      {{"--export=csv", "--table=totals"},
+       "vantomir: --table takes summary, missing, echo, inbound, outbound, days, day-echo, day-inbound or "
+       "day-outbound: --table=totals" +
+           see},
+      {{"--export=json", "--table=echo"}, "vantomir: --table chooses a table of --export=csv" + see},
+      {{"--table=echo"}, "vantomir: --table chooses a table of --export=csv" + see},
+      {{"--export=csv", "--table=missing"},
+       "vantomir: --table=missing is a period's table: give --days or --month" + see},
       // The first error is the one told, whatever comes before or after it.
       {{"--show", "--quiet", "--dry-run"}, "vantomir: unknown option --quiet" + see},
   };

@@ -159,7 +159,7 @@ class CrashmailToss : public ::testing::Test {
     *used = loaded.settings;
     PostLedger ledger = ReadPostLedger(HostFileSystem());
     const std::string name =
-        PostSummary(HostFileSystem(), loaded.settings, summary, ReadWallClock(), SystemSerialClock(), &ledger);
+        PostSummary(HostFileSystem(), loaded.settings, PostedSummary{summary, "whole 1 1"}, ReadWallClock(), &ledger);
     // Every packet the tests write reads back.
     EXPECT_NO_THROW(testing::DecodePacket(ReadFile(name)));
     return name;
@@ -176,11 +176,12 @@ class CrashmailToss : public ::testing::Test {
   // The program's own post, with its summary written beside it: the packet,
   // the only file in crashmail's inbound, read back by our decoder, its
   // messages' text together the summary, line for line.
-  std::string PostRun(const std::vector<std::string>& options, std::size_t parts) {
-    WriteSettings();
+  std::string PostRun(const std::vector<std::string>& options, std::size_t parts,
+                      const testing::ChildOptions& child = {}) {
+    if (!std::filesystem::exists("vantomir.ini")) WriteSettings();
     std::vector<std::string> arguments = {"--post", "--summary=summary.txt"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    const testing::ProgramResult run = testing::RunVantomir(dir_.path(), arguments);
+    const testing::ProgramResult run = testing::RunVantomirWith(dir_.path(), arguments, child);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     std::vector<std::string> packets;
@@ -410,6 +411,47 @@ TEST_F(CrashmailToss, TakesTheProgramsPostInParts) {
   ExpectForwardedAsEnteredHere(parts);
 }
 
+// A summary is posted to an area once: the second post is refused, and a
+// copy that goes out anyway (the directory's ledger lost) carries the first
+// one's MSGID, so that crashmail takes it for the dupe it is; --post-again
+// posts it once more, as a message of its own.
+TEST_F(CrashmailToss, TakesASummaryOnceAndItsCopyAsADupe) {
+  Configure("VANTOMIR.STATS");
+  MergeDays(ThreeDays());
+  const std::string first = PostRun({"--days=2"}, 1);
+  Toss();
+  ExpectCleanLog(first, 1);
+  const testing::ProgramResult again = testing::RunVantomir(dir_.path(), {"--post", "--days=2"});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_TRUE(again.errors.starts_with("vantomir: this summary was posted to VANTOMIR.STATS on ")) << again.errors;
+  EXPECT_TRUE(again.errors.ends_with("; --post-again posts it once more\n")) << again.errors;
+  EXPECT_TRUE(std::filesystem::is_empty("in"));
+
+  std::filesystem::remove("VANTOMIR.PST");
+  const std::size_t tossed = log_.size();
+  PostRun({"--days=2"}, 1);
+  Toss();
+  const std::string copy = log_.substr(tossed);
+  EXPECT_TRUE(std::regex_search(copy, std::regex("Imported messages: +0 "))) << copy;
+  EXPECT_TRUE(std::regex_search(copy, std::regex("Duplicate messages: +1"))) << copy;
+  EXPECT_EQ(ReadArea("msg/area").size(), 1u);
+
+  const std::size_t copied = log_.size();
+  PostRun({"--days=2", "--post-again"}, 1);
+  Toss();
+  const std::string once = log_.substr(copied);
+  EXPECT_TRUE(std::regex_search(once, std::regex("Imported messages: +1 "))) << once;
+  EXPECT_TRUE(std::regex_search(once, std::regex("Duplicate messages: +0"))) << once;
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), 2u);
+  auto msgid = [](const std::string& text) {
+    const std::size_t at = text.find("\x01MSGID: ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\r', at) - at);
+  };
+  EXPECT_NE(msgid(area[0].text), "");
+  EXPECT_NE(msgid(area[0].text), msgid(area[1].text));
+}
+
 // Tags of the Russian nets in code page 866 and a title in it: the message
 // says so in CHRS, and the bytes arrive as they are. The area's own tag is
 // ASCII, which crashmail needs (see above).
@@ -429,6 +471,30 @@ TEST_F(CrashmailToss, TakesTheProgramsCp866Post) {
   EXPECT_EQ(stored, CrLines(ReadFile("summary.txt")));
   EXPECT_NE(stored.find("  1 " + tag + "  "), std::string::npos) << stored;
   EXPECT_NE(stored.find("Mail statistics of \x91\xe2\xa0\xad\xe6\xa8\xef\r"), std::string::npos);
+}
+
+// A terminal in UTF-8: the title on the command line and the subject of
+// vantomir.ini (UTF-8, as it is always read) are stored in code page 866,
+// the post's, named by CHRS.
+TEST_F(CrashmailToss, TakesAUtf8TitleAndSettingsInTheCodePageOfThePost) {
+  Configure("VANTOMIR.STATS");
+  MergeDays(ThreeDays());
+  WriteFile("vantomir.ini",
+            "address = 2:5020/1042\npassword = Secret\narea = VANTOMIR.STATS\ndirectory = in\ncharset = cp866\n"
+            "subject = \u0421\u0442\u0430\u0442\u0438\u0441\u0442\u0438\u043a\u0430\n");  // Статистика
+  const std::string packet =
+      PostRun({"--title=\u0421\u0442\u0430\u043d\u0446\u0438\u044f"}, 1, testing::ChildOptions{testing::Utf8Locale});
+  Toss();
+  ExpectCleanLog(packet, 1);
+  const std::vector<StoredMessage> area = ReadArea("msg/area");
+  ASSERT_EQ(area.size(), 1u);
+  EXPECT_EQ(area[0].subject, "\x91\xe2\xa0\xe2\xa8\xe1\xe2\xa8\xaa\xa0");
+  EXPECT_NE(area[0].text.find("\x01"
+                              "CHRS: CP866 2\r"),
+            std::string::npos);
+  const std::string stored = StoredSummary(1);
+  EXPECT_TRUE(stored.starts_with("Mail statistics of \x91\xe2\xa0\xad\xe6\xa8\xef\r")) << stored;
+  EXPECT_EQ(stored, CrLines(ReadFile("summary.txt")));
 }
 
 }  // namespace

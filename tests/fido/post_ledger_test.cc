@@ -48,16 +48,8 @@ TEST(PostLedger, IsLaidOutAsItsHeaderSaysAndReadsBack) {
   EXPECT_EQ(ledger.entries, kEntries);
   EXPECT_EQ(ledger.lostEntries, 0u);
   EXPECT_FALSE(ledger.headerLost);
-  EXPECT_EQ(ledger.LastSerial(), 17981793070u + 199);
   EXPECT_EQ(DecodePostLedger(EncodePostLedger({})).entries, std::vector<PostEntry>{});
-  EXPECT_EQ(DecodePostLedger("").LastSerial(), std::nullopt);
-}
-
-// The last serial is the highest one taken, wherever its entry stands.
-TEST(PostLedger, TheLastSerialIsTheHighestTaken) {
-  PostLedger ledger;
-  ledger.entries = {{0, 9000, 20, {}, "A"}, {0, 8000, 1, {}, "A"}};
-  EXPECT_EQ(ledger.LastSerial(), 9019u);
+  EXPECT_EQ(DecodePostLedger("").entries, std::vector<PostEntry>{});
 }
 
 // A later version's header and entries, longer, with fields of their own

@@ -71,6 +71,57 @@ TEST(PostSettings, TheFileGivesEveryKeyAndTheOptionsWinOverIt) {
   EXPECT_EQ(loaded.settings.fromName, "Stats Robot");
 }
 
+// The file is UTF-8 (a byte-order mark at its start passed over), and its
+// texts come in the code page of charset; so do the options' when the
+// terminal's are UTF-8, else their bytes as given. A length counts the code
+// page's characters; a directory's name is no text and stays as it is.
+TEST(PostSettings, TheFileIsUtf8AndTheTextsComeInTheCodePage) {
+  ScopedTempDir dir;
+  std::filesystem::create_directories("\u0441\u043f\u0443\u043b");  // спул
+  const std::string robot35 = [] {
+    std::string name;
+    for (int i = 0; i < 35; ++i) name += "\u0416";  // Ж, 0x86 in cp866
+    return name;
+  }();
+  WriteFile("vantomir.ini",
+            "\xEF\xBB\xBF"
+            "address = 2:5020/1042\n"
+            "area = RU.STATS\n"
+            "from = " +
+                robot35 +
+                "\n"
+                "subject = \u0421\u0442\u0430\u0442\u0438\u0441\u0442\u0438\u043a\u0430\n"
+                "origin = \u0421\u0442\u0430\u043d\u0446\u0438\u044f \u2116 1\n"
+                "directory = \u0441\u043f\u0443\u043b\n"
+                "charset = cp866\n");
+  PostRequest utf8 = Request({"--post", "--post-to=\u0412\u0441\u0435\u043c"});
+  utf8.textsUtf8 = true;
+  PostSettingsResult loaded = LoadPostSettings(HostFileSystem(), utf8);
+  ASSERT_EQ(loaded.problems, std::vector<std::string>{});
+  EXPECT_EQ(loaded.settings.fromName, std::string(35, '\x86'));
+  EXPECT_EQ(loaded.settings.subject, "\x91\xe2\xa0\xe2\xa8\xe1\xe2\xa8\xaa\xa0");
+  EXPECT_EQ(loaded.settings.origin, "\x91\xe2\xa0\xad\xe6\xa8\xef \xfc 1");
+  EXPECT_EQ(loaded.settings.toName, "\x82\xe1\xa5\xac");
+  EXPECT_EQ(loaded.settings.directory, "\u0441\u043f\u0443\u043b");
+  // The code page's bytes on the command line, under no UTF-8 locale.
+  loaded = LoadPostSettings(HostFileSystem(), Request({"--post", "--post-to=\x82\xe1\xa5\xac"}));
+  ASSERT_EQ(loaded.problems, std::vector<std::string>{});
+  EXPECT_EQ(loaded.settings.toName, "\x82\xe1\xa5\xac");
+  // Under a UTF-8 locale they are no UTF-8, and a character cp437 lacks.
+  PostRequest bytes = Request({"--post", "--post-to=\x82\xe1\xa5\xac"});
+  bytes.textsUtf8 = true;
+  EXPECT_EQ(LoadPostSettings(HostFileSystem(), bytes).problems,
+            std::vector<std::string>{"--post-to: the byte 0x82 is not UTF-8"});
+  EXPECT_EQ(LoadPostSettings(HostFileSystem(), Request({"--post", "--charset=cp437"})).problems.front(),
+            "vantomir.ini:3: \"\u0416\" (U+0416) is not in code page 437");
+  // The password's character is not told.
+  WriteFile("vantomir.ini",
+            "address = 2:5020/1042\narea = A\ndirectory = \u0441\u043f\u0443\u043b\npassword = Pa\u00df\n");
+  EXPECT_EQ(LoadPostSettings(HostFileSystem(), Request({"--post", "--charset=cp866"})).problems,
+            std::vector<std::string>{
+                "vantomir.ini:4: the packet password holds a character that is not UTF-8 or not in code page 866"});
+}
+
 // Without a file, the options alone; every other key takes its default, the
 // destination the node's own address.
 TEST(PostSettings, OptionsAloneNeedNoFileAndTheRestTakeTheirDefaults) {
@@ -100,7 +151,9 @@ TEST(PostSettings, TakesItsOwnWordsOnlyAndSaysWhatIsWrongWithThem) {
            Case{"--post-config=etc/post.ini", true, ""},
            Case{"--post-part-size=2048", true, ""},
            Case{"--charset=cp866", true, ""},
+           Case{"--post-again", true, ""},
            Case{"--post=yes", true, "--post takes no value"},
+           Case{"--post-again=yes", true, "--post-again takes no value"},
            Case{"--post-aera=STATS", true, "--post-aera: no such option"},
            Case{"--post-charset=cp866", true, "--post-charset: no such option"},
            Case{"--post-area", true, "--post-area needs a value: --post-area=TAG"},

@@ -18,7 +18,6 @@
 namespace vantomir {
 namespace {
 
-using std::chrono::milliseconds;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
@@ -30,85 +29,6 @@ std::vector<std::string> Files(const std::string& directory) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// A clock that reads out the given values in turn, and holds at the last.
-struct FakeClock {
-  std::vector<std::uint64_t> readings;
-  std::vector<milliseconds> sleeps;
-  std::size_t next = 0;
-
-  SerialClock clock() {
-    return {[this] { return readings[std::min(next++, readings.size() - 1)]; },
-            [this](milliseconds pause) { sleeps.push_back(pause); }};
-  }
-  milliseconds slept() const { return std::accumulate(sleeps.begin(), sleeps.end(), milliseconds(0)); }
-};
-
-struct SerialCase {
-  const char* name;
-  std::vector<std::uint64_t> readings;
-  std::optional<std::uint64_t> lastTaken;
-  std::size_t count;
-  std::uint64_t first;
-  std::vector<milliseconds> sleeps;
-};
-
-TEST(TakeSerials, WaitsForTheFirstTenAtMostAndASecondAtMost) {
-  const SerialCase cases[] = {
-      {"a clock that moves on: waited until it passes all three",
-       {5000, 5001, 5002, 5003},
-       std::nullopt,
-       3,
-       5000,
-       {milliseconds(300), milliseconds(200), milliseconds(100)}},
-      {"200 serials: the first ten waited for, within the second",
-       {7000, 7010},
-       std::nullopt,
-       200,
-       7000,
-       {milliseconds(1000)}},
-      {"a clock that stands still", {7000}, std::nullopt, 200, 7000, {milliseconds(1000)}},
-      {"the ledger behind the clock", {9000, 9001}, 8000, 1, 9000, {milliseconds(100)}},
-      {"the ledger at the clock", {9000, 9002}, 9000, 1, 9001, {milliseconds(200)}},
-      {"the ledger ahead of the clock, as after a long post",
-       {9000, 9003, 9006, 9009},
-       9150,
-       2,
-       9151,
-       {milliseconds(1000)}},
-      {"a clock set back an hour meanwhile",
-       {90000, 54000},
-       std::nullopt,
-       2,
-       90000,
-       {milliseconds(200), milliseconds(800)}},
-      {"beyond 2^32 tenths: the whole number",
-       {0x100000007, 0x100000008},
-       std::nullopt,
-       1,
-       0x100000007,
-       {milliseconds(100)}},
-  };
-  for (const SerialCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeClock fake{c.readings};
-    EXPECT_EQ(TakeSerials(c.count, c.lastTaken, fake.clock()), c.first);
-    EXPECT_EQ(fake.sleeps, c.sleeps);
-    EXPECT_LE(fake.slept(), kLongestSerialWait);
-  }
-}
-
-// On the host's clock, posts one after the other never take a serial twice,
-// each going on from the last one taken as the ledger does.
-TEST(TakeSerials, TheSystemClockAndTheLastSerialNeverGiveASerialTwice) {
-  std::set<std::uint64_t> taken;
-  std::optional<std::uint64_t> last;
-  for (std::size_t count : {1, 30, 2, 1}) {
-    const std::uint64_t first = TakeSerials(count, last, SystemSerialClock());
-    for (std::uint64_t serial = first; serial < first + count; ++serial) EXPECT_TRUE(taken.insert(serial).second);
-    last = first + count - 1;
-  }
 }
 
 // A packet of one message whose body is `line`, and the body read back.
@@ -297,59 +217,130 @@ std::vector<std::string> Msgids(const std::string& name) {
   return msgids;
 }
 
-TEST(PostSummary, WritesTheLedgerAndOnePacketOfTheSummaryNamedByItsFirstSerial) {
+const PostedSummary kMonth{"Mail statistics\r\nPeriod: 1994-12\r\n", "month 701 731"};
+
+// A post's serial is made of what it posts: the node, the area in any case,
+// the period, the text and how often the ledger holds it posted; nothing
+// else of the post counts.
+TEST(PostSerial, IsMadeOfWhatItPostsAndTheTimesItWasPostedBefore) {
+  const PostLedger none;
+  const std::uint32_t serial = PostSerial(Settings(), kMonth, 1, none);
+  PostSettings otherNode = Settings();
+  otherNode.address.node = 1043;
+  PostSettings otherArea = Settings();
+  otherArea.area = "VANTOMIR.STAT";
+  PostSettings lowerCase = Settings();
+  lowerCase.area = "vantomir.stats";
+  PostSettings otherWords = Settings();
+  otherWords.subject = "Monthly";
+  otherWords.fromName = "Robot";
+  otherWords.directory = "elsewhere";
+  PostLedger postedOnce;
+  postedOnce.entries.push_back({1, serial, 1, HashOf(kMonth.text), "Vantomir.Stats"});
+  const struct {
+    const char* what;
+    std::uint32_t serial;
+    bool same;
+  } cases[] = {
+      {"the same again", PostSerial(Settings(), kMonth, 1, none), true},
+      {"the area in another case", PostSerial(lowerCase, kMonth, 1, none), true},
+      {"other names, subject and directory", PostSerial(otherWords, kMonth, 1, none), true},
+      {"in more parts", PostSerial(Settings(), kMonth, 3, none), true},
+      {"another node", PostSerial(otherNode, kMonth, 1, none), false},
+      {"another area", PostSerial(otherArea, kMonth, 1, none), false},
+      {"another period", PostSerial(Settings(), {kMonth.text, "days 701 731"}, 1, none), false},
+      {"another text", PostSerial(Settings(), {"Mail statistics\r\n", kMonth.period}, 1, none), false},
+      {"posted once before", PostSerial(Settings(), kMonth, 1, postedOnce), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.serial == serial, c.same) << c.what;
+  EXPECT_EQ(TimesPosted(postedOnce, "VANTOMIR.STATS", HashOf(kMonth.text)), 1u);
+  EXPECT_EQ(TimesPosted(postedOnce, "VANTOMIR.STAT", HashOf(kMonth.text)), 0u);
+  EXPECT_EQ(LastPostOf(postedOnce, "vantomir.stats", HashOf(kMonth.text)), &postedOnce.entries[0]);
+  EXPECT_EQ(LastPostOf(postedOnce, "VANTOMIR.STATS", HashOf("other")), nullptr);
+}
+
+// Serials the ledger holds for another post are passed over: a range that
+// meets them (also across 2^32) takes the next hash; one beside them stays.
+TEST(PostSerial, PassesOverTheSerialsOfAnotherPost) {
+  const std::uint32_t serial = PostSerial(Settings(), kMonth, 3, PostLedger{});
+  const struct {
+    std::uint32_t first;
+    std::uint32_t serials;
+    bool meets;
+  } cases[] = {
+      {serial, 1, true},      {serial + 2, 5, true},  {serial - 4, 5, true},
+      {serial + 3, 5, false}, {serial - 4, 4, false}, {serial - 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    PostLedger ledger;
+    ledger.entries.push_back({1, c.first, c.serials, HashOf("another post"), "OTHER"});
+    const std::uint32_t next = PostSerial(Settings(), kMonth, 3, ledger);
+    EXPECT_EQ(next != serial, c.meets) << c.first - serial << " " << c.serials;
+    const std::uint32_t gap = c.first - next;
+    const std::uint32_t back = next - c.first;
+    EXPECT_TRUE(gap >= 3 && back >= c.serials) << "meets the other post's serials";
+  }
+}
+
+TEST(PostSummary, WritesThePacketNamedByItsFirstSerialThenTheLedger) {
   ScopedTempDir dir;
   std::filesystem::create_directory("in");
-  const std::string summary = SummaryOf(45);
-  FakeClock fake{{0x2fd47870, 0x2fd47873}};
+  const std::string text = SummaryOf(45);
+  const PostedSummary summary{text, kMonth.period};
   PostLedger ledger;
-  const std::string name = PostSummary(HostFileSystem(), Settings(), summary, {1798092907, 60}, fake.clock(), &ledger);
-  EXPECT_EQ(name, "in/2fd47870.pkt");
-  EXPECT_EQ(Files("in"), std::vector<std::string>{"2fd47870.pkt"});
+  const std::uint32_t serial = PostSerial(Settings(), summary, 3, ledger);
+  testing::FaultInjectingFileSystem fs(HostFileSystem());
+  const std::string name = PostSummary(fs, Settings(), summary, {1798092907, 60}, &ledger);
+  EXPECT_EQ(name, "in/" + SerialText(serial) + ".pkt");
+  EXPECT_EQ(Files("in"), std::vector<std::string>{SerialText(serial) + ".pkt"});
   const testing::DecodedPacket packet = testing::DecodePacket(ReadFile(name));
   ASSERT_EQ(packet.messages.size(), 3u);
   std::string body;
   for (std::size_t i = 0; i < 3; ++i) {
     const testing::DecodedMessage& m = packet.messages[i];
     EXPECT_EQ(m.subject, "Statistics (" + std::to_string(i + 1) + "/3)");
-    char msgid[40];
-    std::snprintf(msgid, sizeof msgid, "2:5020/1042 %08x", 0x2fd47870u + static_cast<unsigned>(i));
-    EXPECT_EQ(m.Kludge("MSGID"), msgid);
+    EXPECT_EQ(m.Kludge("MSGID"), "2:5020/1042 " + SerialText(serial + static_cast<std::uint32_t>(i)));
     for (const std::string& line : m.body) body += line + "\r\n";
   }
-  EXPECT_EQ(body, summary);
+  EXPECT_EQ(body, summary.text);
   EXPECT_EQ(packet.messages[0].Kludge("TZUTC"), "0100");
-  const PostEntry entry{1798092907, 0x2fd47870, 3, HashOf(summary), "VANTOMIR.STATS"};
+  const PostEntry entry{1798092907, serial, 3, HashOf(summary.text), "VANTOMIR.STATS"};
   EXPECT_EQ(ReadPostLedger(HostFileSystem()).entries, std::vector<PostEntry>{entry});
   EXPECT_EQ(ledger.entries, std::vector<PostEntry>{entry});
+  // The ledger is renamed into place after the packet is named.
+  const std::vector<std::string>& names = fs.names();
+  const auto packetNamed = std::find(names.begin(), names.end(), "rename " + name);
+  const auto ledgerNamed = std::find(names.begin(), names.end(), "rename VANTOMIR.PST");
+  EXPECT_LT(packetNamed, ledgerNamed);
+  EXPECT_NE(ledgerNamed, names.end());
 }
 
-// Two posts of 200 parts each on a clock that stands still, the worst case:
-// each waits a second at most, and the second takes its serials after the
-// first's, so that all 400 are distinct.
-TEST(PostSummary, TwoPostsOfTwoHundredPartsWaitASecondEachAndShareNoSerial) {
+// The same summary posted once more takes serials of its own, all 400 of two
+// posts of 200 parts distinct; posted with its ledger lost, it takes the
+// first post's again, a dupe to the tosser.
+TEST(PostSummary, OnceMoreTakesNewSerialsAndWithoutItsLedgerTheFirstOnes) {
   ScopedTempDir dir;
   std::filesystem::create_directory("in");
-  const std::string summary = SummaryOf(3000);
+  const std::string text = SummaryOf(3000);
+  const PostedSummary summary{text, kMonth.period};
   std::set<std::string> msgids;
+  std::vector<std::string> names;
   for (int post = 0; post < 2; ++post) {
-    FakeClock fake{{0x30000000}};
     PostLedger ledger = ReadPostLedger(HostFileSystem());
-    const std::string name = PostSummary(HostFileSystem(), Settings(), summary, {1798092907, 0}, fake.clock(), &ledger);
-    EXPECT_LE(fake.slept(), kLongestSerialWait);
-    const std::vector<std::string> packet = Msgids(name);
+    names.push_back(PostSummary(HostFileSystem(), Settings(), summary, {1798092907, 0}, &ledger));
+    const std::vector<std::string> packet = Msgids(names.back());
     EXPECT_EQ(packet.size(), 200u);
     msgids.insert(packet.begin(), packet.end());
   }
   EXPECT_EQ(msgids.size(), 400u);
-  EXPECT_EQ(*msgids.begin(), "2:5020/1042 30000000");
-  EXPECT_EQ(*msgids.rbegin(), "2:5020/1042 3000018f");
-  EXPECT_EQ(Files("in"), (std::vector<std::string>{"30000000.pkt", "300000c8.pkt"}));
+  std::filesystem::remove("VANTOMIR.PST");
+  PostLedger lost;
+  EXPECT_EQ(Msgids(PostSummary(HostFileSystem(), Settings(), summary, {1798099999, 0}, &lost)), Msgids(names[0]));
 }
 
-// A damaged entry is lost alone: the serials go on past the sound ones, and
-// the new ledger holds them and the new post.
-TEST(PostSummary, GoesOnPastTheSoundEntriesOfADamagedLedger) {
+// A damaged entry is lost alone: the new ledger holds the sound ones and the
+// new post.
+TEST(PostSummary, KeepsTheSoundEntriesOfADamagedLedger) {
   ScopedTempDir dir;
   std::filesystem::create_directory("in");
   const PostEntry sound{1798000000, 5000, 5, HashOf("old"), "VANTOMIR.STATS"};
@@ -358,15 +349,12 @@ TEST(PostSummary, GoesOnPastTheSoundEntriesOfADamagedLedger) {
   WriteFile("VANTOMIR.PST", bytes);
   PostLedger ledger = ReadPostLedger(HostFileSystem());
   EXPECT_EQ(PostLedgerDamageLine(ledger), "VANTOMIR.PST is damaged: 1 post of the ledger is lost");
-  FakeClock fake{{4000}};
-  const std::string name =
-      PostSummary(HostFileSystem(), Settings(), "Text\r\n", {1798092907, 0}, fake.clock(), &ledger);
-  EXPECT_EQ(name, "in/0000138d.pkt");
+  PostSummary(HostFileSystem(), Settings(), {"Text\r\n", "whole 1 2"}, {1798092907, 0}, &ledger);
   const PostLedger after = ReadPostLedger(HostFileSystem());
   EXPECT_EQ(after.lostEntries, 0u);
   ASSERT_EQ(after.entries.size(), 2u);
   EXPECT_EQ(after.entries[0], sound);
-  EXPECT_EQ(after.entries[1].firstSerial, 5005u);
+  EXPECT_EQ(after.entries[1].textHash, HashOf("Text\r\n"));
   EXPECT_FALSE(testing::AnyTemporaryFile());
 }
 

@@ -237,6 +237,72 @@ TEST(Periods, NewRowsFromASeriesThatHoldsTheWholeHistory) {
   EXPECT_EQ(testing::TallyPeriod(Period{10, 12}, days, history).tables[Table::kEcho].newRows, 2u);
 }
 
+// Tallies of many periods of one walk take what tells a row new from one
+// tally that walked every day: their figures are those of a tally that
+// walked itself, however the series tells (from its start or not, a day
+// lost before the period, one lost without a date), the links joined from
+// rows held once for them all.
+TEST(Periods, ATallyTakesItsNewnessFromTheWalkOfAnother) {
+  HistoryFiles history;
+  history[Table::kEcho] = HeaderRecord(1, 10, 1993) + EchoKept("OLD", 3, 0, 10) + EchoKept("COOKING", 5, 0, 12);
+  history[Table::kInbound] = InKept("2:250/1", 300, 0, 0, 10) + InKept("2:250/7", 9, 0, 0, 12) +
+                             InKept("2:250/9", 6, 0, 0, 13) + InKept("250/7", 4, 0, 0, 13) +
+                             InKept("250/9", 8, 0, 0, 10);
+  for (const bool fromTheStart : {true, false}) {
+    for (const int lost : {0, 11, -1}) {
+      std::vector<TestDay> days = {
+          Day(10, EchoDay("OLD", 2, 0), InDay("2:250/1", 100, 0, 0) + InDay("250/9", 8, 0, 0)),
+          Day(12, EchoDay("OLD", 1, 0) + EchoDay("COOKING", 5, 0), InDay("2:250/7", 9, 0, 0)),
+          Day(13, EchoDay("COOKING", 2, 0), InDay("250/7", 4, 0, 0) + InDay("2:250/9", 6, 0, 0))};
+      if (fromTheStart) days[0].baseHash = HistoryHash(HistoryFiles{}, PerTable<bool>{});
+      if (lost != 0) days.insert(days.begin() + 1, Lost(lost > 0 ? static_cast<float>(lost) : NAN));
+      for (const Period period : {Period{12, 13}, Period{13, 13}, Period{9, 13}}) {
+        SCOPED_TRACE(::testing::Message() << fromTheStart << " " << lost << " " << period.first);
+        const PeriodFigures self = testing::TallyPeriod(period, days, history);
+        // As a site's walk hands them on: each day to the walker and, when
+        // it lies in the period, to the follower, started before the span
+        // is known and again once it is.
+        PeriodTally walker;
+        PeriodTally follower;
+        follower.TakeNewnessFrom(&walker);
+        follower.Start(period, period.first, period.last);
+        for (const TestDay& day : days) {
+          walker.Walked(day.View());
+          follower.AddPeriodDay(day.View());
+        }
+        follower.Start(period, 10, 13);
+        // The history's link rows held once, outside the follower.
+        LinkRows links(0);
+        follower.ShareLinks(&links);
+        for (Table t : kTables) {
+          RecordSplitter records(*kLayouts[t], history[t].size());
+          auto add = [&](const char* r, std::uint64_t) {
+            if (IsLinkTable(t) && !links.Take(t, r)) return;
+            const HistoryRow row = DecodeHistoryRow(t, r);
+            follower.AddHistoryRow(t, row.key, row.firstDay);
+          };
+          records.Take(history[t], add);
+          records.Finish(add);
+        }
+        walker.JoinLinks(links.MostZone());
+        follower.JoinLinks(links.MostZone(), testing::EachRecordOf(history));
+        const PeriodFigures shared = follower.Finish();
+        EXPECT_EQ(shared.reportingDays, self.reportingDays);
+        EXPECT_EQ(shared.lostUndated, self.lostUndated);
+        EXPECT_EQ(shared.missing.size(), self.missing.size());
+        for (Table t : kTables) {
+          ASSERT_EQ(shared.tables[t].rows.size(), self.tables[t].rows.size());
+          for (std::size_t i = 0; i < self.tables[t].rows.size(); ++i) {
+            EXPECT_EQ(shared.tables[t].rows[i].key, self.tables[t].rows[i].key);
+            EXPECT_EQ(shared.tables[t].rows[i].isNew, self.tables[t].rows[i].isNew) << self.tables[t].rows[i].key;
+          }
+          EXPECT_EQ(shared.tables[t].quiet, self.tables[t].quiet);
+        }
+      }
+    }
+  }
+}
+
 // A link's duplicates on a day it sent nothing still count in the total.
 TEST(Periods, DupesOfALinkWithoutBytesCount) {
   const PeriodFigures f =

@@ -640,18 +640,19 @@ EchoChart EchoChartOf(const std::string& html) {
   const std::string chart = html.substr(at, html.find("</svg>", at) - at);
   EchoChart c;
   std::smatch line;
-  if (std::regex_search(chart, line, std::regex("<polyline class=\"in\" points=\"([^\"]*)\""))) {
+  if (std::regex_search(chart, line, std::regex("<polyline class=\"in\" [^>]*points=\"([^\"]*)\""))) {
     c.points = testing::SplitOn(line[1].str(), " ");
   }
-  static const std::regex label("text-anchor=\"middle\" x=\"[0-9.]+\" y=\"212.0\">([^<]*)<");
+  static const std::regex label("x=\"[0-9.]+%\" y=\"218.0\">([^<]*)<");
   for (std::sregex_iterator i(chart.begin(), chart.end(), label), end; i != end; ++i) c.labels.push_back((*i)[1]);
   std::smatch dates;
-  if (std::regex_search(chart, dates, std::regex("y=\"228.0\">([^<]*)<"))) c.dates = dates[1];
+  if (std::regex_search(chart, dates, std::regex("y=\"236.0\">([^<]*)<"))) c.dates = dates[1];
   return c;
 }
 
 // The time axis spans the days the series holds, up to kChartDays, from the
-// left end of the plot to its right end.
+// left end of the plot to its right end (its lines drawn 1000 wide), its
+// dates at even steps of days from the first.
 TEST(HtmlPage, LineChartsSpanTheDaysTheSeriesHolds) {
   const DayTables t = TablesKeyed({"K1"});
   PageInput page = PageOf(t, t, "x");
@@ -660,9 +661,9 @@ TEST(HtmlPage, LineChartsSpanTheDaysTheSeriesHolds) {
   for (float day = first; day < first + 10; ++day) page.series.push_back({day, 5, 1, 100, 200, 50, 1});
   EchoChart chart = EchoChartOf(HtmlPageOf(page));
   ASSERT_EQ(chart.points.size(), 10u);
-  EXPECT_TRUE(chart.points.front().starts_with("110.0,")) << chart.points.front();
-  EXPECT_TRUE(chart.points.back().starts_with("630.0,")) << chart.points.back();
-  EXPECT_EQ(chart.labels, (std::vector<std::string>{"12-15", "12-17", "12-18", "12-20", "12-21", "12-23", "12-24"}));
+  EXPECT_TRUE(chart.points.front().starts_with("0.0,")) << chart.points.front();
+  EXPECT_TRUE(chart.points.back().starts_with("1000.0,")) << chart.points.back();
+  EXPECT_EQ(chart.labels, (std::vector<std::string>{"12-15", "12-17", "12-19", "12-21", "12-23"}));
   EXPECT_EQ(chart.dates, "2024-12-15 to 2024-12-24");
 
   // A longer series: its last 90 days (the calendar of the history gives
@@ -670,7 +671,8 @@ TEST(HtmlPage, LineChartsSpanTheDaysTheSeriesHolds) {
   for (float day = first + 10; day < first + 200; ++day) page.series.push_back({day, 5, 1, 100, 200, 50, 1});
   chart = EchoChartOf(HtmlPageOf(page));
   ASSERT_EQ(chart.points.size(), 90u);
-  EXPECT_TRUE(chart.points.front().starts_with("110.0,"));
+  EXPECT_TRUE(chart.points.front().starts_with("0.0,"));
+  EXPECT_EQ(chart.labels.size(), 6u);  // every 15 days
   EXPECT_EQ(chart.dates, "2025-04-05 to 2025-07-03");
 }
 

@@ -162,5 +162,51 @@ TEST(CodePages, NamesReadAsThePagesTheyName) {
   for (const auto& c : cases) EXPECT_EQ(CodePageNamed(c.name), c.page) << '"' << c.name << '"';
 }
 
+// Every glyph of a text byte, as UTF-8, is that byte again in its page;
+// those of the control bytes are no text and refused.
+TEST(FromUtf8, EachGlyphOfATextByteIsThatByte) {
+  for (CodePage page : kBothPages) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      std::string problem;
+      const std::optional<std::string> back = FromUtf8(ToUtf8(byte, page), page, &problem);
+      if (b < 0x20 || b == 0x7F) {
+        EXPECT_EQ(back, b == 0 ? std::optional<std::string>(" ") : std::nullopt) << b;
+      } else {
+        EXPECT_EQ(back, byte) << CodePageName(page) << " " << b;
+      }
+    }
+  }
+}
+
+TEST(FromUtf8, NamesTheFirstCharacterThePageLacksOrTheByteThatIsNoUtf8) {
+  const struct {
+    std::string text;
+    CodePage page;
+    std::optional<std::string> bytes;
+    std::string problem;
+  } cases[] = {
+      {"The Station, 2:5020/1042\t", CodePage::kCp437, "The Station, 2:5020/1042\t", ""},
+      {"Caf\u00e9 \u00bd", CodePage::kCp437, "Caf\x82 \xab", ""},
+      {"\u0421\u0442\u0430\u043d\u0446\u0438\u044f \u2116", CodePage::kCp866, "\x91\xe2\xa0\xad\xe6\xa8\xef \xfc", ""},
+      {"\u0421\u0442", CodePage::kCp437, std::nullopt, "\"\u0421\" (U+0421) is not in code page 437"},
+      {"Caf\u00e9", CodePage::kCp866, std::nullopt, "\"\u00e9\" (U+00E9) is not in code page 866"},
+      {"1 \u20ac", CodePage::kCp866, std::nullopt, "\"\u20ac\" (U+20AC) is not in code page 866"},
+      {"\U0001F600", CodePage::kCp437, std::nullopt, "\"\U0001F600\" (U+1F600) is not in code page 437"},
+      {"\u263a", CodePage::kCp437, std::nullopt, "\"\u263a\" (U+263A) is not in code page 437"},
+      // cp866's bytes, as iconv made them, under a UTF-8 locale.
+      {"\x91\xe2\xa0", CodePage::kCp866, std::nullopt, "the byte 0x91 is not UTF-8"},
+      {"a\xc0\x80", CodePage::kCp437, std::nullopt, "the byte 0xC0 is not UTF-8"},
+      {"\xed\xa0\x80", CodePage::kCp437, std::nullopt, "the byte 0xED is not UTF-8"},
+      {"x\xe2\x82", CodePage::kCp437, std::nullopt, "the byte 0xE2 is not UTF-8"},
+      {"\xf4\x90\x80\x80", CodePage::kCp437, std::nullopt, "the byte 0xF4 is not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(FromUtf8(c.text, c.page, &problem), c.bytes) << c.text;
+    EXPECT_EQ(problem, c.problem) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace vantomir

@@ -101,6 +101,8 @@ std::string Columns(const std::vector<std::pair<int, std::string>>& pieces) {
   return line;
 }
 
+void Utf8Locale() { ::setenv("LC_ALL", "C.UTF-8", 1); }
+
 bool TestingAnotherBuild() {
   const char* command = std::getenv("VANTOMIR_TEST_COMMAND");
   return command != nullptr && *command != '\0';
@@ -168,6 +170,9 @@ ProgramResult RunVantomirWith(const std::string& directory, const std::vector<st
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::unsetenv("NO_COLOR");
     ::setenv("TERM", "dumb", 1);
+    // The command line's texts are the code page's bytes unless a test's
+    // setUp gives a locale of its own.
+    for (const char* locale : {"LC_ALL", "LC_CTYPE", "LANG"}) ::unsetenv(locale);
     // What the test process ignores or blocks, the child would inherit.
     for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
     sigset_t none;

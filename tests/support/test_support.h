@@ -58,8 +58,8 @@ struct ProgramResult {
 
 // Runs the built vantomir in `directory` with the arguments, standard input
 // given by `input` (closed right after it is written), standard output and
-// standard error captured, TERM and NO_COLOR cleared, every signal at its
-// default action. A run that takes more than a minute is ended by SIGALRM,
+// standard error captured, TERM and NO_COLOR cleared, no locale (LC_ALL,
+// LC_CTYPE, LANG), every signal at its default action. A run that takes more than a minute is ended by SIGALRM,
 // so that a program that hangs fails its test instead of holding up the
 // suite.
 ProgramResult RunVantomir(const std::string& directory, const std::vector<std::string>& arguments,
@@ -68,6 +68,9 @@ ProgramResult RunVantomir(const std::string& directory, const std::vector<std::s
 // The tests run another build of the program (VANTOMIR_TEST_COMMAND), such
 // as the Windows one under Wine, which knows none of the POSIX checks.
 bool TestingAnotherBuild();
+
+// In a child's setUp: the locale of a UTF-8 terminal.
+void Utf8Locale();
 
 struct ChildOptions {
   // Runs in the child just before the program starts: limits, closed
