@@ -168,7 +168,14 @@ TEST(Refused, ASiteWhereNoPageCanGo) {
   fs::create_symlink("../ESTATS.DAT", "links/1994-12.html");
   fs::create_directories("fifo");
   ASSERT_EQ(::mkfifo("fifo/index.html", 0600), 0);
+  // The log a run reads, named as the site's index.
+  fs::create_directories("site");
+  WriteFile("site/index.html", ReadFile("KELDO.LOG"));
   for (const Refusal& r : std::vector<Refusal>{
+           {{"--site=site", "--log=site/index.html"},
+            "--site=site: index.html: it would replace site/index.html, the log the run reads"},
+           {{"--site=./site/", "--log=site/index.html"},
+            "--site=./site/: index.html: it would replace site/index.html, the log the run reads"},
            {{"--site=nowhere"}, "--site=nowhere: it does not exist"},
            {{"--site=notes.txt"}, "--site=notes.txt: it is not a directory"},
            {{"--site=www", "--title=Node"}, "--site=www: 1994.html: it is a directory"},
