@@ -22,12 +22,9 @@ namespace vantomir {
 // given decides; --show and --export ignore the report's words.
 enum class Job { kRun, kShow, kExportCsv, kExportJson, kPublish };
 struct Options {
-  Job job = Job::kRun;
   std::string htmlFile;  // --html=FILE; empty when not asked for
   // --log=FILE: the log a run reads in place of KELDO.LOG; empty when not given.
   std::string logFile;
-  // --table=NAME: the one table of --export=csv.
-  std::optional<CsvTable> csvTable;
   // --site=DIR: the site's directory; empty when not asked for.
   std::string siteDir;
   // A period of the day series, for --export, --html, --summary and --post:
@@ -37,25 +34,28 @@ struct Options {
   std::string summaryFile;                   // --summary=FILE
   std::optional<std::string> title;          // --title=TEXT: the system's name
   std::optional<std::size_t> top;            // --top=N: rows of the page and the summary
-  std::optional<std::uint16_t> zone;         // --zone=N: the node's, for a link's key without one
   PostRequest post;                          // --post, --post-config=FILE, --post-KEY=VALUE
   std::string firstPostSetting;              // the first --post-KEY given, for the line that asks for --post
-  bool help = false;                         // --help
-  bool version = false;                      // --version
-  // --charset=cp437|cp866: the code page of the log's texts, for the screen
-  // and every output that shows them as UTF-8.
-  CodePage codePage = CodePage::kCp437;
-  bool codePageGiven = false;      // the post's settings take it over their own
-  std::vector<std::string> words;  // every argument that is no option, in order
+  std::vector<std::string> words;            // every argument that is no option, in order
   // --catch-up FILE...: the logs to merge, oldest first, before the daily
   // run on the last of them; every word after --catch-up is one.
-  bool catchUp = false;
   std::vector<std::string> catchUpLogs;
-  // --title and the post's texts are UTF-8, the terminal's encoding.
-  bool textsUtf8 = false;
   // The one line for standard error when an argument that begins with "--"
   // is no option or has a value it cannot take; empty when all are sound.
   std::string error;
+  Job job = Job::kRun;
+  // --charset=cp437|cp866: the code page of the log's texts, for the screen
+  // and every output that shows them as UTF-8.
+  CodePage codePage = CodePage::kCp437;
+  std::optional<std::uint16_t> zone;  // --zone=N: the node's, for a link's key without one
+  // --table=NAME: the one table of --export=csv.
+  std::optional<CsvTable> csvTable;
+  bool codePageGiven = false;  // the post's settings take it over their own
+  bool help = false;           // --help
+  bool version = false;        // --version
+  bool catchUp = false;        // --catch-up
+  // --title and the post's texts are UTF-8, the terminal's encoding.
+  bool textsUtf8 = false;
 };
 
 // Takes every argument that begins with "--" out of the arguments, so that
