@@ -92,6 +92,7 @@ void FiguresWork::Reset() {
     splitters_[t].reset();
     keys_[t].reset();
   }
+  keyBytes_ = 0;
 }
 
 void FiguresWork::Day(const SeriesDayView& day) {
@@ -157,7 +158,11 @@ void FiguresWork::ChoosePeriodNow(SeriesReader& series) {
 
 void FiguresWork::FileStart(Table t, std::uint64_t length) {
   splitters_[t].emplace(*kLayouts[t], length);
-  if (asked_.keys) keys_[t].emplace(*kLayouts[t]);
+  if (!asked_.keys) return;
+  const std::uint64_t rows = RecordCount(static_cast<std::size_t>(length), kLayouts[t]->historyLength);
+  if (keyBytes_ + rows * 8 > kHeldKeyBytes) return;
+  keyBytes_ += rows * 8;
+  keys_[t].emplace(*kLayouts[t]).Reserve(static_cast<std::size_t>(rows));
 }
 
 void FiguresWork::FileBytes(Table t, std::string_view piece) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ struct PeriodChoice {
 };
 PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSpan>& span, bool seriesEmpty);
 
+// The key prefixes a read of the history takes for the reads in key order
+// after it, at most: 8 bytes a row.
+inline constexpr std::uint64_t kHeldKeyBytes = std::uint64_t{8} << 20;
+
 struct FiguresAsked {
   PeriodAsked period;
   // Of a period's quiet rows, the first kept in key order (0: only counted,
@@ -57,7 +62,10 @@ struct FiguresAsked {
   // Without a period: the whole history's figures, of each table this many
   // rows kept, the others summed.
   std::optional<std::size_t> busiest;
-  // Each file's key prefixes, for a read of it in key order after.
+  // Each file's key prefixes, for a read of it in key order after, while
+  // those of the files before it and its own take at most kHeldKeyBytes; a
+  // file past that reads its own again, so that a history of millions of
+  // rows a file holds one file's at a time.
   bool keys = false;
   // The period before the chosen one too (Comparison), and of a view
   // without a period, the last day against the day before it (the page's
@@ -133,6 +141,7 @@ class FiguresWork : public HistoryVisitor {
   std::optional<SeriesDayView> added_;
   PerTable<std::optional<RecordSplitter>> splitters_;
   PerTable<std::optional<KeyPrefixes>> keys_;
+  std::uint64_t keyBytes_ = 0;
 };
 
 // What a read-only view lays out: the history decided and read once, its

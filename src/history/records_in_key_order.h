@@ -29,6 +29,8 @@ namespace vantomir {
 class KeyPrefixes {
  public:
   explicit KeyPrefixes(const RecordLayout& layout) : layout_(&layout) {}
+  // Room for `rows` prefixes, so that they take their 8 bytes a row and no more.
+  void Reserve(std::size_t rows) { prefixes_.reserve(rows); }
   void Add(const char* record);
 
  private:
