@@ -61,6 +61,7 @@ void SiteWork::Restart() {
   walker_ = PeriodTally();
   tallies_.clear();
   befores_.clear();
+  finished_ = {};
   lastDays_.reset();
   lastBefore_.reset();
   if (!zoneGiven_) zone_.reset();
@@ -95,9 +96,9 @@ PeriodTally& SiteWork::BeforeOf(const SitePeriod& period) {
 
 // A day goes to its month and its year, and, where the history's calendar
 // gives a leap year's 31 December the number of the next 1 January, to the
-// month and year before as well; never to a period whose page stands whole.
-// The day goes to the period after each of them as well, which its page is
-// compared with.
+// month and year before as well; never to a period whose page stands whole,
+// but then, for the page of the period after it, to the figures that page is
+// compared with (a period whose page is written is compared with by its own).
 void SiteWork::Route(const SeriesDayView& day) {
   walker_.Walked(day);
   if (std::isnan(day.dayNumber)) return;
@@ -112,8 +113,12 @@ void SiteWork::Route(const SeriesDayView& day) {
   if (before.year != month->year) periods.push_back(SitePeriod{before.year, 0});
   for (const SitePeriod& period : periods) {
     if (!PeriodOf(period).Holds(day.dayNumber)) continue;
-    if (!whole_.contains(period)) TallyOf(period).AddPeriodDay(day);
-    if (const SitePeriod after = PeriodAfter(period); !whole_.contains(after)) BeforeOf(after).AddPeriodDay(day);
+    if (!whole_.contains(period)) {
+      TallyOf(period).AddPeriodDay(day);
+    } else if (const SitePeriod after = PeriodAfter(period); !whole_.contains(after)) {
+      // A page that stands whole still has its figures compared with.
+      BeforeOf(after).AddPeriodDay(day);
+    }
   }
 }
 
@@ -181,25 +186,27 @@ void SiteWork::Close(SeriesReader& series, const HistoryFiles& files, const PerT
   }
   for (auto& [period, tally] : tallies_) tally->Start(PeriodOf(period), span.first, span.last);
   for (auto& [period, tally] : befores_) tally->Start(PeriodOf(PeriodBefore(period)), span.first, span.last);
+  // Their periods before, unless those are tallied for pages of their own.
+  std::vector<SitePeriod> againBefore;
   for (const SitePeriod& period : again) {
-    befores_.erase(period);
     TallyOf(period).Start(PeriodOf(period), span.first, span.last);
+    if (tallies_.contains(PeriodBefore(period))) continue;
+    befores_.erase(period);
     BeforeOf(period).Start(PeriodOf(PeriodBefore(period)), span.first, span.last);
+    againBefore.push_back(PeriodBefore(period));
   }
+  auto within = [](const std::vector<SitePeriod>& periods, float number) {
+    return std::any_of(periods.begin(), periods.end(), [&](const SitePeriod& p) { return PeriodOf(p).Holds(number); });
+  };
   auto wanted = [&](float number) {
-    if (last.Holds(number) || lastBefore.Holds(number)) return true;
-    return std::any_of(again.begin(), again.end(), [&](const SitePeriod& p) {
-      return PeriodOf(p).Holds(number) || PeriodOf(PeriodBefore(p)).Holds(number);
-    });
+    return last.Holds(number) || lastBefore.Holds(number) || within(again, number) || within(againBefore, number);
   };
   auto take = [&](const SeriesDayView& day) {
     lastDays_->AddPeriodDay(day);
     lastBefore_->AddPeriodDay(day);
     AddToLatest(day);
-    for (const SitePeriod& period : again) {
-      tallies_[period]->AddPeriodDay(day);
-      befores_[period]->AddPeriodDay(day);
-    }
+    for (const SitePeriod& period : again) tallies_[period]->AddPeriodDay(day);
+    for (const SitePeriod& period : againBefore) befores_[PeriodAfter(period)]->AddPeriodDay(day);
   };
   series.Again([&](float number, bool) { return wanted(number); }, std::nullopt, take);
   if (added_) take(*added_);
@@ -253,6 +260,15 @@ PeriodFigures SiteWork::Finish(const SitePeriod& period, std::optional<Compariso
   if (found == tallies_.end()) return PeriodFigures{};
   PeriodFigures figures = found->second->Finish();
   tallies_.erase(found);
+  // The period before, finished for its own page, or tallied for this one.
+  std::optional<FinishedPage>& previous = finished_[period.IsYear() ? 1 : 0];
+  if (previous && previous->period == PeriodBefore(period)) {
+    *before = Comparison{PeriodOf(previous->period), std::move(previous->figures)};
+    RankAgainst(&figures, (*before)->figures);
+    previous = FinishedPage{period, figures};
+    return figures;
+  }
+  previous = FinishedPage{period, figures};
   std::unique_ptr<PeriodTally> then;
   if (const auto b = befores_.find(period); b != befores_.end()) {
     then = std::move(b->second);

@@ -12,6 +12,7 @@
 // on too; the links are joined as the page of --html joins them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -89,6 +90,8 @@ class SiteWork : public HistoryVisitor {
   bool Writes(const SitePeriod& period) const { return tallies_.contains(period); }
   // The figures of a period whose page is written, its tally given up, and
   // the period before it they are compared with; of the index's last days.
+  // The pages of a kind are finished oldest first, so that a page is
+  // compared with the figures of the page before it.
   PeriodFigures Finish(const SitePeriod& period, std::optional<Comparison>* before);
   PeriodFigures FinishLastDays(std::optional<Comparison>* before);
   // The zone the links' keys without one take, after Close.
@@ -107,8 +110,15 @@ class SiteWork : public HistoryVisitor {
   std::set<SitePeriod> periods_;
   PeriodTally walker_;
   std::map<SitePeriod, std::unique_ptr<PeriodTally>> tallies_;
-  // By the period of the page they are compared with.
+  // Of periods whose pages stand whole, by the period of the page they are
+  // compared with.
   std::map<SitePeriod, std::unique_ptr<PeriodTally>> befores_;
+  // The last month's and the last year's page finished.
+  struct FinishedPage {
+    SitePeriod period;
+    PeriodFigures figures;
+  };
+  std::array<std::optional<FinishedPage>, 2> finished_;
   std::unique_ptr<PeriodTally> lastDays_;
   std::unique_ptr<PeriodTally> lastBefore_;
   std::optional<int> zone_;

@@ -178,6 +178,55 @@ TEST(Site, AYearUnderCronLinksEveryPageAndWritesAnEndedPeriodsPageOnce) {
   EXPECT_EQ(sums(totals[4]), (std::vector<std::string>{Numbers(out.totals[1])[0], std::to_string(out.rows.size())}));
 }
 
+// A backup of the history restored to a day of a month whose page stood
+// over: that month is the latest day's again, so its page is written anew
+// without the mark, compared with the month before it, whose page stands
+// whole too, as the page of that month compares it.
+TEST(Site, ARestoredBackupMakesAMonthOverCurrentAgain) {
+  ScopedTempDir dir;
+  fs::create_directory("www");
+  fs::create_directory("backup");
+  const std::vector<std::tuple<int, int, int>> days = {{1994, 11, 20}, {1994, 11, 28}, {1994, 12, 5}, {1995, 1, 3}};
+  for (const auto& [year, month, day] : days) {
+    WriteFile("KELDO.LOG", DayLog(year, month, day));
+    ASSERT_EQ(RunVantomir(".", {"--site=www"}).status, 0);
+    if (month == 12) {
+      for (const char* name : {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"}) {
+        fs::copy_file(name, std::string("backup/") + name);
+      }
+    }
+  }
+  EXPECT_NE(ReadFile("www/1994-12.html").find(kOver), std::string::npos);
+  EXPECT_NE(ReadFile("www/1994-11.html").find(kOver), std::string::npos);
+  for (const char* name : {"ESTATS.DAT", "TINSTATS.DAT", "TONSTATS.DAT"}) {
+    fs::copy_file(std::string("backup/") + name, name, fs::copy_options::overwrite_existing);
+  }
+  WriteFile("KELDO.LOG", DayLog(1994, 12, 5));
+  const ProgramResult restored = RunVantomir(".", {"--site=www"});
+  ASSERT_EQ(restored.status, 0) << restored.errors;
+  EXPECT_NE(restored.output.find("The history files are those of an earlier run"), std::string::npos);
+  const std::string december = ReadFile("www/1994-12.html");
+  EXPECT_EQ(december.find(kOver), std::string::npos);
+  auto keyFigures = [](const std::string& html) {
+    const std::size_t from = html.find("<section id=\"key-figures\"");
+    return from == std::string::npos ? std::string() : html.substr(from, html.find("</section>", from) - from);
+  };
+  EXPECT_NE(keyFigures(december).find("against 1994-11-01 to 1994-11-30"), std::string::npos) << keyFigures(december);
+  ASSERT_EQ(RunVantomir(".", {"--html=page.html", "--month=1994-12"}).status, 0);
+  EXPECT_EQ(keyFigures(december), keyFigures(ReadFile("page.html")));
+  const auto month = PageTables(december);
+  const auto page = PageTables(ReadFile("page.html"));
+  for (const char* caption : {"Echo areas of the period", "Inbound nodes of the period"}) {
+    ASSERT_TRUE(month.contains(caption)) << caption;
+    EXPECT_EQ(month.at(caption).rows, page.at(caption).rows) << caption;
+  }
+  // A site built whole in one run compares December with the November its
+  // own run finished: the same head.
+  fs::create_directory("fresh");
+  ASSERT_EQ(RunVantomir(".", {"--site=fresh"}).status, 0);
+  EXPECT_EQ(keyFigures(ReadFile("fresh/1994-12.html")), keyFigures(december));
+}
+
 // Beside a page of the run, and on a log merged already: the page is the one
 // the run writes without the site, and the site's index and current pages
 // are written again with nothing added.
