@@ -20,6 +20,7 @@
 #include "base/text_ops.h"
 #include "platform/console.h"
 #include "platform/line_reader.h"
+#include "support/forwarding_file_system.h"
 #include "support/log_lines.h"
 #include "support/test_support.h"
 
@@ -265,44 +266,18 @@ TEST(LogReader, TalliesEveryLogAsLineByLine) {
 
 // Fails every read that reaches byte `from` on, with a short read up to it
 // first, whichever thread reads.
-class FailsFrom : public FileSystem {
+class FailsFrom : public testing::ForwardingFileSystem {
  public:
-  FailsFrom(FileSystem& inner, std::uint64_t from) : inner_(inner), from_(from) {}
-  FileHandle OpenRead(const std::string& name) override { return inner_.OpenRead(name); }
-  FileHandle Create(const std::string& name) override { return inner_.Create(name); }
-  FileHandle CreateExclusive(const std::string& name) override { return inner_.CreateExclusive(name); }
-  FileHandle OpenAppend(const std::string& name) override { return inner_.OpenAppend(name); }
-  std::string LinkTarget(const std::string& name) override { return inner_.LinkTarget(name); }
-  void CopyOwnerAndMode(FileHandle file, const std::string& like) override { inner_.CopyOwnerAndMode(file, like); }
-  std::size_t Read(FileHandle file, char* buffer, std::size_t n) override { return inner_.Read(file, buffer, n); }
+  FailsFrom(FileSystem& inner, std::uint64_t from) : ForwardingFileSystem(inner), from_(from) {}
   std::size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n) override {
     if (offset >= from_) throw Failure(kDeviceIoError, "KELDO.LOG: Input/output error");
-    return inner_.ReadAt(file, offset, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(n, from_ - offset)));
+    return ForwardingFileSystem::ReadAt(file, offset, buffer,
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(n, from_ - offset)));
   }
-  void Write(FileHandle file, const char* data, std::size_t n) override { inner_.Write(file, data, n); }
-  void Sync(FileHandle file) override { inner_.Sync(file); }
-  void Close(FileHandle file) override { inner_.Close(file); }
-  void Remove(const std::string& name) override { inner_.Remove(name); }
-  void Truncate(const std::string& name, std::uint64_t size) override { inner_.Truncate(name, size); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  void RenameNoReplace(const std::string& from, const std::string& to) override { inner_.RenameNoReplace(from, to); }
-  bool IsDirectory(const std::string& name) override { return inner_.IsDirectory(name); }
-  std::vector<std::string> ListDirectory(const std::string& d) override { return inner_.ListDirectory(d); }
-  std::optional<FileHandle> CreateUnnamed(const std::string& d) override { return inner_.CreateUnnamed(d); }
-  void NameUnnamed(FileHandle file, const std::string& name) override { inner_.NameUnnamed(file, name); }
-  FileHandle CreateHeld(const std::string& name) override { return inner_.CreateHeld(name); }
-  void RenameHeld(FileHandle file, const std::string& from, const std::string& to) override {
-    inner_.RenameHeld(file, from, to);
-  }
-  bool RemoveUnheld(const std::string& name) override { return inner_.RemoveUnheld(name); }
-  void SyncDirectory() override { inner_.SyncDirectory(); }
-  void SyncDirectoryOf(const std::string& name) override { inner_.SyncDirectoryOf(name); }
-  PathFacts Examine(const std::string& name) override { return inner_.Examine(name); }
-  void LockDirectory() override { inner_.LockDirectory(); }
-  void UnlockDirectory() override { inner_.UnlockDirectory(); }
+  // No size hint: the reader finds the log's end by reading to it.
+  std::optional<std::uint64_t> SizeHint(FileHandle) override { return std::nullopt; }
 
  private:
-  FileSystem& inner_;
   const std::uint64_t from_;
 };
 
