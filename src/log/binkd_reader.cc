@@ -10,6 +10,7 @@
 #endif
 
 #include "log/block_tally.h"
+#include "log/reader_blocks.h"
 #include "log/traffic_handlers.h"
 #include "log/traffic_lines.h"
 #include "platform/line_reader.h"
@@ -18,32 +19,9 @@ namespace vantomir {
 
 namespace {
 
-// As LogReader's blocks: page-aligned, with room after them for a search
-// that reads a few bytes on, at most a few megabytes, and smaller where many
-// threads would hold too much memory.
-constexpr std::size_t kAlign = 4096;
-constexpr std::size_t kPad = 64;
-constexpr std::size_t kNoEnd = ~std::size_t{0};
-constexpr std::size_t kCachedKeys = std::size_t{1} << 16;
-constexpr std::size_t kMostBlock = std::size_t{4} << 20;
-constexpr std::size_t kBlockMemory = std::size_t{16} << 20;
+using namespace reader_blocks;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-std::size_t SlotsFor(int threads) { return threads > 0 ? static_cast<std::size_t>(threads) + 3 : 2; }
-
-std::size_t BlockFor(std::size_t block, int threads) {
-  return std::clamp<std::size_t>(std::min(block, kBlockMemory / SlotsFor(threads)), 1, kMostBlock);
-}
-
-int ThreadsFor(const File& file, int threads, std::size_t block, const LogStart& start) {
-  if (threads <= 0) return 0;
-  std::optional<std::uint64_t> size = file.SizeHint();
-  if (!size) return threads;
-  size = std::min(*size, start.end);
-  const std::uint64_t blocks = (*size > start.offset ? *size - start.offset : 0) / BlockFor(block, threads);
-  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(threads), blocks));
-}
 
 // The first CR, LF or NUL from `p` on, where one is known to follow within
 // the block's bytes and their padding.
@@ -303,15 +281,7 @@ BinkdReader::BinkdReader(const File& file, const LogStart& start, int threads, s
 BinkdReader::~BinkdReader() = default;
 
 void BinkdReader::Hash(const Block& b) {
-  const std::string_view bytes(b.data, b.size);
-  const std::size_t mark = start_.holdLastLine ? b.AfterLastEnd() : kNoEnd;
-  if (mark == kNoEnd) {
-    start_.hash->Update(bytes);
-    return;
-  }
-  start_.hash->Update(bytes.substr(0, mark));
-  mark_.CopyFrom(*start_.hash);
-  start_.hash->Update(bytes.substr(mark));
+  HashBlock(std::string_view(b.data, b.size), start_.holdLastLine ? b.AfterLastEnd() : kNoEnd, *start_.hash, mark_);
 }
 
 bool BinkdReader::Make(std::uint64_t index, Block& b, Worker& worker) {
@@ -324,16 +294,7 @@ bool BinkdReader::Make(std::uint64_t index, Block& b, Worker& worker) {
   const std::uint64_t offset = start_.offset + index * block_;
   const std::size_t want =
       offset >= start_.end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(block_, start_.end - offset));
-  try {
-    while (b.size < want) {
-      const std::size_t n = file_.ReadAt(offset + b.size, b.data + b.size, want - b.size);
-      if (n == 0) break;
-      b.size += n;
-    }
-  } catch (...) {
-    // The whole lines read before it are still tallied.
-    b.readFailure = std::current_exception();
-  }
+  b.size = ReadBlock(file_, offset, b.data, want, &b.readFailure);
   const char* d = b.data;
   if (b.first) {
     b.headEnd = kNoEnd;

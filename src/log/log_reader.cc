@@ -13,6 +13,7 @@
 
 #include "base/text_ops.h"
 #include "log/block_tally.h"
+#include "log/reader_blocks.h"
 #include "platform/cpus.h"
 #include "platform/line_reader.h"
 
@@ -20,17 +21,8 @@ namespace vantomir {
 
 namespace {
 
-// Page alignment lets the kernel copy blocks at full speed.
-constexpr std::size_t kAlign = 4096;
-// Room after a block's bytes, so that a search may read a few bytes on.
-constexpr std::size_t kPad = 64;
-constexpr std::size_t kNoEnd = ~std::size_t{0};
-// A thread forgets the keys it has met beyond this many.
-constexpr std::size_t kCachedKeys = std::size_t{1} << 16;
-constexpr std::size_t kMostBlock = std::size_t{4} << 20;
-// The blocks held at once take at most this much memory: on a machine of
-// many CPUs they are smaller, not more memory.
-constexpr std::size_t kBlockMemory = std::size_t{16} << 20;
+using namespace reader_blocks;
+
 static_assert(kMostBlock / 8 < KeyCache::kPlaces, "a traffic line with its key takes more than 8 bytes");
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -94,25 +86,6 @@ std::string_view TakeLine(const char* data, std::size_t* at, std::size_t end, st
   if (*stop == '\r' && next < data + end && *next == '\n') ++next;
   *at = static_cast<std::size_t>(next - data);
   return text;
-}
-
-// Room for every thread's block, the one being tallied and two made ahead.
-std::size_t SlotsFor(int threads) { return threads > 0 ? static_cast<std::size_t>(threads) + 3 : 2; }
-
-// At most a few megabytes, so that a block names fewer keys than KeyCache has
-// places for, and smaller on a machine of many CPUs.
-std::size_t BlockFor(std::size_t block, int threads) {
-  return std::clamp<std::size_t>(std::min(block, kBlockMemory / SlotsFor(threads)), 1, kMostBlock);
-}
-
-// No more threads than blocks after the first, where the log's size is known.
-int ThreadsFor(const File& file, int threads, std::size_t block, const LogStart& start) {
-  if (threads <= 0) return 0;
-  std::optional<std::uint64_t> size = file.SizeHint();
-  if (!size) return threads;
-  size = std::min(*size, start.end);
-  const std::uint64_t blocks = (*size > start.offset ? *size - start.offset : 0) / BlockFor(block, threads);
-  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(threads), blocks));
 }
 
 }  // namespace
@@ -182,15 +155,7 @@ LogReader::LogReader(const File& file, int threads, std::size_t block, const Log
 LogReader::~LogReader() = default;
 
 void LogReader::Hash(const Block& b) {
-  const std::string_view bytes(b.data, b.size);
-  const std::size_t mark = start_.holdLastLine ? b.AfterLastEnd() : kNoEnd;
-  if (mark == kNoEnd) {
-    start_.hash->Update(bytes);
-    return;
-  }
-  start_.hash->Update(bytes.substr(0, mark));
-  mark_.CopyFrom(*start_.hash);
-  start_.hash->Update(bytes.substr(mark));
+  HashBlock(std::string_view(b.data, b.size), start_.holdLastLine ? b.AfterLastEnd() : kNoEnd, *start_.hash, mark_);
 }
 
 bool LogReader::Make(std::uint64_t index, Block& b, Worker& worker) {
@@ -204,16 +169,7 @@ bool LogReader::Make(std::uint64_t index, Block& b, Worker& worker) {
   const std::uint64_t offset = start_.offset + index * block_;
   const std::size_t want =
       offset >= start_.end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(block_, start_.end - offset));
-  try {
-    while (b.size < want) {
-      const std::size_t n = file_.ReadAt(offset + b.size, b.data + b.size, want - b.size);
-      if (n == 0) break;
-      b.size += n;
-    }
-  } catch (...) {
-    // The whole lines read before it are still tallied.
-    b.readFailure = std::current_exception();
-  }
+  b.size = ReadBlock(file_, offset, b.data, want, &b.readFailure);
   const char* d = b.data;
   if (b.first) {
     b.headEnd = kNoEnd;
