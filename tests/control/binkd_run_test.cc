@@ -143,18 +143,8 @@ TEST(BinkdRun, ADayMakesTheReportTheHistoryTheSeriesAndTheJournal) {
 // to, whatever the order its pieces made the rows in.
 using Kept = std::map<std::string, std::string>;
 Kept KeptFigures() {
-  Kept kept;
+  Kept kept = HistoryRecordsByKey();
   kept["header"] = ReadFile("ESTATS.DAT").substr(0, 35);
-  const struct {
-    const char* name;
-    std::size_t length, key, first;
-  } files[] = {{"ESTATS.DAT", 35, 25, 1}, {"TINSTATS.DAT", 35, 15, 0}, {"TONSTATS.DAT", 25, 15, 0}};
-  for (const auto& f : files) {
-    const std::string bytes = ReadFile(f.name);
-    for (std::size_t at = f.first * f.length; at + f.length <= bytes.size(); at += f.length) {
-      kept[std::string(f.name) + " " + bytes.substr(at, f.key)] = bytes.substr(at + f.key, f.length - f.key);
-    }
-  }
   std::map<std::string, double> sums;
   float last = 0;
   for (const TestDay& day : ReadSeriesAside(ReadFile("VANTOMIR.DAY")).days) {

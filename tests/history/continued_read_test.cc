@@ -53,20 +53,6 @@ const std::string kLog = DosLines(kLines);
 // Every record of the three history files by file and key: the records'
 // order follows the merges, their values do not.
 using Kept = std::map<std::string, std::string>;
-Kept KeptRecords() {
-  Kept kept;
-  const struct {
-    const char* name;
-    std::size_t length, key, first;
-  } files[] = {{"ESTATS.DAT", 35, 25, 1}, {"TINSTATS.DAT", 35, 15, 0}, {"TONSTATS.DAT", 25, 15, 0}};
-  for (const auto& f : files) {
-    const std::string bytes = ReadFile(f.name);
-    for (std::size_t at = f.first * f.length; at + f.length <= bytes.size(); at += f.length) {
-      kept[std::string(f.name) + " " + bytes.substr(at, f.key)] = bytes.substr(at + f.key, f.length - f.key);
-    }
-  }
-  return kept;
-}
 
 struct Runs {
   Kept history;
@@ -83,7 +69,7 @@ Runs RunEach(const std::vector<std::string>& logs) {
     EXPECT_EQ(RunProgram(HostFileSystem(), screen, {}), 0) << screen.text();
     runs.lastScreen = screen.text();
   }
-  runs.history = KeptRecords();
+  runs.history = HistoryRecordsByKey();
   return runs;
 }
 
@@ -199,7 +185,7 @@ TEST(PiecesOfALog, AfterAnUpgradeTheStateIsWorkedOutFromTheMergedPart) {
     RecordingConsole second;
     ASSERT_EQ(RunProgram(HostFileSystem(), second, {}), 0);
     EXPECT_NE(second.text().find(" Read KELDO.LOG from line 4: "), std::string::npos) << second.text();
-    EXPECT_EQ(KeptRecords(), RunEach({kLog}).history);
+    EXPECT_EQ(HistoryRecordsByKey(), RunEach({kLog}).history);
     journal = DecodeJournal(ReadFile("VANTOMIR.JNL"));
     ASSERT_TRUE(journal && journal->log.state);
     EXPECT_EQ(journal->log.state->inboundKey, "2:250/7");

@@ -38,22 +38,6 @@ std::string ThreeDays() {
                          Echo("SYSOP", 4, 0)});
 }
 
-// Every record of the three history files by file and key.
-std::map<std::string, std::string> Records() {
-  std::map<std::string, std::string> kept;
-  const struct {
-    const char* name;
-    std::size_t length, key, first;
-  } files[] = {{"ESTATS.DAT", 35, 25, 1}, {"TINSTATS.DAT", 35, 15, 0}, {"TONSTATS.DAT", 25, 15, 0}};
-  for (const auto& f : files) {
-    const std::string bytes = ReadFile(f.name);
-    for (std::size_t at = f.first * f.length; at + f.length <= bytes.size(); at += f.length) {
-      kept[std::string(f.name) + " " + bytes.substr(at, f.key)] = bytes.substr(at + f.key, f.length - f.key);
-    }
-  }
-  return kept;
-}
-
 std::string LineOf(const std::string& text, const std::string& start) {
   const std::size_t at = text.find(start);
   return at == std::string::npos ? "(none)" : text.substr(at, text.find('\n', at) - at);
@@ -80,7 +64,7 @@ Left RunPieces(const std::vector<std::string>& logs) {
     EXPECT_EQ(RunProgram(HostFileSystem(), screen, {}), 0) << screen.text();
   }
   Left left;
-  left.records = Records();
+  left.records = HistoryRecordsByKey();
   left.header = ReadFile("ESTATS.DAT").substr(0, 35);
   const std::string series = ReadFile(kSeriesName);
   for (const TestDay& day : ReadSeriesFile(SeriesCommit{series.size()}).days) {
@@ -240,7 +224,7 @@ TEST(UnfinishedLine, OnlyALineBeingWrittenAfterTheMergedPartIsNothingNew) {
   }
   WriteFile("KELDO.LOG", day + next);
   ASSERT_EQ(RunProgram(HostFileSystem(), screen, {}), 0);
-  EXPECT_EQ(Records(), RunPieces({day + next}).records);
+  EXPECT_EQ(HistoryRecordsByKey(), RunPieces({day + next}).records);
 }
 
 // The DOS end-of-file mark ends the log: its last line is whole.

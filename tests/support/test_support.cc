@@ -47,6 +47,21 @@ std::string ReadFile(const std::string& name) {
   return all.str();
 }
 
+std::map<std::string, std::string> HistoryRecordsByKey() {
+  std::map<std::string, std::string> kept;
+  const struct {
+    const char* name;
+    std::size_t length, key, first;
+  } files[] = {{"ESTATS.DAT", 35, 25, 1}, {"TINSTATS.DAT", 35, 15, 0}, {"TONSTATS.DAT", 25, 15, 0}};
+  for (const auto& f : files) {
+    const std::string bytes = ReadFile(f.name);
+    for (std::size_t at = f.first * f.length; at + f.length <= bytes.size(); at += f.length) {
+      kept[std::string(f.name) + " " + bytes.substr(at, f.key)] = bytes.substr(at + f.key, f.length - f.key);
+    }
+  }
+  return kept;
+}
+
 std::map<std::string, std::string> DirectoryTree() {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> files;

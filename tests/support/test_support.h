@@ -33,6 +33,10 @@ class ScopedTempDir {
 
 void WriteFile(const std::string& name, const std::string& contents);
 std::string ReadFile(const std::string& name);
+// Every record of the three history files of the current directory, by file
+// and key ("TINSTATS.DAT 2:250/1        "): what a merge left, whatever the
+// order of the records.
+std::map<std::string, std::string> HistoryRecordsByKey();
 // Every file under the current directory by path, its bytes; a link as the
 // name of its target, a directory as "(directory)".
 std::map<std::string, std::string> DirectoryTree();
