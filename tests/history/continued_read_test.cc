@@ -50,8 +50,8 @@ const std::vector<std::string> kLines = {
 };
 const std::string kLog = DosLines(kLines);
 
-// Every record of the three history files by file and key: the records'
-// order follows the merges, their values do not.
+// The history's records by file and key: their order follows the merges,
+// their values do not.
 using Kept = std::map<std::string, std::string>;
 
 struct Runs {
