@@ -138,6 +138,7 @@ void ApplyEvent(LineSink& sink, BinkdSessions& sessions, SessionEvent kind, std:
     case SessionEvent::kClear:
       return sessions.Clear();
     case SessionEvent::kError: {
+      CountEvent(sink.tally.events, EventKind::kError);
       OutFile& out = sink.side[SideFile::kError];
       const std::string_view node = sessions.NodeOf(pid);
       out.WriteLine(node.empty() ? kNoAddress : node);

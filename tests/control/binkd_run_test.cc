@@ -136,6 +136,10 @@ TEST(BinkdRun, ADayMakesTheReportTheHistoryTheSeriesAndTheJournal) {
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find("  Links out: 3,086 bytes, to 1 link\r\n"), std::string::npos) << summary;
+  // The error box's two lines are the day's error lines, as the views count them.
+  EXPECT_NE(summary.find("  Events: 2 error lines, 0 forward lines, 0 remap lines, 0 AREAFIX lines\r\n"),
+            std::string::npos)
+      << summary;
 }
 
 // The records of the three history files by file and key, and the day
