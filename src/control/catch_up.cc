@@ -222,7 +222,10 @@ CatchUp CatchUpEarlierLogs(FileSystem& fs, Console& screen, const std::vector<st
     LogRead read;
     try {
       const KindChoice kind = ChooseLogKind(log.name, log.kind, HistoryLogKind(history.files[Table::kEcho]));
-      if (!kind.error.empty()) throw Failure{kBadFileName, kind.error.substr(kind.error.find(": ") + 2)};
+      if (!kind.error.empty()) {
+        const std::string_view prefix = "vantomir: ";
+        throw Failure{kBadFileName, kind.error.starts_with(prefix) ? kind.error.substr(prefix.size()) : kind.error};
+      }
       // An archive of a usual size is read from memory, a larger one from
       // its copy unpacked beside the history.
       std::optional<HeldFileSystem> held;
@@ -315,9 +318,12 @@ void ShowCatchUpLine(Console& screen, const CatchUp& catchUp) {
     std::string why;
     for (const auto& [name, reason] : catchUp.unreadable) {
       // A reason that names the file already is not given its name twice.
-      const std::string_view words =
-          reason.starts_with(name + ": ") ? std::string_view(reason).substr(name.size() + 2) : reason;
-      why += (why.empty() ? "" : ", ") + name + ": " + std::string(words);
+      why += why.empty() ? "" : ", ";
+      if (reason.starts_with(name + " ")) {
+        why += reason;
+      } else {
+        why += name + ": " + (reason.starts_with(name + ": ") ? reason.substr(name.size() + 2) : reason);
+      }
     }
     line += "; " + logs(catchUp.unreadable.size()) + " could not be read (" + why + ")";
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +221,19 @@ TEST(CatchUp, RefusesWhatItCannotMerge) {
   EXPECT_NE(none.alerts().find(" Catch-up: 0 logs merged; 2 logs could not be read (nothing.log: "), std::string::npos)
       << none.alerts();
   EXPECT_FALSE(FileExists("ESTATS.DAT"));
+  // A log of the other kind than the history's (of binkd's log here), named
+  // once in its reason.
+  std::filesystem::create_directory("binkd");
+  WriteFile("binkd/binkd.log", "+ 05 Mar 08:01:09 [28202] addr: 2:5020/2@fidonet\n");
+  WriteFile("binkd/later.log", "+ 06 Mar 08:01:09 [28203] addr: 2:5020/3@fidonet\n");
+  std::filesystem::copy_file("keldo-000.log", "binkd/keldo-000.log");
+  std::filesystem::current_path("binkd");
+  ASSERT_EQ(RunIn({"--catch-up", "binkd.log"}), 0);
+  RecordingConsole kind;
+  EXPECT_EQ(RunIn({"--catch-up", "keldo-000.log", "later.log"}, &kind), 0) << kind.alerts();
+  EXPECT_NE(kind.text().find("; 1 log could not be read (keldo-000.log is "), std::string::npos) << kind.text();
+  EXPECT_NE(kind.text().find(": a history holds one kind of log)"), std::string::npos) << kind.text();
+  std::filesystem::current_path("..");
 }
 
 // A kill anywhere in a catch-up (every operation from then on fails, as if
