@@ -12,10 +12,6 @@ namespace vantomir {
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
-                                                     "May",       "June",     "July",     "August",
-                                                     "September", "October",  "November", "December"};
-
 std::string DateOf(float dayNumber) {
   const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber);
   if (!date) return "day " + std::to_string(static_cast<long long>(dayNumber));
@@ -40,7 +36,7 @@ PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSp
   if (asked.days) {
     choice.name = *asked.days == 1 ? "The last day" : "The last " + std::to_string(*asked.days) + " days";
   } else {
-    choice.name = kMonthNames[static_cast<std::size_t>(asked.month->second - 1)];
+    choice.name = MonthName(asked.month->second);
     choice.name += ' ' + std::to_string(asked.month->first);
   }
   if (!span) {

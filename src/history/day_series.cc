@@ -325,6 +325,8 @@ struct SeriesReader::Source {
 
   // The next day from the blocks; false after the last.
   bool Read(SeriesDayView* day, SeriesOutline& outline) {
+    // A lost day holds no rows of the day read before it.
+    *day = SeriesDayView{};
     if (ended) return false;
     if (at < bytes.size()) {
       const Block block = NextBlock(bytes, at);
@@ -333,7 +335,6 @@ struct SeriesReader::Source {
       const float number = DatedDay(block.dayNumber, committed.firstDay);
       day->dayNumber = number;
       day->lost = block.lost;
-      day->events.reset();
       Note(block, number, outline);
       DayPlace place{block.start + block.head, {}, number, block.lost, std::nullopt};
       if (!block.lost) {
@@ -476,8 +477,10 @@ SeriesReader::SeriesReader(FileSystem& fs, File file, const SeriesCommit& commit
 SeriesReader::~SeriesReader() = default;
 
 bool SeriesReader::Next(SeriesDayView* day) {
-  if (!source_) return false;
-  *day = SeriesDayView{};
+  if (!source_) {
+    *day = SeriesDayView{};
+    return false;
+  }
   return source_->Read(day, outline_);
 }
 

@@ -2,22 +2,18 @@
 
 #include <array>
 
+#include "base/ascii_text.h"
+
 namespace vantomir {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsLeap(int year) { return year % 4 == 0; }
 
 // "MM/DD/YYYY HH:MM:SS", the year in four digits.
 std::string DateAndTime(const BinkdStamp& s, int year) {
-  auto two = [](unsigned v) {
-    return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
-  };
-  const auto y = static_cast<unsigned>(year);
-  return two(s.month) + "/" + two(s.day) + "/" + two(y / 100) + two(y % 100) + " " + two(s.hour) + ":" + two(s.minute) +
-         ":" + two(s.second);
+  return ZeroPadded(s.month, 2) + "/" + ZeroPadded(s.day, 2) + "/" + ZeroPadded(year, 4) + " " + ZeroPadded(s.hour, 2) +
+         ":" + ZeroPadded(s.minute, 2) + ":" + ZeroPadded(s.second, 2);
 }
 
 }  // namespace
@@ -25,7 +21,7 @@ std::string DateAndTime(const BinkdStamp& s, int year) {
 BinkdFile KindOfFile(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.size() - dot != 4) return BinkdFile::kOther;
-  const char a = Lower(name[dot + 1]), b = Lower(name[dot + 2]), c = Lower(name[dot + 3]);
+  const char a = ToLower(name[dot + 1]), b = ToLower(name[dot + 2]), c = ToLower(name[dot + 3]);
   if (a == 'p' && b == 'k' && c == 't') return BinkdFile::kPacket;
   static constexpr std::array<const char*, 7> kDays = {"mo", "tu", "we", "th", "fr", "sa", "su"};
   const bool last = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');

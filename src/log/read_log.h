@@ -56,10 +56,8 @@ class LogPass {
   // Hands every line after the BEGIN line to its handler.
   void TallyRest(LineSink& sink);
 
-  // Once the log is read to its end: the line ends in the bytes read, and
-  // whether its last line waits for its end (LastLineWaits).
+  // Once the log is read to its end: the line ends in the bytes read.
   std::uint64_t LineEnds() const { return reader_.LineEnds(); }
-  bool LastLineHeld() const { return reader_.LastLineHeld(); }
 
  private:
   LogReader reader_;
