@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -16,5 +18,18 @@ namespace vantomir {
 // history's file; nor be a directory, a device or a FIFO; and its directory
 // must exist and be writable.
 std::string RefuseOutputTarget(FileSystem& fs, const std::string& file);
+
+// The same check of many files, the pages of a site: the own files' places
+// found once.
+class OutputTargets {
+ public:
+  explicit OutputTargets(FileSystem& fs);
+  std::string Refuse(FileSystem& fs, const std::string& file) const;
+
+ private:
+  // Each own file's name, and the places that stand for it: where it is,
+  // and of a temporary name, beside its base's target.
+  std::vector<std::pair<std::string, std::vector<std::string>>> own_;
+};
 
 }  // namespace vantomir

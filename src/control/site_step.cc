@@ -99,8 +99,9 @@ std::string RefuseSiteDirectory(FileSystem& fs, const std::string& dir, const st
     return std::string("it cannot be read (failure code ") + std::to_string(failure.code) + ")";
   }
   std::sort(pages.begin() + 1, pages.end());
+  const OutputTargets targets(fs);
   for (const std::string& page : pages) {
-    std::string why = RefuseOutputTarget(fs, InDirectory(dir, page));
+    std::string why = targets.Refuse(fs, InDirectory(dir, page));
     if (!why.empty()) return why.insert(0, page + ": ");
   }
   // A log named as a page of the site, in the site's directory.
