@@ -56,10 +56,7 @@ void WritePage(FileSystem& fs, const std::string& file, const PageSources& sourc
   const HistoryFiles& files = sources.history.files;
   work.AddFiles(files, sources.history.present);
   PeriodFigures figures = work.Finish(0, std::nullopt, [&](Table t, const std::function<void(const char*)>& each) {
-    RecordSplitter records(*kLayouts[t], files[t].size());
-    auto give = [&](const char* r, std::uint64_t) { each(r); };
-    records.Take(files[t], give);
-    records.Finish(give);
+    EachRecord(*kLayouts[t], files[t], [&](const char* r, std::uint64_t) { each(r); });
   });
   const std::optional<int> zone = work.LinkZone();
   page.todayPart = WorkOutPagePart(on, sources.read.day.tables, page.top, zone);

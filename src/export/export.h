@@ -55,7 +55,8 @@
 // the history files a batch of records and the series a block at a time, so
 // that the export of any history takes a few megabytes. Each history file
 // is read once in key order, from the prefixes of its keys taken as the
-// decision hashed it. The series is walked for the days the export shows, or
+// decision hashed it (a file past the prefixes it holds, kHeldKeyBytes,
+// reads its own first). The series is walked for the days the export shows, or
 // (of a period) was walked for its figures, and its days come again from
 // their places; CSV reads each table's rows of them once more.
 #pragma once

@@ -107,8 +107,7 @@ void SiteWork::Route(const SeriesDayView& day) {
   if (!month) return;
   periods_.insert(*month);
   periods_.insert(SitePeriod{month->year, 0});
-  const SitePeriod before =
-      month->month == 1 ? SitePeriod{month->year - 1, 12} : SitePeriod{month->year, month->month - 1};
+  const SitePeriod before = PeriodBefore(*month);
   std::vector<SitePeriod> periods = {*month, SitePeriod{month->year, 0}, before};
   if (before.year != month->year) periods.push_back(SitePeriod{before.year, 0});
   for (const SitePeriod& period : periods) {
@@ -191,7 +190,6 @@ void SiteWork::Close(SeriesReader& series, const HistoryFiles& files, const PerT
   for (const SitePeriod& period : again) {
     TallyOf(period).Start(PeriodOf(period), span.first, span.last);
     if (tallies_.contains(PeriodBefore(period))) continue;
-    befores_.erase(period);
     BeforeOf(period).Start(PeriodOf(PeriodBefore(period)), span.first, span.last);
     againBefore.push_back(PeriodBefore(period));
   }
@@ -220,22 +218,16 @@ void SiteWork::Close(SeriesReader& series, const HistoryFiles& files, const PerT
   }
   for (Table t : kTables) {
     if (!present[t]) continue;
-    RecordSplitter records(*kLayouts[t], files[t].size());
-    auto each = [&](const char* record, std::uint64_t) {
+    EachRecord(*kLayouts[t], files[t], [&](const char* record, std::uint64_t) {
       // A key without a zone waits for the zone that joins it.
       if (IsLinkTable(t) && !links_.Take(t, record)) return;
       const HistoryRow row = DecodeHistoryRow(t, record);
       for (PeriodTally* tally : all) tally->AddHistoryRow(t, row.key, row.firstDay);
-    };
-    records.Take(files[t], each);
-    records.Finish(each);
+    });
   }
   if (!zoneGiven_) zone_ = links_.MostZone();
   const RecordsAgain fromFiles = [&](Table t, const std::function<void(const char*)>& each) {
-    RecordSplitter records(*kLayouts[t], files[t].size());
-    auto give = [&](const char* r, std::uint64_t) { each(r); };
-    records.Take(files[t], give);
-    records.Finish(give);
+    EachRecord(*kLayouts[t], files[t], [&](const char* r, std::uint64_t) { each(r); });
   };
   // What tells a row new is the walker's, of keys joined as the rows are.
   walker_.JoinLinks(zone_);

@@ -2,7 +2,8 @@
 // the history: the pages of the months and years the day series holds days
 // of, and the index's latest day and last 30 days. The walk that checks the
 // series hands each day to the tallies of its month and its year as it goes
-// by (a day of a page that stands whole already to none); the index's days
+// by (a day of a page that stands whole already only to the figures the
+// page after it is compared with); the index's days
 // are read again from the walk's places once the latest day is known, with
 // the day the run merged; the history's rows come once, from the files as
 // the merge left them. So a site of years costs one walk of the series and
@@ -62,7 +63,8 @@ PeriodTotals TotalsWithin(const std::vector<DayTotals>& series, const Period& pe
 class SiteWork : public HistoryVisitor {
  public:
   // `whole`: the periods whose pages stand whole already, over when they
-  // were written; their days go to no tally. `zone`: the node's own, which
+  // were written; their days go to no page's tally, only to the comparison
+  // of the page after one. `zone`: the node's own, which
   // a link's key without one takes; without it, the zone most of the
   // history's keyed links share.
   SiteWork(std::set<SitePeriod> whole, std::optional<int> zone);

@@ -81,4 +81,12 @@ class RecordSplitter {
   std::string held_;        // a record begun in an earlier piece
 };
 
+// Each record of a file held whole in memory, as a RecordSplitter gives them.
+template <typename Each>
+void EachRecord(const RecordLayout& layout, std::string_view bytes, Each each) {
+  RecordSplitter records(layout, bytes.size());
+  records.Take(bytes, each);
+  records.Finish(each);
+}
+
 }  // namespace vantomir

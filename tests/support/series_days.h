@@ -132,10 +132,7 @@ inline std::optional<SeriesSpan> SpanOf(const std::vector<TestDay>& days) {
 // again.
 inline RecordsAgain EachRecordOf(const HistoryFiles& history) {
   return [&history](Table t, const std::function<void(const char*)>& each) {
-    RecordSplitter records(*kLayouts[t], history[t].size());
-    auto give = [&](const char* r, std::uint64_t) { each(r); };
-    records.Take(history[t], give);
-    records.Finish(give);
+    EachRecord(*kLayouts[t], history[t], [&](const char* r, std::uint64_t) { each(r); });
   };
 }
 
