@@ -158,9 +158,9 @@ std::shared_ptr<SeriesReader> Walk(FileSystem& fs, File& file, const SeriesCommi
 // records the files as they are, or before a last block whose merge found
 // them so and never committed, or the whole file when the blocks say
 // nothing; of the sound blocks `walked` over the whole file, or a walk of
-// its own.
-// The ledger's index of the sound blocks up to `end`, and, of the block that
-// ends there, its start: the merge the files are of.
+// its own. Into `ledger` the ledger's index of the sound blocks up to that
+// end, and into `endBlock` the start of the block that ends there and
+// records the files: the merge the files are of.
 SeriesCommit BlocksSeries(FileSystem& fs, std::uint64_t length, const Hash128& files, float firstDay,
                           const SeriesReader* walked, std::vector<LedgerEntry>* ledger,
                           std::optional<std::uint64_t>* endBlock) {

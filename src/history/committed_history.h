@@ -8,7 +8,9 @@
 // The decision reads each version of each file once, hashing it, and hands
 // the committed files' bytes, in file order, to the reader that wants them
 // (a HistoryVisitor): the merge holds them, a view works out its figures as
-// they come, so that nothing is read twice for it. The series is walked
+// they come, so that nothing is read twice for it. Only where a new version
+// stands beside a file (a run that did not end) are the versions hashed
+// first, to decide, and the committed ones read again for the reader. The series is walked
 // (and so checked) before the files, when the reader wants its days: with
 // the length the journal records, or the whole file without one, and again
 // in the rare case that the decision finds another length (a journal that

@@ -19,9 +19,11 @@
 // run that ends in any way, and the start of the next one, the three files
 // are either all as before that run or all as after it.
 //
-// The day series joins the commit: the day's block is appended to
-// VANTOMIR.DAY and flushed with the new versions, the journal records the
-// length that leaves, and recovery cuts off anything beyond it. Only a
+// The day series joins the commit: the day's block (the blocks of every day
+// a catch-up merged since its last commit) is appended to VANTOMIR.DAY and
+// flushed with the new versions, the journal records the length that
+// leaves, and recovery cuts off anything beyond it; a new history's first
+// commit sets the earlier series aside first. Only a
 // journal that applies to the files says where the series ends; without
 // one, its blocks do (CommittedEnd in day_series.h), and nothing is cut when
 // they say nothing, so that neither a stranger's journal nor a damaged block
