@@ -21,8 +21,6 @@ namespace {
 
 using namespace reader_blocks;
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
 // The first CR, LF or NUL from `p` on, where one is known to follow within
 // the block's bytes and their padding.
 [[gnu::always_inline]] inline const char* Stop(const char* p) {
@@ -39,49 +37,6 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
   while (*p != '\r' && *p != '\n' && *p != '\0') ++p;
   return p;
 #endif
-}
-
-std::size_t FirstEnd(const char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (IsLineEnd(data[i])) return i;
-  }
-  return kNoEnd;
-}
-
-std::size_t LastEnd(const char* data, std::size_t from, std::size_t to) {
-  for (std::size_t i = to; i > from; --i) {
-    if (IsLineEnd(data[i - 1])) return i - 1;
-  }
-  return kNoEnd;
-}
-
-void AppendWithoutNuls(std::string& out, const char* from, const char* to) {
-  while (from < to) {
-    const char* nul = static_cast<const char*>(std::memchr(from, '\0', static_cast<std::size_t>(to - from)));
-    if (nul == nullptr) nul = to;
-    out.append(from, nul);
-    from = nul + 1;
-  }
-}
-
-// The line that starts at data[*at], before `end`, which follows a line
-// end; a line with NULs without them, in `scratch`. *at moves to the next.
-std::string_view TakeLine(const char* data, std::size_t* at, std::size_t end, std::string& scratch) {
-  const char* p = data + *at;
-  const char* stop = FindLineStop(p, data + end);
-  std::string_view text(p, static_cast<std::size_t>(stop - p));
-  if (*stop == '\0') {
-    const char* lineEnd = stop;
-    while (!IsLineEnd(*lineEnd)) ++lineEnd;
-    scratch.clear();
-    AppendWithoutNuls(scratch, p, lineEnd);
-    text = scratch;
-    stop = lineEnd;
-  }
-  const char* next = stop + 1;
-  if (*stop == '\r' && next < data + end && *next == '\n') ++next;
-  *at = static_cast<std::size_t>(next - data);
-  return text;
 }
 
 // What tells the sessions apart, and the errors that stand under them.
@@ -301,7 +256,7 @@ bool BinkdReader::Make(std::uint64_t index, Block& b, Worker& worker) {
     b.headEnd = kNoEnd;
     b.linesBegin = start_.skipLeadingLf && b.size > 0 && d[0] == '\n' ? 1 : 0;
   } else {
-    b.headEnd = FirstEnd(d, b.size);
+    b.headEnd = FirstEnd(d, 0, b.size);
     b.linesBegin = b.headEnd == kNoEnd                                                          ? b.size
                    : d[b.headEnd] == '\r' && b.headEnd + 1 < b.size && d[b.headEnd + 1] == '\n' ? b.headEnd + 2
                                                                                                 : b.headEnd + 1;

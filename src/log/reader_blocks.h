@@ -1,18 +1,26 @@
 // What LogReader and BinkdReader share of their blocks: their sizes, the
-// threads that read them ahead, a block's read and the log's hash, which
-// stops at a last line that waits for its end.
+// threads that read them ahead, a block's read, the log's hash, which stops
+// at a last line that waits for its end, and the line ends and lines found
+// in a block.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/content_hash.h"
 #include "log/log_reader.h"
 #include "platform/file.h"
+#include "platform/line_reader.h"
 
 namespace vantomir::reader_blocks {
 
@@ -76,6 +84,68 @@ inline void HashBlock(std::string_view bytes, std::size_t mark, ContentHash& has
   hash.Update(bytes.substr(0, mark));
   held.CopyFrom(hash);
   hash.Update(bytes.substr(mark));
+}
+
+inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The first line end of data[from, to), NULs passed over; kNoEnd without one.
+inline std::size_t FirstEnd(const char* data, std::size_t from, std::size_t to) {
+  for (const char* p = data + from;; ++p) {
+    p = FindLineStop(p, data + to);
+    if (p == data + to) return kNoEnd;
+    if (*p != '\0') return static_cast<std::size_t>(p - data);
+  }
+}
+
+// The last line end of data[from, to); kNoEnd without one.
+inline std::size_t LastEnd(const char* data, std::size_t from, std::size_t to) {
+  std::size_t i = to;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time from the end: a block that a long line fills
+  // is passed over quickly.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i - from >= 16; i -= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 16));
+    const auto ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (ends != 0) return i - 16 + static_cast<std::size_t>(31 - __builtin_clz(ends));
+  }
+#endif
+  for (; i > from; --i) {
+    if (IsLineEnd(data[i - 1])) return i - 1;
+  }
+  return kNoEnd;
+}
+
+// The bytes of [from, to) without their NULs, appended to `out`.
+inline void AppendWithoutNuls(std::string& out, const char* from, const char* to) {
+  while (from < to) {
+    const char* nul = static_cast<const char*>(std::memchr(from, '\0', static_cast<std::size_t>(to - from)));
+    if (nul == nullptr) nul = to;
+    out.append(from, nul);
+    from = nul + 1;
+  }
+}
+
+// The line that starts at data[*at] and ends before `end`, which is a line
+// end; its NULs dropped into `scratch`. *at moves to the next line.
+inline std::string_view TakeLine(const char* data, std::size_t* at, std::size_t end, std::string& scratch) {
+  const char* p = data + *at;
+  const char* stop = FindLineStop(p, data + end);
+  std::string_view text(p, static_cast<std::size_t>(stop - p));
+  if (*stop == '\0') {
+    const char* lineEnd = stop;
+    while (!IsLineEnd(*lineEnd)) ++lineEnd;
+    scratch.clear();
+    AppendWithoutNuls(scratch, p, lineEnd);
+    text = scratch;
+    stop = lineEnd;
+  }
+  const char* next = stop + 1;
+  if (*stop == '\r' && next < data + end && *next == '\n') ++next;
+  *at = static_cast<std::size_t>(next - data);
+  return text;
 }
 
 }  // namespace vantomir::reader_blocks
