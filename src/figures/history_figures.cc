@@ -12,13 +12,6 @@ namespace vantomir {
 
 namespace {
 
-std::string DateOf(float dayNumber) {
-  const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber);
-  if (!date) return "day " + std::to_string(static_cast<long long>(dayNumber));
-  const std::array<char, 10> text = DateText(*date);
-  return std::string(text.data(), text.size());
-}
-
 std::string Asked(const PeriodAsked& asked) {
   if (asked.days) return "--days=" + std::to_string(*asked.days);
   std::string month = "--month=" + std::to_string(asked.month->first + 10000).substr(1);
@@ -58,8 +51,8 @@ PeriodChoice ChoosePeriod(const PeriodAsked& asked, const std::optional<SeriesSp
     }
   }
   if (!SeriesReaches(*choice.period, span->first, span->last)) {
-    std::string holds = DateOf(span->first);
-    if (span->last != span->first) holds += " to " + DateOf(span->last);
+    std::string holds = DayText(span->first);
+    if (span->last != span->first) holds += " to " + DayText(span->last);
     choice.error = prefix + "the day series holds no day of that period (it holds " + holds + ")";
     choice.period.reset();
   }

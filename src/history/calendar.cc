@@ -75,6 +75,14 @@ std::array<char, 10> DateText(const CalendarDate& date) {
   return text;
 }
 
+std::string DayText(double dayNumber) {
+  if (const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber)) {
+    const std::array<char, 10> text = DateText(*date);
+    return std::string(text.data(), text.size());
+  }
+  return "day " + std::to_string(static_cast<long long>(dayNumber));
+}
+
 std::string FormatDate(const CalendarDate& date) {
   const std::array<char, 10> text = DateText(date);
   return std::string(text.data(), text.size());

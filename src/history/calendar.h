@@ -44,4 +44,8 @@ bool IsCalendarDate(float year, int month, int day);
 // A date of the years 1 to 9999 as YYYY-MM-DD.
 std::array<char, 10> DateText(const CalendarDate& date);
 
+// The date of a day number as YYYY-MM-DD, or "day N" of a number that is no
+// date.
+std::string DayText(double dayNumber);
+
 }  // namespace vantomir

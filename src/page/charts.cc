@@ -88,14 +88,6 @@ void PutTip(PageText& out, std::string_view what, double value, std::string_view
   out.Put("</title>");
 }
 
-std::string DateOrNumber(double dayNumber) {
-  if (const std::optional<CalendarDate> date = DateOfDayNumber(dayNumber)) {
-    const std::array<char, 10> text = DateText(*date);
-    return std::string(text.data(), text.size());
-  }
-  return "day " + std::to_string(static_cast<long long>(dayNumber));
-}
-
 }  // namespace
 
 void PutBarChart(PageText& out, std::string_view caption, Legend first, Legend second, const std::vector<Bar>& bars) {
@@ -279,7 +271,7 @@ void PutLineChart(PageText& out, std::string_view caption, const std::vector<Day
       out.Put("\" cy=\"");
       out.Coordinate(yOf(day.*s.amount));
       out.Put("\">");
-      PutTip(out, DateOrNumber(day.dayNumber), day.*s.amount, s.name);
+      PutTip(out, DayText(day.dayNumber), day.*s.amount, s.name);
       out.Put("</circle>");
     }
     out.Put("\n");
