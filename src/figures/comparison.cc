@@ -19,6 +19,12 @@ void RankAgainst(PeriodFigures* now, const PeriodFigures& before) {
   }
 }
 
+Comparison CompareWith(PeriodFigures* now, PeriodTally& before) {
+  Comparison comparison{before.period(), before.Finish()};
+  RankAgainst(now, comparison.figures);
+  return comparison;
+}
+
 KeyFigures KeyFiguresOf(const PeriodFigures& f) {
   const PeriodTable& echo = f.tables[Table::kEcho];
   const PeriodTable& in = f.tables[Table::kInbound];

@@ -25,6 +25,10 @@ struct Comparison {
 // Each row's rank in the period before (PeriodRow::rankBefore), by its key.
 void RankAgainst(PeriodFigures* now, const PeriodFigures& before);
 
+// The comparison of `now` with the period `before` tallies, its links joined
+// already: `before` finished, and each row of `now` ranked against it.
+Comparison CompareWith(PeriodFigures* now, PeriodTally& before);
+
 // The key figures of a period: messages in and out, the areas with traffic,
 // the links in and out, packet and archive bytes in, duplicates and bytes
 // out.

@@ -127,7 +127,6 @@ void FiguresWork::ChoosePeriodNow(SeriesReader& series) {
       before_ = std::make_unique<PeriodTally>();
       before_->Start(*before, span_->first, span_->last);
       tallies.push_back(before_.get());
-      comparison_.emplace().period = *before;
     }
   }
   if (tallies.empty()) return;
@@ -204,8 +203,7 @@ PeriodFigures FiguresWork::Finish(float firstReportingDay, std::optional<float> 
   }
   if (before_) {
     before_->JoinLinks(LinkZone());
-    comparison_->figures = before_->Finish();
-    RankAgainst(lastDay_ ? &*lastDay_ : &figures, comparison_->figures);
+    comparison_ = CompareWith(lastDay_ ? &*lastDay_ : &figures, *before_);
   }
   return figures;
 }

@@ -236,17 +236,6 @@ void SiteWork::Close(SeriesReader& series, const HistoryFiles& files, const PerT
   for (auto& [period, tally] : befores_) tally->JoinLinks(zone_);
 }
 
-namespace {
-
-std::optional<Comparison> Compare(PeriodFigures* now, std::unique_ptr<PeriodTally> before) {
-  if (!before) return std::nullopt;
-  Comparison comparison{before->period(), before->Finish()};
-  RankAgainst(now, comparison.figures);
-  return comparison;
-}
-
-}  // namespace
-
 PeriodFigures SiteWork::Finish(const SitePeriod& period, std::optional<Comparison>* before) {
   const auto found = tallies_.find(period);
   if (found == tallies_.end()) return PeriodFigures{};
@@ -273,14 +262,14 @@ PeriodFigures SiteWork::Finish(const SitePeriod& period, std::optional<Compariso
     then->Start(days, span_->first, span_->last);
     then->JoinLinks(zone_);
   }
-  *before = Compare(&figures, std::move(then));
+  *before = CompareWith(&figures, *then);
   return figures;
 }
 
 PeriodFigures SiteWork::FinishLastDays(std::optional<Comparison>* before) {
   if (!lastDays_) return PeriodFigures{};
   PeriodFigures figures = lastDays_->Finish();
-  *before = Compare(&figures, std::move(lastBefore_));
+  if (lastBefore_) *before = CompareWith(&figures, *lastBefore_);
   return figures;
 }
 
