@@ -251,18 +251,7 @@ bool BinkdReader::Make(std::uint64_t index, Block& b, Worker& worker) {
   const std::size_t want =
       offset >= start_.end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(block_, start_.end - offset));
   b.size = ReadBlock(file_, offset, b.data, want, &b.readFailure);
-  const char* d = b.data;
-  if (b.first) {
-    b.headEnd = kNoEnd;
-    b.linesBegin = start_.skipLeadingLf && b.size > 0 && d[0] == '\n' ? 1 : 0;
-  } else {
-    b.headEnd = FirstEnd(d, 0, b.size);
-    b.linesBegin = b.headEnd == kNoEnd                                                          ? b.size
-                   : d[b.headEnd] == '\r' && b.headEnd + 1 < b.size && d[b.headEnd + 1] == '\n' ? b.headEnd + 2
-                                                                                                : b.headEnd + 1;
-  }
-  const std::size_t last = LastEnd(d, b.linesBegin, b.size);
-  b.linesEnd = last == kNoEnd ? b.linesBegin : last + 1;
+  FrameBlock(b, start_.skipLeadingLf);
   try {
     Scan(b, worker);
   } catch (...) {

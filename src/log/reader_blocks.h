@@ -148,4 +148,24 @@ inline std::string_view TakeLine(const char* data, std::size_t* at, std::size_t 
   return text;
 }
 
+// Where a block's own lines lie, once its bytes are read: a later block's
+// begin after its first line end (the end of a line begun before it), and
+// all end at its last line end; the first may start with the LF of a CR LF
+// whose CR ended the part read before.
+template <typename Block>
+void FrameBlock(Block& b, bool skipLeadingLf) {
+  const char* d = b.data;
+  if (b.first) {
+    b.headEnd = kNoEnd;
+    b.linesBegin = skipLeadingLf && b.size > 0 && d[0] == '\n' ? 1 : 0;
+  } else {
+    b.headEnd = FirstEnd(d, 0, b.size);
+    b.linesBegin = b.headEnd == kNoEnd                                                          ? b.size
+                   : d[b.headEnd] == '\r' && b.headEnd + 1 < b.size && d[b.headEnd + 1] == '\n' ? b.headEnd + 2
+                                                                                                : b.headEnd + 1;
+  }
+  const std::size_t last = LastEnd(d, b.linesBegin, b.size);
+  b.linesEnd = last == kNoEnd ? b.linesBegin : last + 1;
+}
+
 }  // namespace vantomir::reader_blocks
